@@ -1,0 +1,405 @@
+// The common ground of every language highlighter: attributes (colour and style of one token
+// category), the token protocol the editor control drives line by line, range values carried
+// from line to line, change listeners and the process-wide list of highlighter classes.
+// Plain C++ without Qt; everything here runs on one thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hl {
+
+// ---------------------------------------------------------------------------------------------
+// Colours and font styles
+
+// 0x00BBGGRR for an RGB colour, 0xFF0000nn for system colour nn, clNone for "no own colour".
+using TColor = std::uint32_t;
+
+inline constexpr TColor clNone = 0x1FFFFFFF;
+inline constexpr TColor clWindow = 0xFF000005;
+inline constexpr TColor clWindowText = 0xFF000008;
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clMaroon = 0x000080;
+inline constexpr TColor clGreen = 0x008000;
+inline constexpr TColor clOlive = 0x008080;
+inline constexpr TColor clNavy = 0x800000;
+inline constexpr TColor clPurple = 0x800080;
+inline constexpr TColor clTeal = 0x808000;
+inline constexpr TColor clGray = 0x808080;
+inline constexpr TColor clSilver = 0xC0C0C0;
+inline constexpr TColor clRed = 0x0000FF;
+inline constexpr TColor clLime = 0x00FF00;
+inline constexpr TColor clYellow = 0x00FFFF;
+inline constexpr TColor clBlue = 0xFF0000;
+inline constexpr TColor clFuchsia = 0xFF00FF;
+inline constexpr TColor clAqua = 0xFFFF00;
+inline constexpr TColor clWhite = 0xFFFFFF;
+
+constexpr bool IsRgbColor(TColor c) { return (c & 0xFF000000u) == 0; }
+constexpr bool IsSystemColor(TColor c) { return (c & 0xFF000000u) == 0xFF000000u; }
+
+// Font-style set: bit 0 bold, bit 1 italic, bit 2 underline, bit 3 strike-out.
+using TFontStyles = std::uint8_t;
+inline constexpr TFontStyles fsBold = 1;
+inline constexpr TFontStyles fsItalic = 2;
+inline constexpr TFontStyles fsUnderline = 4;
+inline constexpr TFontStyles fsStrikeOut = 8;
+
+// ---------------------------------------------------------------------------------------------
+// 256-bit character set
+
+struct TCharSet {
+    std::uint64_t bits[4] = {0, 0, 0, 0};
+
+    constexpr TCharSet() = default;
+    // Every byte of `chars`.
+    static constexpr TCharSet Of(std::string_view chars) {
+        TCharSet s;
+        for (char c : chars) s.Add(static_cast<unsigned char>(c));
+        return s;
+    }
+    // Codes lo..hi inclusive.
+    static constexpr TCharSet Range(unsigned lo, unsigned hi) {
+        TCharSet s;
+        s.AddRange(lo, hi);
+        return s;
+    }
+
+    constexpr bool Contains(unsigned char c) const { return (bits[c >> 6] >> (c & 63)) & 1u; }
+    constexpr bool Contains(char c) const { return Contains(static_cast<unsigned char>(c)); }
+    constexpr TCharSet& Add(unsigned char c) {
+        bits[c >> 6] |= std::uint64_t{1} << (c & 63);
+        return *this;
+    }
+    constexpr TCharSet& Remove(unsigned char c) {
+        bits[c >> 6] &= ~(std::uint64_t{1} << (c & 63));
+        return *this;
+    }
+    constexpr TCharSet& AddRange(unsigned lo, unsigned hi) {
+        for (unsigned c = lo; c <= hi && c < 256; ++c) Add(static_cast<unsigned char>(c));
+        return *this;
+    }
+    constexpr TCharSet& AddChars(std::string_view chars) {
+        for (char c : chars) Add(static_cast<unsigned char>(c));
+        return *this;
+    }
+    constexpr bool Empty() const { return (bits[0] | bits[1] | bits[2] | bits[3]) == 0; }
+    constexpr int Count() const {
+        int n = 0;
+        for (unsigned c = 0; c < 256; ++c) n += Contains(static_cast<unsigned char>(c));
+        return n;
+    }
+
+    friend constexpr TCharSet operator|(TCharSet a, const TCharSet& b) {
+        for (int i = 0; i < 4; ++i) a.bits[i] |= b.bits[i];
+        return a;
+    }
+    friend constexpr TCharSet operator&(TCharSet a, const TCharSet& b) {
+        for (int i = 0; i < 4; ++i) a.bits[i] &= b.bits[i];
+        return a;
+    }
+    // Set difference.
+    friend constexpr TCharSet operator-(TCharSet a, const TCharSet& b) {
+        for (int i = 0; i < 4; ++i) a.bits[i] &= ~b.bits[i];
+        return a;
+    }
+    friend constexpr bool operator==(const TCharSet&, const TCharSet&) = default;
+};
+
+// The 22 separators every highlighter starts with.
+inline constexpr TCharSet kDefaultSeparatorSet = TCharSet::Of("!\"'()*+,-./:;=?[\\]^{|}");
+
+// ---------------------------------------------------------------------------------------------
+// Code page 1252 helpers (the text the highlighters see is 8-bit 1252)
+
+// Code page 1252 is single-byte: no byte starts a double-byte character. The languages still
+// ask, so that a stray byte takes two columns where a multi-byte code page would need it.
+constexpr bool IsLeadByte(unsigned char) { return false; }
+
+unsigned char AnsiUpper(unsigned char c);
+unsigned char AnsiLower(unsigned char c);
+// Case-insensitive comparison in code page 1252 (<0, 0, >0).
+int AnsiCompareText(std::string_view a, std::string_view b);
+bool AnsiSameText(std::string_view a, std::string_view b);
+
+// ---------------------------------------------------------------------------------------------
+// Errors
+
+struct EHighlighterError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// A second attribute of an equal name, or a duplicate keyword in a keyword list.
+struct EListError : EHighlighterError {
+    using EHighlighterError::EHighlighterError;
+};
+// Assign from an object of an unsuitable class.
+struct EAssignError : EHighlighterError {
+    using EHighlighterError::EHighlighterError;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Persistent base and notifications
+
+class TPersistent {
+public:
+    virtual ~TPersistent() = default;
+    virtual const char* ClassName() const { return "TPersistent"; }
+    // Copies from source; the base refuses every source with EAssignError.
+    virtual void Assign(const TPersistent& source);
+
+protected:
+    [[noreturn]] void AssignError(const TPersistent* source) const;
+};
+
+class THighlighterAttributes;
+class TCustomHighlighter;
+
+// A callback with its receiver. The sender is the attribute that changed, the highlighter
+// that changed, or null (a change that needs a repaint only).
+using TNotifyProc = void (*)(void* receiver, TPersistent* sender);
+
+struct TNotifyEvent {
+    TNotifyProc Proc = nullptr;
+    void* Receiver = nullptr;
+
+    explicit operator bool() const { return Proc != nullptr; }
+    void operator()(TPersistent* sender) const { Proc(Receiver, sender); }
+    friend bool operator==(const TNotifyEvent&, const TNotifyEvent&) = default;
+};
+
+// Answers whether a change notification asks for a rescan (sender is a highlighter) or only
+// for a repaint (sender is an attribute or null).
+bool IsRescanNotification(const TPersistent* sender);
+
+// ---------------------------------------------------------------------------------------------
+// Attributes
+
+class THighlighterAttributes : public TPersistent {
+public:
+    explicit THighlighterAttributes(std::string name);
+    ~THighlighterAttributes() override;
+
+    const char* ClassName() const override { return "THighlighterAttributes"; }
+
+    const std::string& Name() const { return fName; }
+
+    TColor Background() const { return fBackground; }
+    TColor Foreground() const { return fForeground; }
+    TFontStyles Style() const { return fStyle; }
+    TColor BackgroundDefault() const { return fBackgroundDefault; }
+    TColor ForegroundDefault() const { return fForegroundDefault; }
+    TFontStyles StyleDefault() const { return fStyleDefault; }
+
+    // An equal value does nothing; a new one is stored and signalled.
+    void SetBackground(TColor value);
+    void SetForeground(TColor value);
+    void SetStyle(TFontStyles value);
+
+    // Stored with window settings only when different from the default.
+    bool IsBackgroundStored() const { return fBackground != fBackgroundDefault; }
+    bool IsForegroundStored() const { return fForeground != fForegroundDefault; }
+    bool IsStyleStored() const { return fStyle != fStyleDefault; }
+
+    const TNotifyEvent& ChangeHandler() const { return fChangeHandler; }
+    void SetChangeHandler(TNotifyEvent handler) { fChangeHandler = handler; }
+
+    // Copies background, foreground and style; one signal when anything differed.
+    void CopyLook(const THighlighterAttributes& other);
+    // Copies the colours and styles into the default fields.
+    void SnapshotDefaults();
+
+    void Assign(const TPersistent& source) override;
+    virtual void SignalChange();
+    // Colour import from another program's settings: not used here.
+    virtual bool ImportIdeColors(std::uintptr_t rootKey, std::string_view keyPath,
+                                 std::string_view name, bool oldLayout);
+
+private:
+    TColor fBackground = clNone;
+    TColor fBackgroundDefault = clNone;
+    TColor fForeground = clNone;
+    TColor fForegroundDefault = clNone;
+    std::string fName;
+    TFontStyles fStyle = 0;
+    TFontStyles fStyleDefault = 0;
+    TNotifyEvent fChangeHandler;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Highlighter base
+
+// Standard roles: the argument of RoleAttribute.
+enum THighlighterRole : int {
+    roleComment = 0,
+    roleIdentifier = 1,
+    roleKeyword = 2,
+    roleString = 3,
+    roleWhitespace = 4,
+    roleSymbol = 5,
+};
+
+// FeatureSet bits.
+using THighlighterFeatures = std::uint8_t;
+inline constexpr THighlighterFeatures hcUserSchemes = 1;         // bit 0
+inline constexpr THighlighterFeatures hcRegistryPersistence = 2;  // bit 1
+
+class TCustomHighlighter : public TPersistent {
+public:
+    TCustomHighlighter();
+    ~TCustomHighlighter() override;
+    TCustomHighlighter(const TCustomHighlighter&) = delete;
+    TCustomHighlighter& operator=(const TCustomHighlighter&) = delete;
+
+    const char* ClassName() const override { return "TCustomHighlighter"; }
+
+    // --- attributes --------------------------------------------------------------------------
+    virtual int AttributeCount() const;
+    // Sorted by name (case-insensitive); null when index is out of range.
+    virtual THighlighterAttributes* AttributeAt(int index) const;
+    // Attribute with this display name (case-insensitive), or null.
+    THighlighterAttributes* AttributeByName(std::string_view name) const;
+    // Role 0..5 (THighlighterRole) -> attribute, or null where the language has none.
+    virtual THighlighterAttributes* RoleAttribute(int role) const = 0;
+
+    // Adds an attribute under its name; a second attribute of an equal name is refused with
+    // EListError("String list does not allow duplicates") and destroyed.
+    void RegisterAttribute(std::unique_ptr<THighlighterAttributes> attribute);
+    // Creates, styles and registers one attribute; returns it (owned by this highlighter).
+    THighlighterAttributes* NewAttribute(std::string name, TColor foreground = clNone,
+                                         TColor background = clNone, TFontStyles style = 0);
+    // For every attribute, last to first: change handler := (proc, this), SnapshotDefaults.
+    void BindAttributeChanges(TNotifyProc proc);
+    // Same, with NotifyChange as the callback.
+    void BindAttributeChanges() { BindAttributeChanges(&TCustomHighlighter::NotifyChangeProc); }
+
+    // --- settings ----------------------------------------------------------------------------
+    virtual std::string DefaultFilter() const { return fDefaultFilter; }
+    virtual void SetDefaultFilter(std::string value) { fDefaultFilter = std::move(value); }
+    // True when DefaultFilter differs from the language's built-in filter.
+    virtual bool FilterIsCustom() const { return true; }
+    bool Enabled() const { return fEnabled; }
+    void SetEnabled(bool value);
+    const TCharSet& SeparatorSet() const { return fSeparatorSet; }
+    virtual void SetSeparatorSet(const TCharSet& value) { fSeparatorSet = value; }
+    virtual TCharSet IdentifierSet() const { return TCharSet::Range(33, 255); }
+    // The editor's word characters.
+    TCharSet WordCharacters() const { return IdentifierSet() - SeparatorSet(); }
+    virtual std::string SampleText() const { return {}; }
+    virtual void SetSampleText(std::string_view) {}
+    virtual THighlighterFeatures FeatureSet() const { return hcRegistryPersistence; }
+    virtual std::string LanguageTitle() const { return "<Unknown>"; }
+    virtual bool KeywordTest(std::string_view) { return false; }
+    virtual bool ApplyUserScheme(int) { return false; }
+    virtual void ListUserSchemes(std::vector<std::string>& list) { list.clear(); }
+    virtual bool ReadFromRegistry(std::uintptr_t, std::string_view) { return false; }
+    virtual bool WriteToRegistry(std::uintptr_t, std::string_view) { return false; }
+
+    // Copies attributes (by exact name), sample text (same class only), separators, filter,
+    // Enabled. Anything but a highlighter is refused with EAssignError.
+    void Assign(const TPersistent& source) override;
+
+    // --- token protocol ----------------------------------------------------------------------
+    // `line` must stay valid and NUL-terminated until the next StartLine. The range state is
+    // not touched: set it before with ClearRange or RestoreRange.
+    virtual void StartLine(const char* line, int lineIndex);
+    virtual void AdvanceToken() = 0;
+    virtual bool LineEnded() const = 0;
+    virtual std::string_view TokenText() const {
+        return std::string_view(fLine + fTokenPos, static_cast<std::size_t>(fRun - fTokenPos));
+    }
+    virtual int TokenStart() const { return fTokenPos; }
+    virtual int TokenKindOf() const { return fTokenKind; }
+    virtual THighlighterAttributes* TokenAttribute() const = 0;
+    virtual std::uintptr_t SaveRange() const { return 0; }
+    virtual void RestoreRange(std::uintptr_t) {}
+    virtual void ClearRange() {}
+    // The name of a token kind as the language calls it ("Key", "EndOfLine", ...).
+    virtual std::string_view TokenKindName(int kind) const = 0;
+    // AdvanceToken until LineEnded.
+    void SkipToLineEnd() {
+        while (!LineEnded()) AdvanceToken();
+    }
+    int LineIndex() const { return fLineNumber; }
+    // The scan position (just after the current token).
+    int ScanPosition() const { return fRun; }
+
+    // --- change notification -----------------------------------------------------------------
+    // Delivers (sender) to every listener in order, unless loading. A listener that throws
+    // stops the delivery; the exception reaches the code that made the change.
+    void NotifyChange(TPersistent* sender);
+    // Appends the pair (no duplicate check).
+    void AddChangeListener(TNotifyEvent listener);
+    // Removes every equal pair.
+    void RemoveChangeListener(TNotifyEvent listener);
+    int ChangeListenerCount() const { return static_cast<int>(fListeners.size()); }
+    // The sender of the notification being delivered (null outside a delivery).
+    TPersistent* NotificationSender() const { return fDeliveringSender; }
+
+    // Settings are being loaded: notifications are held back until Loaded().
+    void BeginLoading() { fLoading = true; }
+    bool IsLoading() const { return fLoading; }
+    // End of loading: one notification without sender.
+    virtual void Loaded();
+
+    // A TNotifyProc that calls NotifyChange on the receiver (a TCustomHighlighter).
+    static void NotifyChangeProc(void* receiver, TPersistent* sender);
+
+protected:
+    // Keyword comparison against the identifier at fToIdent / fStringLen.
+    // Through a 256-entry hash value table: bytes match when their table values are equal.
+    template <class T>
+    bool KeywordEqualsHashed(std::string_view word, const T* hashTable) const {
+        if (static_cast<int>(word.size()) != fStringLen) return false;
+        const auto* p = reinterpret_cast<const unsigned char*>(fToIdent);
+        const auto* w = reinterpret_cast<const unsigned char*>(word.data());
+        for (int i = 0; i < fStringLen; ++i)
+            if (hashTable[p[i]] != hashTable[w[i]]) return false;
+        return true;
+    }
+    // Byte for byte.
+    bool KeywordEqualsExact(std::string_view word) const {
+        if (static_cast<int>(word.size()) != fStringLen) return false;
+        for (int i = 0; i < fStringLen; ++i)
+            if (fToIdent[i] != word[static_cast<std::size_t>(i)]) return false;
+        return true;
+    }
+
+    // Scanning state shared by every language.
+    const char* fLine = "";
+    int fRun = 0;            // scan position
+    int fTokenPos = 0;       // start of the current token
+    int fTokenKind = 0;      // ordinal of the current token kind
+    std::uint8_t fRange = 0; // range state (NoRange is 0 in every language)
+    int fLineNumber = 0;
+    const char* fToIdent = nullptr;  // identifier being classified
+    int fStringLen = 0;              // its length
+
+private:
+    std::vector<std::unique_ptr<THighlighterAttributes>> fAttributes;  // sorted by name
+    std::vector<TNotifyEvent> fListeners;
+    TPersistent* fDeliveringSender = nullptr;
+    TCharSet fSeparatorSet = kDefaultSeparatorSet;
+    std::string fDefaultFilter;
+    bool fEnabled = true;
+    bool fLoading = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The process-wide list of highlighter classes
+
+struct THighlighterClass {
+    const char* ClassName;
+    std::unique_ptr<TCustomHighlighter> (*Create)();
+};
+
+// Adds the class unless it is listed already.
+void RegisterHighlighterClass(const THighlighterClass* cls);
+// The registered classes in order of registration.
+const std::vector<const THighlighterClass*>& HighlighterList();
+
+}  // namespace hl
