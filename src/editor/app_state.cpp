@@ -1,0 +1,12 @@
+#include "editor/app_state.h"
+
+namespace app {
+
+bool DocumentModified = false;
+bool SimpleSearchMode = false;
+bool ExtendedSearchMode = false;
+bool SearchAbortRequested = false;
+
+}  // namespace app
+
+TfrmViewer* frmViewer = nullptr;
