@@ -1,0 +1,260 @@
+#include "platform/registry_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+QString QuoteValue(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('"');
+    for (QChar c : text) {
+        switch (c.unicode()) {
+            case '\\':
+                out += QStringLiteral("\\\\");
+                break;
+            case '"':
+                out += QStringLiteral("\\\"");
+                break;
+            case '\n':
+                out += QStringLiteral("\\n");
+                break;
+            case '\r':
+                out += QStringLiteral("\\r");
+                break;
+            case '\t':
+                out += QStringLiteral("\\t");
+                break;
+            default:
+                out += c;
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+// Reads a quoted string starting at `pos` (on the opening quote); leaves `pos`
+// behind the closing quote.
+std::optional<QString> UnquoteValue(const QString& line, qsizetype& pos) {
+    if (pos >= line.size() || line[pos] != QLatin1Char('"')) return std::nullopt;
+    QString out;
+    for (++pos; pos < line.size(); ++pos) {
+        const QChar c = line[pos];
+        if (c == QLatin1Char('"')) {
+            ++pos;
+            return out;
+        }
+        if (c != QLatin1Char('\\')) {
+            out += c;
+            continue;
+        }
+        if (++pos >= line.size()) return std::nullopt;
+        switch (line[pos].unicode()) {
+            case '\\':
+                out += QLatin1Char('\\');
+                break;
+            case '"':
+                out += QLatin1Char('"');
+                break;
+            case 'n':
+                out += QLatin1Char('\n');
+                break;
+            case 'r':
+                out += QLatin1Char('\r');
+                break;
+            case 't':
+                out += QLatin1Char('\t');
+                break;
+            default:
+                return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// Key paths sit on one line: "%", CR and LF are written as %25, %0D, %0A.
+QString EncodeKeyLine(const QString& key) {
+    QString out = key;
+    out.replace(QLatin1Char('%'), QStringLiteral("%25"));
+    out.replace(QLatin1Char('\r'), QStringLiteral("%0D"));
+    out.replace(QLatin1Char('\n'), QStringLiteral("%0A"));
+    return out;
+}
+
+QString DecodeKeyLine(const QString& line) {
+    QString out = line;
+    out.replace(QStringLiteral("%0A"), QStringLiteral("\n"), Qt::CaseInsensitive);
+    out.replace(QStringLiteral("%0D"), QStringLiteral("\r"), Qt::CaseInsensitive);
+    out.replace(QStringLiteral("%25"), QStringLiteral("%"));
+    return out;
+}
+
+}  // namespace
+
+QString RegistryStore::Folder() {
+    const QByteArray forced = qgetenv("QP_REGISTRY_DIR");
+    if (!forced.isEmpty()) return QDir(QString::fromLocal8Bit(forced)).absolutePath();
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/Quillpad/registry");
+}
+
+RegistryStore::RegistryStore(QString rootName, QString folder)
+    : root_(std::move(rootName)), folder_(std::move(folder)) {}
+
+QString RegistryStore::FilePath() const {
+    return QDir(folder_).filePath(root_ + QStringLiteral(".reg"));
+}
+
+QString RegistryStore::Normalize(const QString& key) {
+    QStringList parts = key.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    return parts.join(QLatin1Char('\\'));
+}
+
+bool RegistryStore::Load(QString* error) {
+    keys_.clear();
+    QFile file(FilePath());
+    if (!file.exists()) return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    Key* current = nullptr;
+    int lineNo = 0;
+    for (QStringView raw : QStringView(text).split(QLatin1Char('\n'))) {
+        ++lineNo;
+        QString line = raw.toString();
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char(';'))) continue;
+        auto malformed = [&] {
+            if (error) *error = QStringLiteral("Zeile %1 von %2 ist ungültig").arg(lineNo).arg(FilePath());
+            keys_.clear();
+            return false;
+        };
+        if (line.startsWith(QLatin1Char('['))) {
+            const qsizetype close = line.lastIndexOf(QLatin1Char(']'));
+            if (close < 1) return malformed();
+            const QString path = Normalize(DecodeKeyLine(line.mid(1, close - 1)));
+            if (path.isEmpty()) return malformed();
+            Key& k = keys_[path];
+            if (k.path.isEmpty()) k.path = path;
+            current = &k;
+            continue;
+        }
+        if (!current) return malformed();
+        qsizetype pos = 0;
+        QString name;
+        if (line.startsWith(QLatin1Char('@'))) {
+            pos = 1;
+        } else {
+            auto n = UnquoteValue(line, pos);
+            if (!n) return malformed();
+            name = *n;
+        }
+        if (pos >= line.size() || line[pos] != QLatin1Char('=')) return malformed();
+        ++pos;
+        auto value = UnquoteValue(line, pos);
+        if (!value || pos != line.size()) return malformed();
+        current->values[name] = *value;
+    }
+    return true;
+}
+
+bool RegistryStore::CanWrite() const {
+    QFileInfo dir(folder_);
+    if (!dir.exists()) {
+        // The folder would be created by Save: its nearest existing parent
+        // must be writable.
+        QString parent = folder_;
+        while (!QFileInfo(parent).exists()) {
+            const QString up = QFileInfo(parent).absolutePath();
+            if (up == parent) return false;
+            parent = up;
+        }
+        return QFileInfo(parent).isDir() && QFileInfo(parent).isWritable();
+    }
+    if (!dir.isDir() || !dir.isWritable()) return false;
+    const QFileInfo file(FilePath());
+    return !file.exists() || (file.isFile() && file.isWritable() && file.isReadable());
+}
+
+bool RegistryStore::KeyExists(const QString& key) const {
+    const QString path = Normalize(key);
+    return !path.isEmpty() && keys_.count(path) != 0;
+}
+
+void RegistryStore::CreateKey(const QString& key) {
+    const QStringList parts = Normalize(key).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    QString path;
+    for (const QString& p : parts) {
+        path = path.isEmpty() ? p : path + QLatin1Char('\\') + p;
+        Key& k = keys_[path];
+        if (k.path.isEmpty()) k.path = path;
+    }
+}
+
+bool RegistryStore::DeleteKey(const QString& key) {
+    const QString path = Normalize(key);
+    auto it = keys_.find(path);
+    if (path.isEmpty() || it == keys_.end()) return false;
+    const QString prefix = path + QLatin1Char('\\');
+    for (auto i = keys_.begin(); i != keys_.end();) {
+        if (i->first.compare(path, Qt::CaseInsensitive) == 0 ||
+            i->first.startsWith(prefix, Qt::CaseInsensitive)) {
+            i = keys_.erase(i);
+        } else {
+            ++i;
+        }
+    }
+    return true;
+}
+
+std::optional<QString> RegistryStore::ReadValue(const QString& key, const QString& name) const {
+    auto it = keys_.find(Normalize(key));
+    if (it == keys_.end()) return std::nullopt;
+    auto v = it->second.values.find(name);
+    if (v == it->second.values.end()) return std::nullopt;
+    return v->second;
+}
+
+void RegistryStore::WriteValue(const QString& key, const QString& value, const QString& name) {
+    CreateKey(key);
+    keys_[Normalize(key)].values[name] = value;
+}
+
+bool RegistryStore::Save(QString* error) const {
+    if (!QDir().mkpath(folder_)) {
+        if (error) *error = QStringLiteral("Ordner %1 kann nicht angelegt werden").arg(folder_);
+        return false;
+    }
+    QString text = QStringLiteral("; Quillpad-Registry: %1\n").arg(root_);
+    for (const auto& [path, key] : keys_) {
+        text += QLatin1Char('[') + EncodeKeyLine(key.path) + QStringLiteral("]\n");
+        for (const auto& [name, value] : key.values) {
+            text += name.isEmpty() ? QStringLiteral("@") : QuoteValue(name);
+            text += QLatin1Char('=') + QuoteValue(value) + QLatin1Char('\n');
+        }
+    }
+    QSaveFile file(FilePath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform
