@@ -1,0 +1,216 @@
+// The expression engine: a compiler from expression text to a compact byte program and a
+// backtracking matcher over it. Plain C++, no Qt. Texts are 8-bit (code page 1252); a NUL byte
+// ends an expression or a subject. Positions handed to callers are 1-based.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Raised for every compile and search error. `ErrorId` is the numeric code, `ErrorPos` the
+// 0-based offset in the expression where compilation stood (0 for search errors).
+class ERegexEngine : public std::runtime_error {
+public:
+    ERegexEngine(int errorId, int errorPos, const std::string& message)
+        : std::runtime_error(message), ErrorId(errorId), ErrorPos(errorPos) {}
+
+    int ErrorId;
+    int ErrorPos;
+};
+
+class TRegexEngine {
+public:
+    // Modifier bits; numbers 1..6 of ReadModifier/WriteModifier address them in this order.
+    static constexpr uint32_t ModifierI = 1;   // case-insensitive
+    static constexpr uint32_t ModifierR = 2;   // Cyrillic (1251) ranges in classes
+    static constexpr uint32_t ModifierS = 4;   // '.' crosses line separators
+    static constexpr uint32_t ModifierG = 8;   // greedy repeats
+    static constexpr uint32_t ModifierM = 16;  // '^' and '$' at line breaks
+    static constexpr uint32_t ModifierX = 32;  // extended syntax
+    static constexpr uint32_t DefaultModifiers = ModifierR | ModifierS | ModifierG;
+
+    static constexpr int MaxGroups = 15;  // register pairs 0..14 (0 = whole match)
+    static constexpr int MaxLoopDepth = 10;
+
+    // Opcodes of the program format (byte 0 of a program is ProgramMagic).
+    static constexpr uint8_t ProgramMagic = 216;
+    enum Opcode : uint8_t {
+        OpEnd = 0,
+        OpInputStart = 1,
+        OpInputEnd = 2,
+        OpAnyChar = 3,
+        OpBranch = 6,
+        OpBack = 7,
+        OpLiteral = 8,
+        OpEmpty = 9,
+        OpStar = 10,
+        OpPlus = 11,
+        OpDigit = 12,
+        OpNotDigit = 13,
+        OpBraces = 18,
+        OpComment = 19,
+        OpLiteralCI = 20,
+        OpLoopEntry = 23,
+        OpLoop = 24,
+        OpTinySet = 25,
+        OpTinySetNot = 26,
+        OpFullSet = 27,
+        OpBackRef = 28,
+        OpBackRefCI = 29,
+        OpStarNonGreedy = 30,
+        OpPlusNonGreedy = 31,
+        OpBracesNonGreedy = 32,
+        OpLoopNonGreedy = 33,
+        OpLineStart = 34,
+        OpLineEnd = 35,
+        OpAnyButSeparator = 36,
+        OpWordBoundary = 37,
+        OpNotWordBoundary = 38,
+        OpOpenBase = 39,   // OpOpenBase + n: group n (1..14) begins
+        OpCloseBase = 54,  // OpCloseBase + n: group n ends
+        OpMax = 68,
+    };
+
+    // Error codes (messages: ErrorText).
+    enum ErrorCode : int {
+        ErrNone = 0,
+        ErrNullArgument = 100,
+        ErrTooBig = 101,
+        ErrTooManyGroups = 102,
+        ErrUnmatchedParen = 103,
+        ErrUnexpectedCloseParen = 104,
+        ErrJunkOnEnd = 105,
+        ErrOperandCouldBeEmpty = 106,
+        ErrNestedRepeat = 107,
+        ErrBadHexDigit = 108,
+        ErrInvalidRange = 109,
+        ErrClassTrailingBackslash = 110,
+        ErrNoHexCode = 111,
+        ErrHexCodeTooBig = 112,
+        ErrUnmatchedBracket = 113,
+        ErrInternalUrp = 114,
+        ErrRepeatFollowsNothing = 115,
+        ErrTrailingBackslash = 116,
+        ErrInternalDisaster = 119,
+        ErrBracesTooBig = 122,
+        ErrBracesMinAboveMax = 124,
+        ErrUnclosedComment = 125,
+        ErrComplexBraces = 126,
+        ErrUnknownModifier = 127,
+        ErrBadPairedSeparator = 128,
+        ErrRegRepeat = 1000,
+        ErrMemoryCorruption = 1001,
+        ErrCorruptedPointers = 1002,
+        ErrNoExpression = 1003,
+        ErrCorruptedProgram = 1004,
+        ErrNoInputString = 1005,
+        ErrOffsetBelowOne = 1006,
+        ErrExecNextWithoutExec = 1007,
+        ErrGetInputString = 1008,
+        ErrDumpCorruptedOpcode = 1011,
+        ErrModifierNumber = 1013,
+        ErrLoopStackExceeded = 1014,
+        ErrLoopWithoutEntry = 1015,
+        // Limits of this implementation, raised instead of crashing.
+        ErrOutOfMemory = 1020,
+        ErrBacktrackLimit = 1021,
+    };
+
+    using FlipCaseFunction = std::function<unsigned char(unsigned char)>;
+
+    TRegexEngine();
+    virtual ~TRegexEngine();
+    TRegexEngine(const TRegexEngine&) = delete;
+    TRegexEngine& operator=(const TRegexEngine&) = delete;
+
+    // --- expression -------------------------------------------------------------------------
+    // The stored expression; empty when unset. Assigning a different text (or any text while
+    // not compiled) discards the program; the text is cut at its first NUL.
+    const std::string& Expression() const;
+    void SetExpression(std::string_view text);
+    bool Compiled() const;
+    // Compiles now (otherwise the next search does). Raises 1003 without an expression.
+    void CompileExpression();
+
+    // --- modifiers ----------------------------------------------------------------------------
+    uint32_t Modifiers() const;
+    void SetModifiers(uint32_t bits);
+    // number 1..6 = i, r, s, g, m, x; another number raises error 1013.
+    bool ReadModifier(int number) const;
+    void WriteModifier(int number, bool on);
+    // Letter form of Modifiers: the set letters in the order "irsgmx", then '-' and the
+    // cleared ones, e.g. "rsg-imx" for the defaults (or "irsgmx" when all are set).
+    std::string ModifierStr() const;
+    // Applies letters (as ParseModifierLetters) to Modifiers; on a bad letter nothing changes
+    // and the result is false.
+    bool SetModifierStr(std::string_view letters);
+    // Reads i, r, s, g, m, x (either case) left to right, '-' switches to clearing. Any other
+    // character stops with false (bits changed before it stay changed). Empty gives true.
+    static bool ParseModifierLetters(std::string_view letters, uint32_t& bits);
+
+    // --- character settings ---------------------------------------------------------------------
+    const std::string& SpaceCharList() const;
+    void SetSpaceCharList(std::string_view chars);
+    const std::string& WordCharList() const;
+    void SetWordCharList(std::string_view chars);
+    const std::string& LineBreakChars() const;
+    void SetLineBreakChars(std::string_view chars);
+    // "" or the two characters of the paired line separator (default CR LF). Two different
+    // characters or nothing; anything else raises error 128.
+    std::string LinePairedSeparator() const;
+    void SetLinePairedSeparator(std::string_view pair);
+    // Case inversion used by i; default DefaultFlipCase (code page 1252).
+    void SetFlipCase(FlipCaseFunction flip);
+    unsigned char FlipCase(unsigned char c) const;
+    static unsigned char DefaultFlipCase(unsigned char c);
+
+    // --- searching ------------------------------------------------------------------------------
+    // Stores subject (cut at its first NUL), clears the registers and searches from position 1.
+    bool Exec(std::string_view subject);
+    // Searches the stored subject from the 1-based offset.
+    bool ExecPos(int offset = 1);
+    // Continues after the last match (one further after an empty match).
+    bool ExecNext();
+
+    // Registers of the last match: group 0 is the whole match, 1..14 the groups. Start is
+    // 1-based; -1 (or "") when n is out of range, no subject is stored, or the group is unset.
+    int MatchStart(int n) const;
+    int MatchLength(int n) const;
+    std::string MatchText(int n) const;
+    // -1 without a subject; else the highest set group 1..14, or 0.
+    int LastGroupIndex() const;
+    bool HasInputString() const;
+    std::string_view InputString() const;
+
+    // --- errors ---------------------------------------------------------------------------------
+    virtual std::string ErrorText(int code) const;
+    // Records code and raises ERegexEngine (message with " (pos N)" for codes below 1000).
+    [[noreturn]] virtual void RaiseError(int code);
+    // Offset into the expression while a compilation runs, 0 otherwise.
+    int ErrorOffset() const;
+    // Code of the last raised error, 0 when none.
+    int LastError() const;
+    // The fixed message of a code ("Unknown error" for codes without one).
+    static std::string StandardErrorText(int code);
+
+    // --- compiled program (inspection) ----------------------------------------------------------
+    // The program bytes; empty when there is no program.
+    const std::vector<uint8_t>& Program() const;
+    unsigned char StartLiteralChar() const;
+    bool AnchoredAtStart() const;
+    // The required literal's text ("" when none).
+    std::string RequiredLiteral() const;
+    // 32-byte bitmap: character c is bit (c mod 8) of byte (c div 8).
+    const std::array<uint8_t, 32>& StartCharSet() const;
+
+    // Implementation state (compiler and matcher live in separate units).
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
