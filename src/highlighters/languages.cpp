@@ -4,6 +4,7 @@
 #include <string_view>
 
 // One include per language.
+#include "highlighters/php.h"
 
 namespace hl {
 
@@ -16,6 +17,7 @@ std::unique_ptr<TCustomHighlighter> Make() {
 
 // One line per language: {"name", {"TClassName", &Make<TClassName>}},
 const TLanguage kLanguages[] = {
+    {"php", {"TPhpHighlighter", &Make<TPhpHighlighter>}},
     {nullptr, {nullptr, nullptr}},  // end marker, keeps the array non-empty
 };
 

@@ -1,0 +1,557 @@
+#include "highlighters/php.h"
+
+#include <array>
+#include <cstdint>
+
+namespace hl {
+
+namespace {
+
+using Kind = TPhpHighlighter::Kind;
+using Range = TPhpHighlighter::Range;
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+
+constexpr int kMaxKeywordHash = 206;
+
+constexpr std::string_view kKeywords[] = {
+    "and",
+    "array",
+    "break",
+    "case",
+    "cfunction",
+    "class",
+    "const",
+    "continue",
+    "default",
+    "die",
+    "do",
+    "double",
+    "echo",
+    "else",
+    "elseif",
+    "empty",
+    "endfor",
+    "endif",
+    "endswitch",
+    "endwhile",
+    "eval",
+    "exit",
+    "extends",
+    "false",
+    "float",
+    "for",
+    "foreach",
+    "function",
+    "global",
+    "highlight_file",
+    "highlight_string",
+    "if",
+    "include",
+    "int",
+    "integer",
+    "isset",
+    "list",
+    "new",
+    "object",
+    "old_function",
+    "or",
+    "print",
+    "real",
+    "require",
+    "return",
+    "show_source",
+    "static",
+    "string",
+    "switch",
+    "true",
+    "unset",
+    "var",
+    "while",
+    "xor",
+    "__FILE__",
+    "__LINE__",
+};
+
+// Letters count 1..26 regardless of case, '_' 31, everything else (digits too) 0.
+constexpr std::array<std::uint8_t, 256> kHashValue = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<std::uint8_t>(c - 'A' + 1);
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<std::uint8_t>(c - 'a' + 1);
+    t['_'] = 31;
+    return t;
+}();
+
+// Letters, digits and '_' (ASCII only).
+constexpr std::array<bool, 256> kIdent = [] {
+    std::array<bool, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
+    t['_'] = true;
+    return t;
+}();
+
+// Characters that continue a number after its first digit.
+constexpr std::array<bool, 256> kNumberChar = [] {
+    std::array<bool, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[c] = true;
+    for (int c = 'A'; c <= 'F'; ++c) t[c] = true;
+    for (int c = 'a'; c <= 'f'; ++c) t[c] = true;
+    for (char c : std::string_view("-.LXlx")) t[static_cast<unsigned char>(c)] = true;
+    return t;
+}();
+
+constexpr bool IsSpaceRunChar(unsigned char c) {
+    return c != 0 && c != 10 && c != 13 && c <= 32;
+}
+constexpr bool IsLineEnd(unsigned char c) {
+    return c == 0 || c == 10 || c == 13;
+}
+
+// Keyword candidates per hash value: kSlots[h]..kSlots[h+1] index into kSlotWords.
+struct KeywordTable {
+    std::array<std::uint8_t, kMaxKeywordHash + 2> first{};
+    std::array<std::string_view, std::size(kKeywords)> words{};
+};
+
+constexpr int HashOf(std::string_view w) {
+    int h = 0;
+    for (char c : w) h += kHashValue[static_cast<unsigned char>(c)];
+    return h;
+}
+
+constexpr KeywordTable kKeywordTable = [] {
+    KeywordTable t;
+    std::array<int, kMaxKeywordHash + 1> count{};
+    for (std::string_view w : kKeywords) ++count[HashOf(w)];
+    int at = 0;
+    for (int h = 0; h <= kMaxKeywordHash; ++h) {
+        t.first[h] = static_cast<std::uint8_t>(at);
+        at += count[h];
+    }
+    t.first[kMaxKeywordHash + 1] = static_cast<std::uint8_t>(at);
+    std::array<int, kMaxKeywordHash + 1> fill{};
+    for (std::string_view w : kKeywords) {
+        const int h = HashOf(w);
+        t.words[t.first[h] + fill[h]++] = w;
+    }
+    return t;
+}();
+
+// Scanning rules by the first character of a token.
+enum Rule : std::uint8_t {
+    rEndOfLine,
+    rLineFeed,
+    rCarriageReturn,
+    rSpaceRun,
+    rIdentifier,
+    rNumber,
+    rVariable,
+    rSingleQuote,
+    rDoubleQuote,
+    rSlash,
+    rHash,
+    rUnknown,
+    rAmpersand,
+    rBar,
+    rPlus,
+    rMinus,
+    rEquals,
+    rGreater,
+    rLess,
+    rOpAssign,  // '*', '!', '%', '^': two with a following '='
+    rSymbol,
+};
+
+constexpr std::array<Rule, 256> kDispatch = [] {
+    std::array<Rule, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = rUnknown;
+    for (int c = 1; c <= 32; ++c) t[c] = rSpaceRun;
+    t[0] = rEndOfLine;
+    t[10] = rLineFeed;
+    t[13] = rCarriageReturn;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = rIdentifier;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = rIdentifier;
+    t['_'] = rIdentifier;
+    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
+    t['$'] = rVariable;
+    t['\''] = rSingleQuote;
+    t['"'] = rDoubleQuote;
+    t['/'] = rSlash;
+    t['#'] = rHash;
+    t['&'] = rAmpersand;
+    t['|'] = rBar;
+    t['+'] = rPlus;
+    t['-'] = rMinus;
+    t['='] = rEquals;
+    t['>'] = rGreater;
+    t['<'] = rLess;
+    for (char c : std::string_view("*!%^")) t[static_cast<unsigned char>(c)] = rOpAssign;
+    for (char c : std::string_view("()[]{},;:.?~@")) t[static_cast<unsigned char>(c)] = rSymbol;
+    return t;
+}();
+
+constexpr std::string_view kKindNames[] = {"Comment", "Identifier", "Key",    "EndOfLine",
+                                           "Number",  "Space",      "String", "Symbol",
+                                           "Unknown", "Variable"};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TPhpHighlighter::TPhpHighlighter() {
+    fCommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
+    fIdentifierAttri = NewAttribute("Identifier");
+    fKeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
+    fNumberAttri = NewAttribute("Number");
+    fSpaceAttri = NewAttribute("Space");
+    fStringAttri = NewAttribute("String");
+    fSymbolAttri = NewAttribute("Symbol");
+    fVariableAttri = NewAttribute("Variable");
+    BindAttributeChanges();
+
+    fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
+    fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
+    fKindAttri[static_cast<int>(Kind::Key)] = fKeyAttri;
+    fKindAttri[static_cast<int>(Kind::EndOfLine)] = nullptr;
+    fKindAttri[static_cast<int>(Kind::Number)] = fNumberAttri;
+    fKindAttri[static_cast<int>(Kind::Space)] = fSpaceAttri;
+    fKindAttri[static_cast<int>(Kind::String)] = fStringAttri;
+    fKindAttri[static_cast<int>(Kind::Symbol)] = fSymbolAttri;
+    fKindAttri[static_cast<int>(Kind::Unknown)] = fIdentifierAttri;
+    fKindAttri[static_cast<int>(Kind::Variable)] = fVariableAttri;
+
+    fRange = static_cast<std::uint8_t>(Range::NoRange);
+    SetDefaultFilter(kBuiltInFilter);
+}
+
+THighlighterAttributes* TPhpHighlighter::RoleAttribute(int role) const {
+    switch (role) {
+        case roleComment:
+            return fCommentAttri;
+        case roleIdentifier:
+            return fIdentifierAttri;
+        case roleKeyword:
+            return fKeyAttri;
+        case roleString:
+            return fStringAttri;
+        case roleWhitespace:
+            return fSpaceAttri;
+        case roleSymbol:
+            return fSymbolAttri;
+        default:
+            return nullptr;
+    }
+}
+
+TCharSet TPhpHighlighter::IdentifierSet() const {
+    TCharSet s = TCharSet::Of("_");
+    s.AddRange('0', '9').AddRange('A', 'Z').AddRange('a', 'z');
+    s.AddRange(192, 214).AddRange(216, 246).AddRange(248, 255);
+    return s;
+}
+
+std::string TPhpHighlighter::SampleText() const {
+    return "// Syntax highlighting\r\n"
+           "function printNumber()\r\n"
+           "{\r\n"
+           "  $number = 1234;\r\n"
+           "  print \"The number is $number\";\r\n"
+           "  for ($i = 0; $i <= $number; $i++)\r\n"
+           "  {\r\n"
+           "    $x++;\r\n"
+           "    $x--;\r\n"
+           "    $x += 1.0;\r\n"
+           "  }\r\n"
+           "}";
+}
+
+THighlighterAttributes* TPhpHighlighter::TokenAttribute() const {
+    return fKindAttri[fTokenKind];
+}
+
+std::string_view TPhpHighlighter::TokenKindName(int kind) const {
+    if (kind < 0 || kind >= static_cast<int>(std::size(kKindNames))) return {};
+    return kKindNames[kind];
+}
+
+void TPhpHighlighter::AdvanceToken() {
+    fTokenPos = fRun;
+    switch (static_cast<Range>(fRange)) {
+        case Range::InSingleQuotedString:
+        case Range::InDoubleQuotedString:
+            StringRule();
+            return;
+        case Range::InComment:
+            BlockCommentRest();
+            return;
+        case Range::InStringVariable:
+            EmbeddedVariable();
+            return;
+        default:
+            fRange = static_cast<std::uint8_t>(Range::NoRange);
+            Dispatch();
+            return;
+    }
+}
+
+// An odd number of backslashes directly in front of pos, counted back to the line start.
+bool TPhpHighlighter::IsEscaped(int pos) const {
+    int n = 0;
+    while (pos - n > 0 && fLine[pos - n - 1] == '\\') ++n;
+    return (n & 1) != 0;
+}
+
+void TPhpHighlighter::Dispatch() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    const unsigned char c = s[fRun];
+    const unsigned char next = c ? s[fRun + 1] : 0;
+    switch (kDispatch[c]) {
+        case rEndOfLine:
+            SetKind(Kind::EndOfLine);
+            return;
+        case rLineFeed:
+            SetKind(Kind::Space);
+            ++fRun;
+            return;
+        case rCarriageReturn:
+            SetKind(Kind::Space);
+            fRun += next == 10 ? 2 : 1;
+            return;
+        case rSpaceRun:
+            SetKind(Kind::Space);
+            do ++fRun;
+            while (IsSpaceRunChar(s[fRun]));
+            return;
+        case rIdentifier:
+            IdentifierOrKeyword();
+            return;
+        case rNumber:
+            SetKind(Kind::Number);
+            ++fRun;
+            while (kNumberChar[s[fRun]] && !(s[fRun] == '.' && s[fRun + 1] == '.')) ++fRun;
+            return;
+        case rVariable:
+            SetKind(Kind::Variable);
+            ++fRun;
+            while (kIdent[s[fRun]]) ++fRun;
+            return;
+        case rSingleQuote:
+            SetRange(Range::InSingleQuotedString);
+            ++fRun;
+            StringRule();
+            return;
+        case rDoubleQuote:
+            SetRange(Range::InDoubleQuotedString);
+            ++fRun;
+            StringRule();
+            return;
+        case rSlash:
+            if (next == '*') {
+                SetKind(Kind::Comment);
+                SetRange(Range::InComment);
+                fRun += 2;
+                BlockCommentRest();
+            } else if (next == '/') {
+                SetKind(Kind::Comment);
+                fRun += 2;
+                while (!IsLineEnd(s[fRun])) ++fRun;
+            } else {
+                SetKind(Kind::Symbol);
+                fRun += next == '=' ? 2 : 1;
+            }
+            return;
+        case rHash:
+            SetKind(Kind::Comment);
+            ++fRun;
+            while (!IsLineEnd(s[fRun])) ++fRun;
+            return;
+        case rUnknown:
+            SetKind(Kind::Unknown);
+            fRun += IsLeadByte(c) && next ? 2 : 1;
+            return;
+        case rAmpersand:
+            SetKind(Kind::Symbol);
+            fRun += next == '&' || next == '=' ? 2 : 1;
+            return;
+        case rBar:
+            SetKind(Kind::Symbol);
+            fRun += next == '|' || next == '=' ? 2 : 1;
+            return;
+        case rPlus:
+            SetKind(Kind::Symbol);
+            fRun += next == '+' || next == '=' ? 2 : 1;
+            return;
+        case rMinus:
+            SetKind(Kind::Symbol);
+            fRun += next == '-' || next == '=' || next == '>' ? 2 : 1;
+            return;
+        case rEquals:
+            SetKind(Kind::Symbol);
+            fRun += next == '=' || next == '>' ? 2 : 1;
+            return;
+        case rGreater:
+            SetKind(Kind::Symbol);
+            fRun += next == '=' || next == '>' ? 2 : 1;
+            return;
+        case rLess:
+            SetKind(Kind::Symbol);
+            if (next == '<')
+                fRun += s[fRun + 2] == '=' ? 3 : 2;
+            else
+                fRun += next == '=' ? 2 : 1;
+            return;
+        case rOpAssign:
+            SetKind(Kind::Symbol);
+            fRun += next == '=' ? 2 : 1;
+            return;
+        case rSymbol:
+            SetKind(Kind::Symbol);
+            ++fRun;
+            return;
+    }
+}
+
+void TPhpHighlighter::IdentifierOrKeyword() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    fToIdent = fLine + fRun;
+    int hash = 0;
+    int p = fRun;
+    while (kIdent[s[p]]) hash += kHashValue[s[p++]];
+    fStringLen = p - fRun;
+    fRun = p;
+    SetKind(Kind::Identifier);
+    if (hash > kMaxKeywordHash) return;
+    for (int i = kKeywordTable.first[hash]; i < kKeywordTable.first[hash + 1]; ++i)
+        if (KeywordEqualsHashed(kKeywordTable.words[i], kHashValue.data())) {
+            SetKind(Kind::Key);
+            return;
+        }
+}
+
+// Body of a block comment from the scan position: up to and including "*/", or up to the end
+// of the line, where the comment stays open.
+void TPhpHighlighter::BlockCommentRest() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    if (fRun == fTokenPos && IsLineEnd(s[fRun])) {
+        Dispatch();
+        return;
+    }
+    SetKind(Kind::Comment);
+    for (;;) {
+        const unsigned char c = s[fRun];
+        if (IsLineEnd(c)) return;
+        if (c == '*' && s[fRun + 1] == '/') {
+            fRun += 2;
+            SetRange(Range::NoRange);
+            return;
+        }
+        ++fRun;
+    }
+}
+
+void TPhpHighlighter::StringRule() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    if (fRun == fTokenPos && IsLineEnd(s[fRun])) {
+        Dispatch();
+        return;
+    }
+    SetKind(Kind::String);
+    const bool dq = static_cast<Range>(fRange) == Range::InDoubleQuotedString;
+    const unsigned char close = dq ? '"' : '\'';
+    for (;;) {
+        const unsigned char c = s[fRun];
+        if (IsLineEnd(c)) {
+            if (c != 0) ++fRun;
+            return;
+        }
+        if (c == close && !IsEscaped(fRun)) {
+            ++fRun;
+            SetRange(Range::NoRange);
+            return;
+        }
+        if (dq && c == '$' && (s[fRun + 1] == '{' || kIdent[s[fRun + 1]])) {
+            int start = fRun;
+            if (fRun > fTokenPos && s[fRun - 1] == '{') start = fRun - 1;
+            if (!IsEscaped(start)) {
+                SetRange(Range::InStringVariable);
+                if (start == fTokenPos) {
+                    // Nothing of the string in front of the variable: scan the variable
+                    // right away rather than hand out an empty token.
+                    fRun = start;
+                    EmbeddedVariable();
+                } else {
+                    fRun = start;
+                }
+                return;
+            }
+        }
+        ++fRun;
+    }
+}
+
+// From `from`, the end of a "{...}" group whose opening brace lies before `from`: just after
+// the brace that balances it, or the end of the line.
+int TPhpHighlighter::BraceGroupEnd(int from) const {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    int depth = 1;
+    int p = from;
+    for (;;) {
+        const unsigned char c = s[p];
+        if (IsLineEnd(c)) return p;
+        ++p;
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            return p;
+        }
+    }
+}
+
+void TPhpHighlighter::EmbeddedVariable() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    SetRange(Range::InDoubleQuotedString);
+    const unsigned char c = s[fRun];
+    if (c == 0) {
+        SetKind(Kind::EndOfLine);
+        return;
+    }
+    SetKind(Kind::Variable);
+    if ((c == '{' && s[fRun + 1] == '$') || (c == '$' && s[fRun + 1] == '{')) {
+        fRun = BraceGroupEnd(fRun + 2);
+        return;
+    }
+    ++fRun;
+    while (kIdent[s[fRun]]) ++fRun;
+    // Complete accessors extend the variable: ['key'], [name], ->name.
+    for (;;) {
+        const int p = fRun;
+        if (s[p] == '[' && s[p + 1] == '\'') {
+            int q = p + 2;
+            while (!IsLineEnd(s[q]) && s[q] != '\'') ++q;
+            if (s[q] == '\'' && s[q + 1] == ']') {
+                fRun = q + 2;
+                continue;
+            }
+            return;
+        }
+        if (s[p] == '[' && kIdent[s[p + 1]]) {
+            int q = p + 1;
+            while (kIdent[s[q]]) ++q;
+            if (s[q] != ']') return;
+            fRun = q + 1;
+            continue;
+        }
+        if (s[p] == '-' && s[p + 1] == '>' && kIdent[s[p + 2]]) {
+            int q = p + 2;
+            while (kIdent[s[q]]) ++q;
+            fRun = q;
+            continue;
+        }
+        return;
+    }
+}
+
+}  // namespace hl
