@@ -4,7 +4,8 @@
 #include <string_view>
 
 // One include per language.
-#include "highlighters/php.h"
+#include "highlighters/css.h"
+#include "highlighters/html.h"
 
 namespace hl {
 
@@ -17,7 +18,8 @@ std::unique_ptr<TCustomHighlighter> Make() {
 
 // One line per language: {"name", {"TClassName", &Make<TClassName>}},
 const TLanguage kLanguages[] = {
-    {"php", {"TPhpHighlighter", &Make<TPhpHighlighter>}},
+    {"html", {"THtmlHighlighter", &Make<THtmlHighlighter>}},
+    {"css", {"TCssHighlighter", &Make<TCssHighlighter>}},
     {nullptr, {nullptr, nullptr}},  // end marker, keeps the array non-empty
 };
 

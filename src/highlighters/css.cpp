@@ -1,0 +1,328 @@
+#include "highlighters/css.h"
+
+namespace hl {
+
+namespace {
+
+using Kind = TCssHighlighter::TtkTokenKind;
+using Range = TCssHighlighter::TRangeState;
+
+// Keyword hash values: letters 1..26 regardless of case; '-', digits and all else 0.
+constexpr std::array<int, 256> kHashValue = [] {
+    std::array<int, 256> t{};
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = c - 'A' + 1;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = c - 'a' + 1;
+    return t;
+}();
+
+constexpr const char* kPropertyList =
+    "azimuth,background,background-attachment,background-color,background-image,"
+    "background-position,background-repeat,border,border-collapse,border-color,border-spacing,"
+    "border-style,border-top border-right border-bottom border-left,"
+    "border-top-color border-right-color border-bottom-color border-left-color,"
+    "border-top-style border-right-style border-bottom-style border-left-style,"
+    "border-top-width border-right-width border-bottom-width border-left-width,border-width,"
+    "bottom,caption-side,clear,clip,color,content,counter-increment,counter-reset,cue,"
+    "cue-after,cue-before,cursor,direction,display,elevation,empty-cells,float,font,"
+    "font-family,font-size,font-size-adjust,font-stretch,font-style,font-variant,font-weight,"
+    "height,left,letter-spacing,line-height,list-style,list-style-image,list-style-position,"
+    "list-style-type,margin,margin-top margin-right margin-bottom margin-left,marker-offset,"
+    "marks,max-height,max-width,min-height,min-width,orphans,outline,outline-color,"
+    "outline-style,outline-width,overflow,padding,"
+    "padding-top padding-right padding-bottom padding-left,page,page-break-after,"
+    "page-break-before,page-break-inside,pause,pause-after,pause-before,pitch,pitch-range,"
+    "play-during,position,quotes,richness,right,size,speak,speak-header,speak-numeral,"
+    "speak-punctuation,speech-rate,stress,table-layout,text-align,text-decoration,text-indent,"
+    "text-shadow,text-transform,top,unicode-bidi,vertical-align,visibility,voice-family,volume,"
+    "white-space,widows,width,word-spacing,z-index";
+
+constexpr TCharSet kLetters = TCharSet::Range('A', 'Z') | TCharSet::Range('a', 'z');
+constexpr TCharSet kDigits = TCharSet::Range('0', '9');
+constexpr TCharSet kHexDigits = kDigits | TCharSet::Range('A', 'F') | TCharSet::Range('a', 'f');
+constexpr TCharSet kIdentifiers = kLetters | kDigits | TCharSet::Of("-_");
+constexpr TCharSet kHashLetters = kLetters | TCharSet::Of("-");
+constexpr TCharSet kSpaceRun = TCharSet::Range(1, 8) | TCharSet::Range(11, 12) |
+                               TCharSet::Range(14, 32);
+// End a property name: 0..32, '"', ':', ';', '}'.
+constexpr TCharSet kPropertyStop = TCharSet::Range(0, 32) | TCharSet::Of("\":;}");
+// End a value: 0, 10, 13, ',', ';', '}'.
+constexpr TCharSet kValueStop = TCharSet::Of(std::string_view("\0\n\r,;}", 6));
+// End selector text: below 32, '/', '{'.
+constexpr TCharSet kSelectorStop = TCharSet::Range(0, 31) | TCharSet::Of("/{");
+
+enum Rule : std::uint8_t {
+    rWord,
+    rEndOfLine,
+    rLineFeed,
+    rCarriageReturn,
+    rSpace,
+    rString,
+    rColor,
+    rNumber,
+    rSlash,
+    rOpenBrace,
+    rCloseBrace,
+    rSemicolon,
+    rColonComma,
+};
+
+constexpr std::array<std::uint8_t, 256> kDispatch = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (auto& r : t) r = rWord;
+    for (int c = 1; c <= 32; ++c) t[c] = rSpace;
+    t[0] = rEndOfLine;
+    t[10] = rLineFeed;
+    t[13] = rCarriageReturn;
+    t['"'] = rString;
+    t['#'] = rColor;
+    t['.'] = rNumber;
+    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
+    t['/'] = rSlash;
+    t['{'] = rOpenBrace;
+    t['}'] = rCloseBrace;
+    t[';'] = rSemicolon;
+    t[':'] = rColonComma;
+    t[','] = rColonComma;
+    return t;
+}();
+
+constexpr const char* kKindNames[] = {"Comment", "Property",      "Key",   "EndOfLine",
+                                      "Space",   "String",        "Symbol", "Text",
+                                      "UndefProperty", "Value",   "Color", "Number"};
+
+inline unsigned char At(const char* s, int i) { return static_cast<unsigned char>(s[i]); }
+
+constexpr std::uint8_t kNoRange = static_cast<std::uint8_t>(Range::NoRange);
+constexpr std::uint8_t kInComment = static_cast<std::uint8_t>(Range::InComment);
+
+}  // namespace
+
+int TCssHighlighter::KeywordHash(const char* word, int* length) {
+    const auto* p = reinterpret_cast<const unsigned char*>(word);
+    int n = 0;
+    long long hash = 0;
+    while (kHashLetters.Contains(p[n])) hash += kHashValue[p[n++]];
+    while (kDigits.Contains(p[n])) hash += p[n++] - '0';
+    if (length) *length = n;
+    // Beyond every slot either way; keeps the sum in range on absurdly long words.
+    return hash > kMaxKeyHash ? kMaxKeyHash + 1 : static_cast<int>(hash);
+}
+
+TCssHighlighter::TCssHighlighter() : fKeywords(std::make_unique<TKeywordHashList>()) {
+    ForEachKeyword(int(TtkTokenKind::Property), kPropertyList, kIdentifiers,
+                   [this](std::string_view word, int kind) {
+                       const std::string w(word);
+                       const int hash = KeywordHash(w.c_str(), nullptr);
+                       fKeywords->AddToBucket(hash, std::make_unique<TKeywordHashEntry>(w, kind));
+                   });
+
+    CommentAttri = NewAttribute("Comment");
+    PropertyAttri = NewAttribute("Property", clNone, clNone, fsBold);
+    KeyAttri = NewAttribute("Reserved Word", 0xFF0080, clNone, fsBold);
+    UndefPropertyAttri = NewAttribute("Undefined Property", 0xFF0080, clNone, fsBold);
+    SpaceAttri = NewAttribute("Space");
+    ColorAttri = NewAttribute("Color Value");
+    NumberAttri = NewAttribute("Number");
+    StringAttri = NewAttribute("String");
+    SymbolAttri = NewAttribute("Symbol");
+    TextAttri = NewAttribute("Text");
+    ValueAttri = NewAttribute("Value", 0xFF8000);
+    BindAttributeChanges();
+
+    fKindAttri = {CommentAttri, PropertyAttri, KeyAttri,           nullptr,
+                  SpaceAttri,   StringAttri,   SymbolAttri,        TextAttri,
+                  UndefPropertyAttri,          ValueAttri,         ColorAttri, NumberAttri};
+    SetRange(TRangeState::NoRange);
+    SetDefaultFilter(kBuiltInFilter);
+}
+
+TCssHighlighter::~TCssHighlighter() { fKeywords.reset(); }
+
+THighlighterAttributes* TCssHighlighter::RoleAttribute(int role) const {
+    switch (role) {
+        case roleComment: return CommentAttri;
+        case roleKeyword: return KeyAttri;
+        case roleString: return StringAttri;
+        case roleWhitespace: return SpaceAttri;
+        default: return nullptr;
+    }
+}
+
+TCharSet TCssHighlighter::IdentifierSet() const { return kIdentifiers; }
+
+std::string TCssHighlighter::SampleText() const {
+    return "/* Syntax Highlighting */\r\n"
+           "body { font-family: Tahoma, Verdana, Arial, sans-serif; font-size: 8pt }\r\n"
+           "H1 { font-size: 18pt; color: #000099; made-up-property: 1 }";
+}
+
+std::string_view TCssHighlighter::TokenKindName(int kind) const {
+    if (kind < 0 || kind >= kTokenKindCount) return {};
+    return kKindNames[kind];
+}
+
+std::uintptr_t TCssHighlighter::SaveRange() const {
+    if (fRange != kInComment) return fRange;
+    return fRange | (std::uintptr_t(fCommentReturn ^ kNoRange) << 8);
+}
+
+void TCssHighlighter::RestoreRange(std::uintptr_t value) {
+    fRange = static_cast<std::uint8_t>(value & 0xFF);
+    fCommentReturn = fRange == kInComment ? static_cast<std::uint8_t>(((value >> 8) & 0xFF) ^ kNoRange)
+                                          : kNoRange;
+}
+
+void TCssHighlighter::ClearRange() {
+    SetRange(TRangeState::NoRange);
+    fCommentReturn = kNoRange;
+}
+
+// ----- scanning ------------------------------------------------------------------------------
+
+void TCssHighlighter::AdvanceToken() {
+    fTokenPos = fRun;
+    switch (static_cast<TRangeState>(fRange)) {
+        case TRangeState::InComment: CommentProc(); break;
+        case TRangeState::NoRange: SelectorProc(); break;
+        default: Dispatch(At(fLine, fRun)); break;
+    }
+}
+
+void TCssHighlighter::Dispatch(unsigned char c) {
+    switch (kDispatch[c]) {
+        case rEndOfLine: SetKind(TtkTokenKind::EndOfLine); break;
+        case rLineFeed:
+            SetKind(TtkTokenKind::Space);
+            ++fRun;
+            break;
+        case rCarriageReturn:
+            SetKind(TtkTokenKind::Space);
+            ++fRun;
+            if (fLine[fRun] == '\n') ++fRun;
+            break;
+        case rSpace:
+            SetKind(TtkTokenKind::Space);
+            ++fRun;
+            while (kSpaceRun.Contains(At(fLine, fRun))) ++fRun;
+            break;
+        case rString:
+            SetKind(TtkTokenKind::String);
+            ++fRun;
+            for (;;) {
+                const char ch = fLine[fRun];
+                if (ch == 0 || ch == '\n' || ch == '\r') break;
+                ++fRun;
+                if (ch == '"') break;
+            }
+            break;
+        case rColor:
+            SetKind(TtkTokenKind::Color);
+            ++fRun;
+            while (kHexDigits.Contains(At(fLine, fRun))) ++fRun;
+            break;
+        case rNumber:
+            SetKind(TtkTokenKind::Number);
+            ++fRun;
+            for (;;) {
+                const char ch = fLine[fRun];
+                if (ch >= '0' && ch <= '9') {
+                    ++fRun;
+                } else if (ch == '.' && fLine[fRun + 1] != '.') {
+                    ++fRun;
+                } else {
+                    break;
+                }
+            }
+            break;
+        case rSlash: SlashProc(); break;
+        case rOpenBrace:
+            SetKind(TtkTokenKind::Symbol);
+            ++fRun;
+            SetRange(TRangeState::InRule);
+            break;
+        case rCloseBrace:
+            SetKind(TtkTokenKind::Symbol);
+            ++fRun;
+            SetRange(TRangeState::NoRange);
+            break;
+        case rSemicolon:
+            SetKind(TtkTokenKind::Symbol);
+            ++fRun;
+            SetRange(TRangeState::InRuleAfterSemicolon);
+            break;
+        case rColonComma:
+            SetKind(TtkTokenKind::Symbol);
+            ++fRun;
+            SetRange(TRangeState::InValue);
+            break;
+        default: WordProc(); break;
+    }
+}
+
+void TCssHighlighter::SlashProc() {
+    if (fLine[fRun + 1] != '*') {
+        SetKind(TtkTokenKind::Symbol);
+        ++fRun;
+        return;
+    }
+    SetKind(TtkTokenKind::Comment);
+    fCommentReturn = fRange;
+    SetRange(TRangeState::InComment);
+    fRun += 2;
+    const char c = fLine[fRun];
+    if (c == 0 || c == '\n' || c == '\r') return;
+    CommentProc();
+}
+
+void TCssHighlighter::CommentProc() {
+    if (fLine[fRun] == 0) {
+        SetKind(TtkTokenKind::EndOfLine);
+        return;
+    }
+    SetKind(TtkTokenKind::Comment);
+    for (;;) {
+        const char c = fLine[fRun];
+        if (c == 0) return;
+        if (c == '*' && fLine[fRun + 1] == '/') {
+            fRun += 2;
+            fRange = fCommentReturn;
+            fCommentReturn = kNoRange;
+            return;
+        }
+        ++fRun;
+    }
+}
+
+void TCssHighlighter::SelectorProc() {
+    const unsigned char first = At(fLine, fRun);
+    if (first < 32 || first == '/' || first == '{') {
+        Dispatch(first);
+        return;
+    }
+    SetKind(TtkTokenKind::Key);
+    ++fRun;
+    while (!kSelectorStop.Contains(At(fLine, fRun))) ++fRun;
+}
+
+void TCssHighlighter::WordProc() {
+    if (fRange == static_cast<std::uint8_t>(TRangeState::InValue)) {
+        SetKind(TtkTokenKind::Value);
+        SetRange(TRangeState::InRule);
+        ++fRun;
+        while (!kValueStop.Contains(At(fLine, fRun))) ++fRun;
+        return;
+    }
+    // Inside a rule (and in any state that scans like one): a property name.
+    int length = 0;
+    const int hash = KeywordHash(fLine + fRun, &length);
+    fToIdent = fLine + fRun;
+    fStringLen = length;
+    fTokenKind = fKeywords->FindKind(
+        hash, length,
+        [this](std::string_view w) { return KeywordEqualsHashed(w, kHashValue.data()); },
+        int(TtkTokenKind::UndefProperty));
+    ++fRun;
+    while (!kPropertyStop.Contains(At(fLine, fRun))) ++fRun;
+}
+
+}  // namespace hl

@@ -1,0 +1,102 @@
+// Cascading style sheets: selectors outside rule blocks, known and unknown property names
+// inside them, values after ':' with numbers, colour codes and strings, and comments.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "highlighters/highlighter.h"
+#include "highlighters/keyword_hash.h"
+
+namespace hl {
+
+class TCssHighlighter : public TCustomHighlighter {
+public:
+    enum class TtkTokenKind : int {
+        Comment = 0,
+        Property = 1,
+        Key = 2,
+        EndOfLine = 3,
+        Space = 4,
+        String = 5,
+        Symbol = 6,
+        Text = 7,
+        UndefProperty = 8,
+        Value = 9,
+        Color = 10,
+        Number = 11,
+    };
+    static constexpr int kTokenKindCount = 12;
+
+    enum class TRangeState : std::uint8_t {
+        InComment = 0,
+        InRule = 2,
+        NoRange = 3,
+        InRuleAfterSemicolon = 4,
+        InValue = 5,
+    };
+
+    static constexpr const char* kBuiltInFilter = "Cascading Stylesheets (*.css)|*.css";
+    static constexpr int kMaxKeyHash = 258;
+
+    TCssHighlighter();
+    ~TCssHighlighter() override;
+
+    const char* ClassName() const override { return "TCssHighlighter"; }
+
+    THighlighterAttributes* RoleAttribute(int role) const override;
+    TCharSet IdentifierSet() const override;
+    std::string SampleText() const override;
+    bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }
+    std::string LanguageTitle() const override { return "Cascading Style Sheet"; }
+
+    void AdvanceToken() override;
+    bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
+    THighlighterAttributes* TokenAttribute() const override {
+        return static_cast<unsigned>(fTokenKind) < kTokenKindCount ? fKindAttri[fTokenKind]
+                                                                    : nullptr;
+    }
+    // Low byte: the range state. Inside a comment, bits 8..15 also carry the range the comment
+    // returns to (stored xor NoRange, so a comment outside rules saves as the plain byte).
+    std::uintptr_t SaveRange() const override;
+    void RestoreRange(std::uintptr_t value) override;
+    void ClearRange() override;
+    std::string_view TokenKindName(int kind) const override;
+
+    TRangeState Range() const { return static_cast<TRangeState>(fRange); }
+    const TKeywordHashList& Keywords() const { return *fKeywords; }
+
+    THighlighterAttributes* CommentAttri;
+    THighlighterAttributes* PropertyAttri;
+    THighlighterAttributes* KeyAttri;
+    THighlighterAttributes* UndefPropertyAttri;
+    THighlighterAttributes* SpaceAttri;
+    THighlighterAttributes* ColorAttri;
+    THighlighterAttributes* NumberAttri;
+    THighlighterAttributes* StringAttri;
+    THighlighterAttributes* SymbolAttri;
+    THighlighterAttributes* TextAttri;
+    THighlighterAttributes* ValueAttri;
+
+    // The keyword hash of a word and the number of characters it takes.
+    static int KeywordHash(const char* word, int* length);
+
+private:
+    void Dispatch(unsigned char c);
+    void SlashProc();
+    void CommentProc();
+    void SelectorProc();
+    void WordProc();
+
+    void SetKind(TtkTokenKind k) { fTokenKind = static_cast<int>(k); }
+    void SetRange(TRangeState r) { fRange = static_cast<std::uint8_t>(r); }
+
+    std::unique_ptr<TKeywordHashList> fKeywords;
+    std::array<THighlighterAttributes*, kTokenKindCount> fKindAttri{};
+    std::uint8_t fCommentReturn = static_cast<std::uint8_t>(TRangeState::NoRange);
+};
+
+}  // namespace hl

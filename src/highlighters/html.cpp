@@ -1,0 +1,488 @@
+#include "highlighters/html.h"
+
+#include <cstring>
+
+namespace hl {
+
+namespace {
+
+using Kind = THtmlHighlighter::TtkTokenKind;
+using Range = THtmlHighlighter::TRangeState;
+
+// ----- tables --------------------------------------------------------------------------------
+
+// Keyword hash values: '!' 123, '/' 122, letters 1..26 regardless of case, all else 0.
+constexpr std::array<int, 256> kHashValue = [] {
+    std::array<int, 256> t{};
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = c - 'A' + 1;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = c - 'a' + 1;
+    t['!'] = 123;
+    t['/'] = 122;
+    return t;
+}();
+
+constexpr const char* kTagNames[] = {
+    // opening tags
+    "A", "ABBR", "ACRONYM", "ADDRESS", "APPLET", "AREA", "B", "BASE", "BASEFONT", "BDO",
+    "BGSOUND", "BIG", "BLINK", "BLOCKQUOTE", "BODY", "BR", "BUTTON", "CAPTION", "CENTER", "CITE",
+    "CODE", "COL", "COLGROUP", "COMMENT", "DD", "DEL", "DFN", "DIR", "DIV", "DL", "DT", "EM",
+    "EMBED", "FIELDSET", "FONT", "FORM", "FRAME", "FRAMESET", "H1", "H2", "H3", "H4", "H5", "H6",
+    "HEAD", "HR", "HTML", "I", "IFRAME", "ILAYER", "IMG", "INPUT", "INS", "ISINDEX", "KBD",
+    "KEYGEN", "LABEL", "LAYER", "LEGend", "LI", "LINK", "LISTING", "MAP", "MARQUEE", "MENU",
+    "META", "MULTICOL", "NEXTID", "NOBR", "NOEMBED", "NOFRAMES", "NOLAYER", "NOSCRIPT", "object",
+    "OL", "OPTGROUP", "OPTION", "P", "PARAM", "PLAINTEXT", "PRE", "Q", "S", "SAMP", "SCRIPT",
+    "SELECT", "SERVER", "SMALL", "SPACER", "SPAN", "STRIKE", "STRONG", "STYLE", "SUB", "SUP",
+    "TABLE", "TBODY", "TD", "TEXTAREA", "TFOOT", "TH", "THEAD", "TITLE", "TR", "TT", "U", "UL",
+    "var", "WBR", "XMP",
+    // closing tags
+    "/A", "/ABBR", "/ACRONYM", "/ADDRESS", "/APPLET", "/B", "/BDO", "/BIG", "/BLINK",
+    "/BLOCKQUOTE", "/BODY", "/BUTTON", "/CAPTION", "/CENTER", "/CITE", "/CODE", "/COLGROUP",
+    "/COMMENT", "/DD", "/DEL", "/DFN", "/DIR", "/DIV", "/DL", "/DT", "/EM", "/EMBED", "/FIELDSET",
+    "/FONT", "/FORM", "/FRAMESET", "/H1", "/H2", "/H3", "/H4", "/H5", "/H6", "/HEAD", "/HTML",
+    "/I", "/IFRAME", "/ILAYER", "/INS", "/KBD", "/LABEL", "/LAYER", "/LEGend", "/LI", "/LISTING",
+    "/MAP", "/MARQUEE", "/MENU", "/MULTICOL", "/NOBR", "/NOEMBED", "/NOFRAMES", "/NOLAYER",
+    "/NOSCRIPT", "/object", "/OL", "/OPTGROUP", "/OPTION", "/P", "/PRE", "/Q", "/S", "/SAMP",
+    "/SCRIPT", "/SELECT", "/SERVER", "/SMALL", "/SPAN", "/STRIKE", "/STRONG", "/STYLE", "/SUB",
+    "/SUP", "/TABLE", "/TBODY", "/TD", "/TEXTAREA", "/TFOOT", "/TH", "/THEAD", "/TITLE", "/TR",
+    "/TT", "/U", "/UL", "/var", "/XMP",
+    // declaration
+    "!DOCTYPE"};
+constexpr int kTagNameCount = sizeof(kTagNames) / sizeof(kTagNames[0]);
+static_assert(kTagNameCount == 202);
+
+constexpr int TagHash(std::string_view s) {
+    int h = 0;
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        h += (c >= '0' && c <= '9') ? c - '0' : kHashValue[u];
+    }
+    return h;
+}
+
+// Candidates per hash value: kSlotStart[h] .. kSlotStart[h + 1] in kSlotNames.
+struct KeywordSlots {
+    std::array<int, THtmlHighlighter::kMaxKeyHash + 2> start{};
+    std::array<const char*, kTagNameCount> names{};
+    std::array<int, kTagNameCount> lengths{};
+    constexpr KeywordSlots() {
+        std::array<int, THtmlHighlighter::kMaxKeyHash + 1> count{};
+        for (const char* n : kTagNames) ++count[TagHash(n)];
+        for (int h = 0; h <= THtmlHighlighter::kMaxKeyHash; ++h) start[h + 1] = start[h] + count[h];
+        std::array<int, THtmlHighlighter::kMaxKeyHash + 1> fill{};
+        for (const char* n : kTagNames) {
+            const int h = TagHash(n);
+            const int at = start[h] + fill[h]++;
+            names[at] = n;
+            lengths[at] = static_cast<int>(std::string_view(n).size());
+        }
+    }
+};
+constexpr KeywordSlots kSlots;
+
+constexpr const char* kEntities[] = {
+    "&Alpha;", "&Beta;", "&Gamma;", "&Delta;", "&Epsilon;", "&Zeta;", "&Eta;", "&Theta;",
+    "&Iota;", "&Kappa;", "&Lambda;", "&Mu;", "&Nu;", "&Xi;", "&Omicron;", "&Pi;", "&Rho;",
+    "&Sigma;", "&Tau;", "&Upsilon;", "&Phi;", "&Chi;", "&Psi;", "&Omega;", "&alpha;", "&beta;",
+    "&gamma;", "&delta;", "&epsilon;", "&zeta;", "&eta;", "&theta;", "&iota;", "&kappa;",
+    "&lambda;", "&mu;", "&nu;", "&xi;", "&omicron;", "&pi;", "&rho;", "&sigmaf;", "&sigma;",
+    "&tau;", "&upsilon;", "&phi;", "&chi;", "&psi;", "&omega;", "&thetasym;", "&upsih;", "&piv;",
+    "&bull;", "&hellip;", "&prime;", "&Prime;", "&oline;", "&frasl;", "&weierp;", "&image;",
+    "&real;", "&trade;", "&alefsym;", "&larr;", "&uarr;", "&rarr;", "&darr;", "&harr;",
+    "&crarr;", "&lArr;", "&uArr;", "&rArr;", "&dArr;", "&hArr;", "&forall;", "&part;", "&exist;",
+    "&empty;", "&nabla;", "&isin;", "&notin;", "&ni;", "&prod;", "&sum;", "&minus;", "&lowast;",
+    "&radic;", "&prop;", "&infin;", "&ang;", "&and;", "&or;", "&cap;", "&cup;", "&int;",
+    "&there4;", "&sim;", "&cong;", "&asymp;", "&ne;", "&equiv;", "&le;", "&ge;", "&sub;", "&sup;",
+    "&nsub;", "&sube;", "&supe;", "&oplus;", "&otimes;", "&perp;", "&sdot;", "&lceil;", "&rceil;",
+    "&lfloor;", "&rfloor;", "&lang;", "&rang;", "&loz;", "&spades;", "&clubs;", "&hearts;",
+    "&diams;", "&lsquo;", "&rsquo;", "&sbquo;", "&ldquo;", "&rdquo;", "&bdquo;", "&dagger;",
+    "&Dagger;", "&permil;", "&lsaquo;", "&rsaquo;", "&quot;", "&amp;", "&lt;", "&gt;", "&ndash;",
+    "&mdash;", "&nbsp;", "&thinsp;", "&ensp;", "&emsp;", "&iexcl;", "&cent;", "&pound;",
+    "&curren;", "&yen;", "&brvbar;", "&brkbar;", "&sect;", "&uml;", "&die;", "&copy;", "&ordf;",
+    "&laquo;", "&not;", "&shy;", "&reg;", "&macr;", "&hibar;", "&deg;", "&plusmn;", "&sup2;",
+    "&sup3;", "&acute;", "&micro;", "&para;", "&middot;", "&cedil;", "&sup1;", "&ordm;",
+    "&raquo;", "&frac14;", "&frac12;", "&frac34;", "&iquest;", "&Agrave;", "&Aacute;", "&Acirc;",
+    "&Atilde;", "&Auml;", "&Aring;", "&AElig;", "&Ccedil;", "&Egrave;", "&Eacute;", "&Ecirc;",
+    "&Euml;", "&Igrave;", "&Iacute;", "&Icirc;", "&Iuml;", "&ETH;", "&Ntilde;", "&Ograve;",
+    "&Oacute;", "&Ocirc;", "&Otilde;", "&Ouml;", "&times;", "&Oslash;", "&Ugrave;", "&Uacute;",
+    "&Ucirc;", "&Uuml;", "&Yacute;", "&THORN;", "&szlig;", "&agrave;", "&aacute;", "&acirc;",
+    "&atilde;", "&auml;", "&aring;", "&aelig;", "&ccedil;", "&egrave;", "&eacute;", "&ecirc;",
+    "&euml;", "&igrave;", "&iacute;", "&icirc;", "&iuml;", "&eth;", "&ntilde;", "&ograve;",
+    "&oacute;", "&ocirc;", "&otilde;", "&ouml;", "&divide;", "&oslash;", "&ugrave;", "&uacute;",
+    "&ucirc;", "&uuml;", "&yacute;", "&thorn;", "&yuml;", "&euro;", "&OElig;", "&oelig;",
+    "&scaron;", "&Scaron;", "&fnof;", "&circ;"};
+static_assert(sizeof(kEntities) / sizeof(kEntities[0]) == THtmlHighlighter::kEntityCount);
+
+// The entities grouped by the character after '&', each group in table order, so a lookup
+// compares only the names that can match.
+struct EntityIndex {
+    std::array<int, 257> start{};
+    std::array<int, THtmlHighlighter::kEntityCount> order{};
+    std::array<int, THtmlHighlighter::kEntityCount> lengths{};
+    constexpr EntityIndex() {
+        std::array<int, 256> count{};
+        for (const char* e : kEntities) ++count[static_cast<unsigned char>(e[1])];
+        for (int c = 0; c < 256; ++c) start[c + 1] = start[c] + count[c];
+        std::array<int, 256> fill{};
+        for (int i = 0; i < THtmlHighlighter::kEntityCount; ++i) {
+            const auto c = static_cast<unsigned char>(kEntities[i][1]);
+            order[start[c] + fill[c]++] = i;
+            lengths[i] = static_cast<int>(std::string_view(kEntities[i]).size());
+        }
+    }
+};
+constexpr EntityIndex kEntityIndex;
+
+// Scanning rules named by the dispatch table.
+enum Rule : std::uint8_t {
+    rWord,
+    rEndOfLine,
+    rLineFeed,
+    rCarriageReturn,
+    rSpace,
+    rQuote,
+    rReference,
+    rTagOpen,
+    rEquals,
+    rTagClose,
+};
+
+constexpr std::array<std::uint8_t, 256> kDispatch = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (auto& r : t) r = rWord;
+    for (int c = 1; c <= 32; ++c) t[c] = rSpace;
+    t[0] = rEndOfLine;
+    t[10] = rLineFeed;
+    t[13] = rCarriageReturn;
+    t['"'] = rQuote;
+    t['\''] = rQuote;
+    t['&'] = rReference;
+    t['<'] = rTagOpen;
+    t['='] = rEquals;
+    t['>'] = rTagClose;
+    return t;
+}();
+
+// Characters that continue a space run: 1..8, 11, 12, 14..32.
+constexpr TCharSet kSpaceRun = TCharSet::Range(1, 8) | TCharSet::Range(11, 12) |
+                               TCharSet::Range(14, 32);
+// Characters that end document text: below 32, '&', '<'.
+constexpr TCharSet kTextStop = TCharSet::Range(0, 31) | TCharSet::Of("&<");
+constexpr TCharSet kLetters = TCharSet::Range('A', 'Z') | TCharSet::Range('a', 'z');
+constexpr TCharSet kTagHashChars = kLetters | TCharSet::Of("!/");
+constexpr TCharSet kDigits = TCharSet::Range('0', '9');
+constexpr TCharSet kHexDigits = kDigits | TCharSet::Range('A', 'F') | TCharSet::Range('a', 'f');
+
+constexpr const char* kKindNames[] = {"And",   "Comment", "Identifier", "Key",      "EndOfLine",
+                                      "Space", "Symbol",  "Text",       "UndefKey", "Value"};
+
+inline unsigned char At(const char* s, int i) { return static_cast<unsigned char>(s[i]); }
+
+// Past «#», then 'x' and hex digits or decimal digits; returns the position reached.
+inline int SkipNumericReference(const char* s, int p) {
+    if (s[p] == 'x' || s[p] == 'X') {
+        ++p;
+        while (kHexDigits.Contains(At(s, p))) ++p;
+    } else {
+        while (kDigits.Contains(At(s, p))) ++p;
+    }
+    return p;
+}
+
+}  // namespace
+
+THtmlHighlighter::THtmlHighlighter() {
+    CommentAttri = NewAttribute("Comment");
+    IdentifierAttri = NewAttribute("Identifier", clNone, clNone, fsBold);
+    KeyAttri = NewAttribute("Reserved Word", 0xFF0080, clNone, fsBold);
+    SpaceAttri = NewAttribute("Space");
+    SymbolAttri = NewAttribute("Symbol", clNone, clNone, fsBold);
+    TextAttri = NewAttribute("Text");
+    UndefKeyAttri = NewAttribute("Unknown Word", 0x0000FF, clNone, fsBold);
+    ValueAttri = NewAttribute("Value", 0xFF8000);
+    AndAttri = NewAttribute("Escape Ampersand", 0x00FF00, clNone, fsBold);
+    BindAttributeChanges();
+
+    fKindAttri = {AndAttri,    CommentAttri, IdentifierAttri, KeyAttri,      nullptr,
+                  SpaceAttri,  SymbolAttri,  TextAttri,       UndefKeyAttri, ValueAttri};
+    SetRange(TRangeState::NoRange);
+    SetDefaultFilter(kBuiltInFilter);
+}
+
+THighlighterAttributes* THtmlHighlighter::RoleAttribute(int role) const {
+    switch (role) {
+        case roleComment: return CommentAttri;
+        case roleIdentifier: return IdentifierAttri;
+        case roleKeyword: return KeyAttri;
+        case roleWhitespace: return SpaceAttri;
+        case roleSymbol: return SymbolAttri;
+        default: return nullptr;
+    }
+}
+
+TCharSet THtmlHighlighter::IdentifierSet() const {
+    return kDigits | kLetters | TCharSet::Of("_") | TCharSet::Range(192, 214) |
+           TCharSet::Range(216, 246) | TCharSet::Range(248, 255);
+}
+
+std::string THtmlHighlighter::SampleText() const {
+    return "<!-- Syntax highlighting -->\r\n"
+           "\r\n"
+           "<html>\r\n"
+           "<body bgcolor=\"red\">\r\n"
+           "  <form name=\"frmLogin\" action=\"doSomething.asp\">\r\n"
+           "    <input name='user' value='any\r\n"
+           "text'>\r\n"
+           "  </form>\r\n"
+           "  <invalid>Sample &copy;</invalid>\r\n"
+           "</body>\r\n"
+           "</html>";
+}
+
+std::string_view THtmlHighlighter::TokenKindName(int kind) const {
+    if (kind < 0 || kind >= kTokenKindCount) return {};
+    return kKindNames[kind];
+}
+
+void THtmlHighlighter::RestoreRange(std::uintptr_t value) {
+    fRange = static_cast<std::uint8_t>(value & 0xFF);
+    // A recognised reference belongs to the line it was found in.
+    fEntityIndex = -1;
+}
+
+void THtmlHighlighter::ClearRange() {
+    SetRange(TRangeState::NoRange);
+    fEntityIndex = -1;
+}
+
+// ----- scanning ------------------------------------------------------------------------------
+
+void THtmlHighlighter::AdvanceToken() {
+    fTokenPos = fRun;
+    switch (static_cast<TRangeState>(fRange)) {
+        case TRangeState::InComment: CommentProc(); break;
+        case TRangeState::NoRange: TextProc(); break;
+        case TRangeState::InSingleQuotedValue:
+        case TRangeState::InDoubleQuotedValue: {
+            const unsigned char c = At(fLine, fRun);
+            if (c == 0 || c == 10 || c == 13) {
+                Dispatch(c);
+            } else {
+                SetKind(TtkTokenKind::Value);
+                QuotedValueScan();
+            }
+            break;
+        }
+        default: Dispatch(At(fLine, fRun)); break;
+    }
+}
+
+void THtmlHighlighter::Dispatch(unsigned char c) {
+    switch (kDispatch[c]) {
+        case rEndOfLine: EndOfLineProc(); break;
+        case rLineFeed: LineFeedProc(); break;
+        case rCarriageReturn: CarriageReturnProc(); break;
+        case rSpace: SpaceProc(); break;
+        case rQuote: QuoteProc(); break;
+        case rReference: ReferenceProc(); break;
+        case rTagOpen: TagOpenProc(); break;
+        case rEquals: EqualsProc(); break;
+        case rTagClose: TagCloseProc(); break;
+        default: WordProc(); break;
+    }
+}
+
+void THtmlHighlighter::EndOfLineProc() { SetKind(TtkTokenKind::EndOfLine); }
+
+void THtmlHighlighter::LineFeedProc() {
+    SetKind(TtkTokenKind::Space);
+    ++fRun;
+}
+
+void THtmlHighlighter::CarriageReturnProc() {
+    SetKind(TtkTokenKind::Space);
+    ++fRun;
+    if (fLine[fRun] == '\n') ++fRun;
+}
+
+void THtmlHighlighter::SpaceProc() {
+    SetKind(TtkTokenKind::Space);
+    ++fRun;
+    while (kSpaceRun.Contains(At(fLine, fRun))) ++fRun;
+}
+
+void THtmlHighlighter::TagOpenProc() {
+    ++fRun;
+    if (fLine[fRun] == '!' && fLine[fRun + 1] == '-' && fLine[fRun + 2] == '-') {
+        fRun += 3;
+        SetKind(TtkTokenKind::Comment);
+        SetRange(TRangeState::InComment);
+    } else {
+        SetKind(TtkTokenKind::Symbol);
+        SetRange(TRangeState::InTagName);
+    }
+}
+
+void THtmlHighlighter::TagCloseProc() {
+    SetKind(TtkTokenKind::Symbol);
+    ++fRun;
+    SetRange(TRangeState::NoRange);
+}
+
+void THtmlHighlighter::EqualsProc() {
+    SetKind(TtkTokenKind::Symbol);
+    ++fRun;
+    SetRange(TRangeState::InTagValue);
+}
+
+void THtmlHighlighter::WordProc() {
+    switch (static_cast<TRangeState>(fRange)) {
+        case TRangeState::InTagName:
+            SetRange(TRangeState::InTag);
+            fTokenKind = ClassifyTagName();
+            break;
+        case TRangeState::InTagValue: {
+            SetRange(TRangeState::InTag);
+            SetKind(TtkTokenKind::Value);
+            ++fRun;
+            for (unsigned char c; (c = At(fLine, fRun)) > 32 && c != '>';) ++fRun;
+            break;
+        }
+        default: {
+            SetKind(TtkTokenKind::Identifier);
+            ++fRun;
+            for (unsigned char c; (c = At(fLine, fRun)) > 32 && c != '"' && c != '=' && c != '>';)
+                ++fRun;
+            break;
+        }
+    }
+}
+
+int THtmlHighlighter::ClassifyTagName() {
+    const int start = fRun;
+    long long hash = 0;
+    while (kTagHashChars.Contains(At(fLine, fRun))) hash += kHashValue[At(fLine, fRun++)];
+    while (kDigits.Contains(At(fLine, fRun))) hash += fLine[fRun++] - '0';
+    fToIdent = fLine + start;
+    fStringLen = fRun - start;
+    if (hash > kMaxKeyHash) return int(TtkTokenKind::Identifier);
+    const auto h = static_cast<std::size_t>(hash);
+    for (int i = kSlots.start[h]; i < kSlots.start[h + 1]; ++i)
+        if (kSlots.lengths[static_cast<std::size_t>(i)] == fStringLen &&
+            KeywordEqualsHashed(kSlots.names[static_cast<std::size_t>(i)], kHashValue.data()))
+            return int(TtkTokenKind::Key);
+    return int(TtkTokenKind::UndefKey);
+}
+
+void THtmlHighlighter::QuoteProc() {
+    switch (static_cast<TRangeState>(fRange)) {
+        case TRangeState::InTagValue:
+            SetRange(fLine[fRun] == '"' ? TRangeState::InDoubleQuotedValue
+                                        : TRangeState::InSingleQuotedValue);
+            SetKind(TtkTokenKind::Value);
+            ++fRun;
+            QuotedValueScan();
+            break;
+        case TRangeState::InSingleQuotedValue:
+        case TRangeState::InDoubleQuotedValue:
+            SetKind(TtkTokenKind::Value);
+            QuotedValueScan();
+            break;
+        default: WordProc(); break;
+    }
+}
+
+void THtmlHighlighter::QuotedValueScan() {
+    const char quote = fRange == std::uint8_t(TRangeState::InSingleQuotedValue) ? '\'' : '"';
+    for (;;) {
+        const char c = fLine[fRun];
+        if (c == 0 || c == '\n' || c == '\r') return;  // continues on the next line
+        ++fRun;
+        if (c == quote) {
+            SetRange(TRangeState::InTag);
+            return;
+        }
+    }
+}
+
+void THtmlHighlighter::ReferenceProc() {
+    switch (static_cast<TRangeState>(fRange)) {
+        case TRangeState::InEntity: {
+            SetKind(TtkTokenKind::And);
+            const int idx = fEntityIndex;
+            const auto len = idx >= 0 ? kEntityIndex.lengths[static_cast<std::size_t>(idx)] : 0;
+            if (idx >= 0 && std::strncmp(fLine + fRun, kEntities[idx], std::size_t(len)) == 0) {
+                fRun += len;
+            } else {
+                // Numeric reference; each step only where the text really has it.
+                ++fRun;
+                if (fLine[fRun] == '#') {
+                    fRun = SkipNumericReference(fLine, fRun + 1);
+                    if (fLine[fRun] == ';') ++fRun;
+                }
+            }
+            SetRange(TRangeState::NoRange);
+            fEntityIndex = -1;
+            break;
+        }
+        case TRangeState::InTagName:
+            SetKind(TtkTokenKind::Text);
+            ++fRun;
+            SetRange(TRangeState::NoRange);
+            break;
+        default: WordProc(); break;
+    }
+}
+
+void THtmlHighlighter::TextProc() {
+    const unsigned char first = At(fLine, fRun);
+    if (first < 32 || first == '<') {
+        Dispatch(first);
+        return;
+    }
+    SetKind(TtkTokenKind::Text);
+    for (;;) {
+        while (!kTextStop.Contains(At(fLine, fRun))) ++fRun;
+        if (fLine[fRun] != '&') return;
+        if (fLine[fRun + 1] == '#') {
+            const int reached = SkipNumericReference(fLine, fRun + 2);
+            if (fLine[reached] == ';') {
+                fEntityIndex = -1;
+                SetRange(TRangeState::InEntity);
+            } else {
+                fRun = reached;  // an incomplete reference stays text
+            }
+            return;
+        }
+        const auto next = At(fLine, fRun + 1);
+        for (int i = kEntityIndex.start[next]; i < kEntityIndex.start[next + 1]; ++i) {
+            const int e = kEntityIndex.order[static_cast<std::size_t>(i)];
+            const auto len = static_cast<std::size_t>(kEntityIndex.lengths[static_cast<std::size_t>(e)]);
+            if (std::strncmp(fLine + fRun, kEntities[e], len) == 0) {
+                fEntityIndex = e;
+                SetRange(TRangeState::InEntity);
+                return;
+            }
+        }
+        ++fRun;  // a lone '&' is text
+    }
+}
+
+void THtmlHighlighter::CommentProc() {
+    const unsigned char first = At(fLine, fRun);
+    if (first == 0 || first == 10 || first == 13) {
+        Dispatch(first);
+        return;
+    }
+    SetKind(TtkTokenKind::Comment);
+    for (;;) {
+        const char c = fLine[fRun];
+        if (c == 0 || c == '\n' || c == '\r') return;
+        ++fRun;
+        if (c == '>' && fRun >= 3 && fLine[fRun - 2] == '-' && fLine[fRun - 3] == '-') {
+            SetRange(TRangeState::NoRange);
+            return;
+        }
+    }
+}
+
+}  // namespace hl

@@ -1,0 +1,104 @@
+// HTML: text between tags, tag names (known and unknown), attribute names and values,
+// character references and comments.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "highlighters/highlighter.h"
+
+namespace hl {
+
+class THtmlHighlighter : public TCustomHighlighter {
+public:
+    enum class TtkTokenKind : int {
+        And = 0,
+        Comment = 1,
+        Identifier = 2,
+        Key = 3,
+        EndOfLine = 4,
+        Space = 5,
+        Symbol = 6,
+        Text = 7,
+        UndefKey = 8,
+        Value = 9,
+    };
+    static constexpr int kTokenKindCount = 10;
+
+    enum class TRangeState : std::uint8_t {
+        InEntity = 0,
+        InComment = 1,
+        InTagName = 2,
+        InTag = 3,
+        NoRange = 4,
+        InTagValue = 6,
+        InSingleQuotedValue = 7,
+        InDoubleQuotedValue = 8,
+    };
+
+    static constexpr const char* kBuiltInFilter = "HTML Documents (*.htm;*.html)|*.htm;*.html";
+
+    THtmlHighlighter();
+
+    const char* ClassName() const override { return "THtmlHighlighter"; }
+
+    THighlighterAttributes* RoleAttribute(int role) const override;
+    TCharSet IdentifierSet() const override;
+    std::string SampleText() const override;
+    bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }
+    std::string LanguageTitle() const override { return "HTML"; }
+
+    void AdvanceToken() override;
+    bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
+    THighlighterAttributes* TokenAttribute() const override {
+        return static_cast<unsigned>(fTokenKind) < kTokenKindCount ? fKindAttri[fTokenKind]
+                                                                    : nullptr;
+    }
+    std::uintptr_t SaveRange() const override { return fRange; }
+    void RestoreRange(std::uintptr_t value) override;
+    void ClearRange() override;
+    std::string_view TokenKindName(int kind) const override;
+
+    TRangeState Range() const { return static_cast<TRangeState>(fRange); }
+
+    // Number of keyword slots (hash values 0..250) and of named references.
+    static constexpr int kMaxKeyHash = 250;
+    static constexpr int kEntityCount = 249;
+
+    THighlighterAttributes* AndAttri;
+    THighlighterAttributes* CommentAttri;
+    THighlighterAttributes* IdentifierAttri;
+    THighlighterAttributes* KeyAttri;
+    THighlighterAttributes* SpaceAttri;
+    THighlighterAttributes* SymbolAttri;
+    THighlighterAttributes* TextAttri;
+    THighlighterAttributes* UndefKeyAttri;
+    THighlighterAttributes* ValueAttri;
+
+private:
+    void Dispatch(unsigned char c);
+    void EndOfLineProc();
+    void LineFeedProc();
+    void CarriageReturnProc();
+    void SpaceProc();
+    void QuoteProc();
+    void ReferenceProc();
+    void TagOpenProc();
+    void EqualsProc();
+    void TagCloseProc();
+    void WordProc();
+    void TextProc();
+    void CommentProc();
+    void QuotedValueScan();
+    int ClassifyTagName();
+
+    void SetKind(TtkTokenKind k) { fTokenKind = static_cast<int>(k); }
+    void SetRange(TRangeState r) { fRange = static_cast<std::uint8_t>(r); }
+
+    std::array<THighlighterAttributes*, kTokenKindCount> fKindAttri{};
+    int fEntityIndex = -1;  // named reference recognised by the text rule, -1 for none
+};
+
+}  // namespace hl
