@@ -6,6 +6,7 @@
 // One include per language.
 #include "highlighters/css.h"
 #include "highlighters/html.h"
+#include "highlighters/php.h"
 
 namespace hl {
 
@@ -20,6 +21,7 @@ std::unique_ptr<TCustomHighlighter> Make() {
 const TLanguage kLanguages[] = {
     {"html", {"THtmlHighlighter", &Make<THtmlHighlighter>}},
     {"css", {"TCssHighlighter", &Make<TCssHighlighter>}},
+    {"php", {"TPhpHighlighter", &Make<TPhpHighlighter>}},
     {nullptr, {nullptr, nullptr}},  // end marker, keeps the array non-empty
 };
 
