@@ -6,6 +6,7 @@
 // One include per language.
 #include "highlighters/css.h"
 #include "highlighters/html.h"
+#include "highlighters/jscript.h"
 #include "highlighters/php.h"
 
 namespace hl {
@@ -22,6 +23,7 @@ const TLanguage kLanguages[] = {
     {"html", {"THtmlHighlighter", &Make<THtmlHighlighter>}},
     {"css", {"TCssHighlighter", &Make<TCssHighlighter>}},
     {"php", {"TPhpHighlighter", &Make<TPhpHighlighter>}},
+    {"js", {"TJScriptHighlighter", &Make<TJScriptHighlighter>}},
     {nullptr, {nullptr, nullptr}},  // end marker, keeps the array non-empty
 };
 

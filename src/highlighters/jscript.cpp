@@ -1,0 +1,725 @@
+#include "highlighters/jscript.h"
+
+#include <array>
+#include <cstdint>
+
+namespace hl {
+
+namespace {
+
+using Kind = TJScriptHighlighter::Kind;
+using Range = TJScriptHighlighter::Range;
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+
+constexpr int kMaxKeywordHash = 252;
+
+constexpr std::string_view kReservedWords[] = {
+    "abstract",  "boolean",    "break",        "byte",        "callee",     "case",     "catch",
+    "char",      "class",      "const",        "constructor", "continue",   "debugger", "default",
+    "delete",    "do",         "double",       "else",        "enum",       "export",   "extends",
+    "false",     "final",      "finally",      "float",       "for",        "function", "goto",
+    "if",        "implements", "import",       "in",          "instanceof", "int",      "interface",
+    "long",      "NaN",        "native",       "new",         "null",       "package",  "private",
+    "protected", "prototype",  "public",       "return",      "short",      "start",    "static",
+    "super",     "switch",     "synchronized", "this",        "throw",      "throws",   "transient",
+    "true",      "try",        "typeof",       "var",         "void",       "while",    "with",
+};
+
+// Objects, properties, methods and constants of the browser scripting environment.
+constexpr std::string_view kBrowserNames[] = {
+    "abs",
+    "acos",
+    "action",
+    "alert",
+    "align",
+    "alinkColor",
+    "All",
+    "all",
+    "Anchor",
+    "anchor",
+    "anchors",
+    "appCodeName",
+    "Applet",
+    "applets",
+    "appName",
+    "appVersion",
+    "Area",
+    "Arguments",
+    "arguments",
+    "Array",
+    "asin",
+    "atan",
+    "atan2",
+    "back",
+    "background",
+    "bgColor",
+    "big",
+    "blink",
+    "blur",
+    "body",
+    "bold",
+    "Boolean",
+    "border",
+    "bottom",
+    "Button",
+    "call",
+    "caller",
+    "captureEvents",
+    "ceil",
+    "charAt",
+    "charCodeAt",
+    "Checkbox",
+    "checked",
+    "clear",
+    "clearInterval",
+    "clearTimeout",
+    "click",
+    "close",
+    "closed",
+    "color",
+    "complete",
+    "concat",
+    "confirm",
+    "cookie",
+    "cos",
+    "current",
+    "Date",
+    "defaultChecked",
+    "defaultSelected",
+    "defaultStatus",
+    "defaultValue",
+    "description",
+    "display",
+    "document",
+    "domain",
+    "E",
+    "elements",
+    "Embed",
+    "embeds",
+    "enabledPlugin",
+    "encoding",
+    "escape",
+    "eval",
+    "event",
+    "exp",
+    "fgColor",
+    "filename",
+    "FileUpload",
+    "find",
+    "fixed",
+    "Float",
+    "floor",
+    "focus",
+    "fontcolor",
+    "fontsize",
+    "Form",
+    "form",
+    "forms",
+    "forward",
+    "Frame",
+    "frames",
+    "fromCharCode",
+    "Function",
+    "getDate",
+    "getDay",
+    "getElementById",
+    "getFullYear",
+    "getHours",
+    "getMilliseconds",
+    "getMinutes",
+    "getMonth",
+    "getSeconds",
+    "getTime",
+    "getTimezoneOffset",
+    "getUTCDate",
+    "getUTCDay",
+    "getUTCFullYear",
+    "getUTCHours",
+    "getUTCMilliseconds",
+    "getUTCMinutes",
+    "getUTCMonth",
+    "getUTCSeconds",
+    "getYear",
+    "Global",
+    "go",
+    "handleEvent",
+    "hash",
+    "height",
+    "Hidden",
+    "History",
+    "history",
+    "home",
+    "host",
+    "hostname",
+    "href",
+    "hspace",
+    "Image",
+    "images",
+    "index",
+    "indexOf",
+    "Infinity",
+    "innerHeight",
+    "innerWidth",
+    "input",
+    "isFinite",
+    "isNaN",
+    "italics",
+    "java",
+    "javaEnabled",
+    "join",
+    "lastIndexOf",
+    "lastModified",
+    "Layer",
+    "layers",
+    "left",
+    "length",
+    "Link",
+    "link",
+    "linkColor",
+    "links",
+    "LN10",
+    "LN2",
+    "Location",
+    "location",
+    "locationbar",
+    "log",
+    "LOG10E",
+    "LOG2E",
+    "logon",
+    "lowsrc",
+    "match",
+    "Math",
+    "max",
+    "MAX_VALUE",
+    "menubar",
+    "method",
+    "MimeType",
+    "mimeTypes",
+    "min",
+    "MIN_VALUE",
+    "moveBy",
+    "moveTo",
+    "name",
+    "Navigator",
+    "navigator",
+    "NEGATIVE_INFINITY",
+    "netscape",
+    "next",
+    "Null",
+    "Number",
+    "Object",
+    "open",
+    "opener",
+    "Option",
+    "options",
+    "outerHeight",
+    "outerWidth",
+    "Packages",
+    "pageX",
+    "pageXOffset",
+    "pageY",
+    "pageYOffset",
+    "parent",
+    "parse",
+    "parseFloat",
+    "parseInt",
+    "Password",
+    "pathname",
+    "personalbar",
+    "PI",
+    "platform",
+    "Plugin",
+    "plugins",
+    "port",
+    "POSITIVE_INFINITY",
+    "pow",
+    "previous",
+    "print",
+    "prompt",
+    "protocol",
+    "Radio",
+    "random",
+    "referrer",
+    "refresh",
+    "RegExp",
+    "releaseEvents",
+    "reload",
+    "replace",
+    "Reset",
+    "reset",
+    "resizeBy",
+    "resizeTo",
+    "reverse",
+    "right",
+    "round",
+    "routeEvent",
+    "screen",
+    "scroll",
+    "scrollbars",
+    "scrollBy",
+    "scrollTo",
+    "search",
+    "Select",
+    "select",
+    "selected",
+    "selectedIndex",
+    "self",
+    "setDate",
+    "setFullYear",
+    "setHours",
+    "setInterval",
+    "setMilliseconds",
+    "setMinutes",
+    "setMonth",
+    "setSeconds",
+    "setTime",
+    "setTimeout",
+    "setUTCDate",
+    "setUTCFullYear",
+    "setUTCHours",
+    "setUTCMilliseconds",
+    "setUTCMinutes",
+    "setUTCMonth",
+    "setUTCSeconds",
+    "setYear",
+    "sin",
+    "slice",
+    "small",
+    "sort",
+    "split",
+    "sqrt",
+    "SQRT1_2",
+    "SQRT2",
+    "src",
+    "status",
+    "statusbar",
+    "stop",
+    "strike",
+    "String",
+    "style",
+    "sub",
+    "Submit",
+    "submit",
+    "substr",
+    "substring",
+    "suffixes",
+    "sup",
+    "tags",
+    "taint",
+    "taintEnabled",
+    "tan",
+    "target",
+    "Text",
+    "text",
+    "Textarea",
+    "title",
+    "toGMTString",
+    "toLocaleString",
+    "toLowerCase",
+    "toolbar",
+    "top",
+    "toSource",
+    "toString",
+    "toUpperCase",
+    "toUTCString",
+    "type",
+    "Undefined",
+    "undefined",
+    "unescape",
+    "untaint",
+    "unwatch",
+    "URL",
+    "userAgent",
+    "UTC",
+    "value",
+    "valueOf",
+    "visibility",
+    "vlinkColor",
+    "vspace",
+    "watch",
+    "width",
+    "Window",
+    "window",
+    "write",
+    "writeln",
+    "zIndex",
+};
+
+constexpr std::string_view kEventNames[] = {
+    "onAbort",     "onBlur",     "onChange", "onClick",  "onDblClick",  "onError",     "onFocus",
+    "onKeyDown",   "onKeyPress", "onKeyUp",  "onLoad",   "onMouseDown", "onMouseMove", "onMouseOut",
+    "onMouseOver", "onMouseUp",  "onReset",  "onSelect", "onSubmit",    "onUnload",
+};
+
+// Letters count 1..26 regardless of case, '_' 31, everything else (digits too) 0. The hash only
+// picks the candidates; the words themselves are compared exactly.
+constexpr std::array<std::uint8_t, 256> kHashValue = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<std::uint8_t>(c - 'A' + 1);
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<std::uint8_t>(c - 'a' + 1);
+    t['_'] = 31;
+    return t;
+}();
+
+constexpr std::array<bool, 256> kIdent = [] {
+    std::array<bool, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
+    t['_'] = true;
+    return t;
+}();
+
+constexpr bool IsHexDigit(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+constexpr bool IsSpaceRunChar(unsigned char c) {
+    return c != 0 && c != 10 && c != 13 && c <= 32;
+}
+constexpr bool IsLineEnd(unsigned char c) {
+    return c == 0 || c == 10 || c == 13;
+}
+
+constexpr int HashOf(std::string_view w) {
+    int h = 0;
+    for (char c : w) h += kHashValue[static_cast<unsigned char>(c)];
+    return h;
+}
+
+constexpr std::size_t kWordCount =
+    std::size(kReservedWords) + std::size(kBrowserNames) + std::size(kEventNames);
+
+struct Candidate {
+    std::string_view word;
+    Kind kind;
+};
+
+// Candidates per hash value: words[first[h] .. first[h + 1]).
+struct KeywordTable {
+    std::array<std::uint16_t, kMaxKeywordHash + 2> first{};
+    std::array<Candidate, kWordCount> words{};
+};
+
+constexpr KeywordTable kKeywordTable = [] {
+    KeywordTable t;
+    std::array<Candidate, kWordCount> all{};
+    std::size_t n = 0;
+    for (std::string_view w : kReservedWords) all[n++] = {w, Kind::Key};
+    for (std::string_view w : kBrowserNames) all[n++] = {w, Kind::NonReservedKey};
+    for (std::string_view w : kEventNames) all[n++] = {w, Kind::Event};
+    std::array<int, kMaxKeywordHash + 1> count{};
+    for (const Candidate& c : all) ++count[HashOf(c.word)];
+    int at = 0;
+    for (int h = 0; h <= kMaxKeywordHash; ++h) {
+        t.first[h] = static_cast<std::uint16_t>(at);
+        at += count[h];
+    }
+    t.first[kMaxKeywordHash + 1] = static_cast<std::uint16_t>(at);
+    std::array<int, kMaxKeywordHash + 1> fill{};
+    for (const Candidate& c : all) {
+        const int h = HashOf(c.word);
+        t.words[t.first[h] + fill[h]++] = c;
+    }
+    return t;
+}();
+
+enum Rule : std::uint8_t {
+    rEndOfLine,
+    rLineFeed,
+    rCarriageReturn,
+    rSpaceRun,
+    rIdentifier,
+    rNumber,
+    rString,
+    rSlash,
+    rUnknown,
+    rAmpersand,
+    rBar,
+    rPlus,
+    rMinus,
+    rOpAssign,  // '*', '%': two with a following '='
+    rDot,
+    rSymbol,
+};
+
+constexpr std::array<Rule, 256> kDispatch = [] {
+    std::array<Rule, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = rSymbol;
+    for (int c = 1; c <= 32; ++c) t[c] = rSpaceRun;
+    t[0] = rEndOfLine;
+    t[10] = rLineFeed;
+    t[13] = rCarriageReturn;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = rIdentifier;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = rIdentifier;
+    t['_'] = rIdentifier;
+    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
+    t['"'] = rString;
+    t['\''] = rString;
+    t['/'] = rSlash;
+    for (char c : std::string_view("#$\\^`@")) t[static_cast<unsigned char>(c)] = rUnknown;
+    for (int c = 127; c < 256; ++c) t[c] = rUnknown;
+    t['&'] = rAmpersand;
+    t['|'] = rBar;
+    t['+'] = rPlus;
+    t['-'] = rMinus;
+    t['*'] = rOpAssign;
+    t['%'] = rOpAssign;
+    t['.'] = rDot;
+    return t;
+}();
+
+constexpr std::string_view kKindNames[] = {"Comment", "Identifier",     "Key",    "EndOfLine",
+                                           "Number",  "Space",          "String", "Symbol",
+                                           "Unknown", "NonReservedKey", "Event"};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TJScriptHighlighter::TJScriptHighlighter() {
+    fCommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
+    fIdentifierAttri = NewAttribute("Identifier");
+    fKeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
+    fNonReservedKeyAttri = NewAttribute("Non-reserved Keyword");
+    fEventAttri = NewAttribute("Event");
+    fNumberAttri = NewAttribute("Number");
+    fSpaceAttri = NewAttribute("Space");
+    fStringAttri = NewAttribute("String");
+    fSymbolAttri = NewAttribute("Symbol");
+    BindAttributeChanges();
+
+    fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
+    fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
+    fKindAttri[static_cast<int>(Kind::Key)] = fKeyAttri;
+    fKindAttri[static_cast<int>(Kind::EndOfLine)] = nullptr;
+    fKindAttri[static_cast<int>(Kind::Number)] = fNumberAttri;
+    fKindAttri[static_cast<int>(Kind::Space)] = fSpaceAttri;
+    fKindAttri[static_cast<int>(Kind::String)] = fStringAttri;
+    fKindAttri[static_cast<int>(Kind::Symbol)] = fSymbolAttri;
+    fKindAttri[static_cast<int>(Kind::Unknown)] = fIdentifierAttri;
+    fKindAttri[static_cast<int>(Kind::NonReservedKey)] = fNonReservedKeyAttri;
+    fKindAttri[static_cast<int>(Kind::Event)] = fEventAttri;
+
+    fRange = static_cast<std::uint8_t>(Range::NoRange);
+    SetDefaultFilter(kBuiltInFilter);
+}
+
+THighlighterAttributes* TJScriptHighlighter::RoleAttribute(int role) const {
+    switch (role) {
+        case roleComment:
+            return fCommentAttri;
+        case roleIdentifier:
+            return fIdentifierAttri;
+        case roleKeyword:
+            return fKeyAttri;
+        case roleString:
+            return fStringAttri;
+        case roleWhitespace:
+            return fSpaceAttri;
+        case roleSymbol:
+            return fSymbolAttri;
+        default:
+            return nullptr;
+    }
+}
+
+TCharSet TJScriptHighlighter::IdentifierSet() const {
+    TCharSet s = TCharSet::Of("_");
+    s.AddRange('0', '9').AddRange('A', 'Z').AddRange('a', 'z');
+    s.AddRange(192, 214).AddRange(216, 246).AddRange(248, 255);
+    return s;
+}
+
+std::string TJScriptHighlighter::SampleText() const {
+    return "// Syntax highlighting\r\n"
+           "function printNumber()\r\n"
+           "{\r\n"
+           "  var number = 1234;\r\n"
+           "  var x;\r\n"
+           "  document.write(\"The number is \" + number);\r\n"
+           "  for (var i = 0; i <= number; i++)\r\n"
+           "  {\r\n"
+           "    x++;\r\n"
+           "    x--;\r\n"
+           "    x += 1.0;\r\n"
+           "  }\r\n"
+           "  i += @; // illegal character\r\n"
+           "}\r\n"
+           "body.onLoad = printNumber;";
+}
+
+std::string_view TJScriptHighlighter::TokenKindName(int kind) const {
+    if (kind < 0 || kind >= static_cast<int>(std::size(kKindNames))) return {};
+    return kKindNames[kind];
+}
+
+void TJScriptHighlighter::AdvanceToken() {
+    fTokenPos = fRun;
+    if (fRange == static_cast<std::uint8_t>(Range::InComment)) {
+        const unsigned char c = static_cast<unsigned char>(fLine[fRun]);
+        if (IsLineEnd(c)) {
+            // A line break inside the line is plain space; the comment stays open.
+            Dispatch();
+            return;
+        }
+        SetKind(Kind::Comment);
+        CommentBody();
+        return;
+    }
+    Dispatch();
+}
+
+// Up to and including "*/" (the comment closes), or up to the end of the line.
+void TJScriptHighlighter::CommentBody() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    for (;;) {
+        const unsigned char c = s[fRun];
+        if (IsLineEnd(c)) return;
+        if (c == '*' && s[fRun + 1] == '/') {
+            fRun += 2;
+            fRange = static_cast<std::uint8_t>(Range::NoRange);
+            return;
+        }
+        ++fRun;
+    }
+}
+
+void TJScriptHighlighter::Dispatch() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    const unsigned char c = s[fRun];
+    const unsigned char next = c ? s[fRun + 1] : 0;
+    switch (kDispatch[c]) {
+        case rEndOfLine:
+            SetKind(Kind::EndOfLine);
+            return;
+        case rLineFeed:
+            SetKind(Kind::Space);
+            ++fRun;
+            return;
+        case rCarriageReturn:
+            SetKind(Kind::Space);
+            fRun += next == 10 ? 2 : 1;
+            return;
+        case rSpaceRun:
+            SetKind(Kind::Space);
+            do ++fRun;
+            while (IsSpaceRunChar(s[fRun]));
+            return;
+        case rIdentifier:
+            IdentifierOrKeyword();
+            return;
+        case rNumber:
+            NumberRule();
+            return;
+        case rString:
+            StringRule();
+            return;
+        case rSlash:
+            if (next == '*') {
+                SetKind(Kind::Comment);
+                fRange = static_cast<std::uint8_t>(Range::InComment);
+                fRun += 2;
+                CommentBody();
+            } else if (next == '/') {
+                SetKind(Kind::Comment);
+                fRun += 2;
+                while (!IsLineEnd(s[fRun])) ++fRun;
+            } else {
+                SetKind(Kind::Symbol);
+                fRun += next == '=' ? 2 : 1;
+            }
+            return;
+        case rUnknown:
+            SetKind(Kind::Unknown);
+            fRun += IsLeadByte(c) && next ? 2 : 1;
+            return;
+        case rAmpersand:
+            SetKind(Kind::Symbol);
+            fRun += next == '&' || next == '=' ? 2 : 1;
+            return;
+        case rBar:
+            SetKind(Kind::Symbol);
+            fRun += next == '|' || next == '=' ? 2 : 1;
+            return;
+        case rPlus:
+            SetKind(Kind::Symbol);
+            fRun += next == '+' || next == '=' ? 2 : 1;
+            return;
+        case rMinus:
+            SetKind(Kind::Symbol);
+            fRun += next == '-' || next == '=' || next == '>' ? 2 : 1;
+            return;
+        case rOpAssign:
+            SetKind(Kind::Symbol);
+            fRun += next == '=' ? 2 : 1;
+            return;
+        case rDot:
+            SetKind(Kind::Symbol);
+            fRun += next == '.' && s[fRun + 2] == '.' ? 3 : 1;
+            return;
+        case rSymbol:
+            SetKind(Kind::Symbol);
+            ++fRun;
+            return;
+    }
+}
+
+void TJScriptHighlighter::IdentifierOrKeyword() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    fToIdent = fLine + fRun;
+    int hash = 0;
+    int p = fRun;
+    while (kIdent[s[p]]) hash += kHashValue[s[p++]];
+    fStringLen = p - fRun;
+    fRun = p;
+    SetKind(Kind::Identifier);
+    if (hash > kMaxKeywordHash) return;
+    for (int i = kKeywordTable.first[hash]; i < kKeywordTable.first[hash + 1]; ++i)
+        if (KeywordEqualsExact(kKeywordTable.words[i].word)) {
+            SetKind(kKeywordTable.words[i].kind);
+            return;
+        }
+}
+
+void TJScriptHighlighter::NumberRule() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    SetKind(Kind::Number);
+    ++fRun;
+    bool hex = false;
+    for (;;) {
+        const unsigned char c = s[fRun];
+        if (c == '.') {
+            if (s[fRun + 1] == '.') return;
+        } else if (c >= '0' && c <= '9') {
+        } else if (c == 'x' || c == 'X') {
+            if (hex || fRun != fTokenPos + 1 || s[fTokenPos] != '0' || !IsHexDigit(s[fRun + 1]))
+                return;
+            hex = true;
+        } else if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) {
+            if (!hex) return;
+        } else {
+            return;
+        }
+        ++fRun;
+    }
+}
+
+void TJScriptHighlighter::StringRule() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    SetKind(Kind::String);
+    const unsigned char quote = s[fRun];
+    fRun += s[fRun + 1] == quote && s[fRun + 2] == quote ? 3 : 1;
+    for (;;) {
+        const unsigned char c = s[fRun];
+        if (IsLineEnd(c)) {
+            if (c != 0) ++fRun;
+            return;
+        }
+        ++fRun;
+        if (c == quote && s[fRun - 2] != '\\') return;
+    }
+}
+
+}  // namespace hl

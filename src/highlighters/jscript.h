@@ -1,0 +1,86 @@
+// JavaScript highlighter: reserved words, the names of the browser scripting objects
+// (non-reserved keywords) and event handlers, all matched case-sensitively. Only block
+// comments carry over to the next line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "highlighters/highlighter.h"
+
+namespace hl {
+
+class TJScriptHighlighter : public TCustomHighlighter {
+  public:
+    enum class Kind : int {
+        Comment = 0,
+        Identifier = 1,
+        Key = 2,
+        EndOfLine = 3,
+        Number = 4,
+        Space = 5,
+        String = 6,
+        Symbol = 7,
+        Unknown = 8,
+        NonReservedKey = 9,
+        Event = 10,
+    };
+    enum class Range : std::uint8_t {
+        NoRange = 0,
+        InComment = 1,
+    };
+
+    static constexpr const char* kBuiltInFilter = "Javascript Files (*.js)|*.js";
+
+    TJScriptHighlighter();
+
+    const char* ClassName() const override { return "TJScriptHighlighter"; }
+
+    THighlighterAttributes* RoleAttribute(int role) const override;
+    TCharSet IdentifierSet() const override;
+    std::string SampleText() const override;
+    bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }
+    std::string LanguageTitle() const override { return "JavaScript"; }
+
+    void AdvanceToken() override;
+    bool LineEnded() const override { return fTokenKind == static_cast<int>(Kind::EndOfLine); }
+    THighlighterAttributes* TokenAttribute() const override { return fKindAttri[fTokenKind]; }
+    std::uintptr_t SaveRange() const override { return fRange; }
+    void RestoreRange(std::uintptr_t value) override {
+        fRange = static_cast<std::uint8_t>(value & 0xFF);
+    }
+    void ClearRange() override { fRange = static_cast<std::uint8_t>(Range::NoRange); }
+    std::string_view TokenKindName(int kind) const override;
+
+    THighlighterAttributes* CommentAttri() const { return fCommentAttri; }
+    THighlighterAttributes* IdentifierAttri() const { return fIdentifierAttri; }
+    THighlighterAttributes* KeyAttri() const { return fKeyAttri; }
+    THighlighterAttributes* NonReservedKeyAttri() const { return fNonReservedKeyAttri; }
+    THighlighterAttributes* EventAttri() const { return fEventAttri; }
+    THighlighterAttributes* NumberAttri() const { return fNumberAttri; }
+    THighlighterAttributes* SpaceAttri() const { return fSpaceAttri; }
+    THighlighterAttributes* StringAttri() const { return fStringAttri; }
+    THighlighterAttributes* SymbolAttri() const { return fSymbolAttri; }
+
+  private:
+    void SetKind(Kind k) { fTokenKind = static_cast<int>(k); }
+    void Dispatch();
+    void IdentifierOrKeyword();
+    void NumberRule();
+    void StringRule();
+    void CommentBody();
+
+    THighlighterAttributes* fCommentAttri;
+    THighlighterAttributes* fIdentifierAttri;
+    THighlighterAttributes* fKeyAttri;
+    THighlighterAttributes* fNonReservedKeyAttri;
+    THighlighterAttributes* fEventAttri;
+    THighlighterAttributes* fNumberAttri;
+    THighlighterAttributes* fSpaceAttri;
+    THighlighterAttributes* fStringAttri;
+    THighlighterAttributes* fSymbolAttri;
+    THighlighterAttributes* fKindAttri[11];
+};
+
+}  // namespace hl

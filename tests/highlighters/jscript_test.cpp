@@ -1,0 +1,306 @@
+#include "highlighters/jscript.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hl {
+namespace {
+
+using K = TJScriptHighlighter::Kind;
+using R = TJScriptHighlighter::Range;
+
+struct Tok {
+    K kind;
+    std::string text;
+    friend bool operator==(const Tok&, const Tok&) = default;
+};
+
+void PrintTo(const Tok& t, std::ostream* os) {
+    *os << "{" << static_cast<int>(t.kind) << ", \"" << t.text << "\"}";
+}
+
+// Scans one line from the given range; checks that the tokens are contiguous and cover it.
+std::vector<Tok> Scan(TJScriptHighlighter& h, const std::string& line, R from = R::NoRange) {
+    h.RestoreRange(static_cast<std::uintptr_t>(from));
+    h.StartLine(line.c_str(), 0);
+    std::vector<Tok> out;
+    int expectedStart = 0;
+    while (!h.LineEnded()) {
+        EXPECT_EQ(h.TokenStart(), expectedStart) << line;
+        EXPECT_FALSE(h.TokenText().empty()) << line;
+        out.push_back({static_cast<K>(h.TokenKindOf()), std::string(h.TokenText())});
+        expectedStart += static_cast<int>(h.TokenText().size());
+        h.AdvanceToken();
+        if (out.size() > line.size() + 1) break;
+    }
+    EXPECT_EQ(h.TokenStart(), static_cast<int>(line.size())) << line;
+    return out;
+}
+
+R RangeOf(const TJScriptHighlighter& h) {
+    return static_cast<R>(h.SaveRange());
+}
+
+struct LineCase {
+    const char* name;
+    std::string line;
+    std::vector<Tok> tokens;
+};
+
+class JsLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(JsLine, Tokens) {
+    TJScriptHighlighter h;
+    EXPECT_EQ(Scan(h, GetParam().line), GetParam().tokens);
+    EXPECT_EQ(RangeOf(h), R::NoRange);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Js, JsLine,
+    ::testing::Values(
+        LineCase{"new_array",
+                 "var x = new Array();",
+                 {{K::Key, "var"},
+                  {K::Space, " "},
+                  {K::Identifier, "x"},
+                  {K::Space, " "},
+                  {K::Symbol, "="},
+                  {K::Space, " "},
+                  {K::Key, "new"},
+                  {K::Space, " "},
+                  {K::NonReservedKey, "Array"},
+                  {K::Symbol, "("},
+                  {K::Symbol, ")"},
+                  {K::Symbol, ";"}}},
+        LineCase{"document_write",
+                 "document.write(\"a\")",
+                 {{K::NonReservedKey, "document"},
+                  {K::Symbol, "."},
+                  {K::NonReservedKey, "write"},
+                  {K::Symbol, "("},
+                  {K::String, "\"a\""},
+                  {K::Symbol, ")"}}},
+        LineCase{"at_sign_unknown",
+                 "i += @;",
+                 {{K::Identifier, "i"},
+                  {K::Space, " "},
+                  {K::Symbol, "+="},
+                  {K::Space, " "},
+                  {K::Unknown, "@"},
+                  {K::Symbol, ";"}}},
+        LineCase{"unknown_chars",
+                 "$#\\^`\xE9",
+                 {{K::Unknown, "$"},
+                  {K::Unknown, "#"},
+                  {K::Unknown, "\\"},
+                  {K::Unknown, "^"},
+                  {K::Unknown, "`"},
+                  {K::Unknown, "\xE9"}}},
+        LineCase{"strict_equality_splits",
+                 "x === y",
+                 {{K::Identifier, "x"},
+                  {K::Space, " "},
+                  {K::Symbol, "="},
+                  {K::Symbol, "="},
+                  {K::Symbol, "="},
+                  {K::Space, " "},
+                  {K::Identifier, "y"}}},
+        LineCase{"comparisons_are_single",
+                 "<=!=>=",
+                 {{K::Symbol, "<"},
+                  {K::Symbol, "="},
+                  {K::Symbol, "!"},
+                  {K::Symbol, "="},
+                  {K::Symbol, ">"},
+                  {K::Symbol, "="}}},
+        LineCase{"two_char_ops",
+                 "&&|=++->*=%=/=",
+                 {{K::Symbol, "&&"},
+                  {K::Symbol, "|="},
+                  {K::Symbol, "++"},
+                  {K::Symbol, "->"},
+                  {K::Symbol, "*="},
+                  {K::Symbol, "%="},
+                  {K::Symbol, "/="}}},
+        LineCase{
+            "spread", "a...b", {{K::Identifier, "a"}, {K::Symbol, "..."}, {K::Identifier, "b"}}},
+        LineCase{"two_dots",
+                 "a..b",
+                 {{K::Identifier, "a"}, {K::Symbol, "."}, {K::Symbol, "."}, {K::Identifier, "b"}}},
+        LineCase{"hex", "0x1F", {{K::Number, "0x1F"}}},
+        LineCase{"decimal_then_letters", "12ab", {{K::Number, "12"}, {K::Identifier, "ab"}}},
+        LineCase{"no_exponent", "1e5", {{K::Number, "1"}, {K::Identifier, "e5"}}},
+        LineCase{"dotted", "1.2.3", {{K::Number, "1.2.3"}}},
+        LineCase{"bare_hex_prefix",
+                 "0x g",
+                 {{K::Number, "0"}, {K::Identifier, "x"}, {K::Space, " "}, {K::Identifier, "g"}}},
+        LineCase{"x_not_second", "10x1", {{K::Number, "10"}, {K::Identifier, "x1"}}},
+        LineCase{"number_range",
+                 "1..2",
+                 {{K::Number, "1"}, {K::Symbol, "."}, {K::Symbol, "."}, {K::Number, "2"}}},
+        LineCase{"escaped_quote", "'it\\'s'", {{K::String, "'it\\'s'"}}},
+        LineCase{"backslash_before_last_quote", "'a\\\\' b", {{K::String, "'a\\\\' b"}}},
+        LineCase{"empty_strings", "''\"\"", {{K::String, "''"}, {K::String, "\"\""}}},
+        LineCase{"tripled_quote", "'''a'b", {{K::String, "'''a'"}, {K::Identifier, "b"}}},
+        LineCase{"open_string_ends_at_line_end", "\"abc", {{K::String, "\"abc"}}},
+        LineCase{"string_takes_cr", "'a\rb", {{K::String, "'a\r"}, {K::Identifier, "b"}}},
+        LineCase{"line_comment",
+                 "x // c */",
+                 {{K::Identifier, "x"}, {K::Space, " "}, {K::Comment, "// c */"}}},
+        LineCase{"closed_block", "/* a */b", {{K::Comment, "/* a */"}, {K::Identifier, "b"}}},
+        LineCase{
+            "identifier_with_digits_and_underscore",
+            "_a1 a\xE9",
+            {{K::Identifier, "_a1"}, {K::Space, " "}, {K::Identifier, "a"}, {K::Unknown, "\xE9"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Js, KeywordListsAreCaseSensitive) {
+    const std::pair<const char*, K> cases[] = {
+        {"var", K::Key},
+        {"Var", K::Identifier},
+        {"NaN", K::Key},
+        {"nan", K::Identifier},
+        {"synchronized", K::Key},
+        {"Array", K::NonReservedKey},
+        {"array", K::Identifier},
+        {"ARRAY", K::Identifier},
+        {"All", K::NonReservedKey},
+        {"all", K::NonReservedKey},
+        {"ALL", K::Identifier},
+        {"Select", K::NonReservedKey},
+        {"select", K::NonReservedKey},
+        {"E", K::NonReservedKey},
+        {"e", K::Identifier},
+        {"MAX_VALUE", K::NonReservedKey},
+        {"SQRT1_2", K::NonReservedKey},
+        {"SQRT2", K::NonReservedKey},
+        {"LN10", K::NonReservedKey},
+        {"getUTCMilliseconds", K::NonReservedKey},
+        {"POSITIVE_INFINITY", K::NonReservedKey},
+        {"onClick", K::Event},
+        {"onclick", K::Identifier},
+        {"onMouseOver", K::Event},
+        {"onUnload", K::Event},
+        {"undefinedX", K::Identifier},
+    };
+    TJScriptHighlighter h;
+    for (const auto& [word, kind] : cases) {
+        const auto toks = Scan(h, word);
+        ASSERT_EQ(toks.size(), 1u) << word;
+        EXPECT_EQ(toks[0].kind, kind) << word;
+    }
+}
+
+struct MultiLineCase {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::vector<Tok>> tokens;
+    std::vector<R> ranges;  // after each line
+};
+
+class JsLines : public ::testing::TestWithParam<MultiLineCase> {};
+
+TEST_P(JsLines, RangesCarryOver) {
+    const auto& c = GetParam();
+    TJScriptHighlighter h;
+    R range = R::NoRange;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+        EXPECT_EQ(Scan(h, c.lines[i], range), c.tokens[i]) << "line " << i;
+        range = RangeOf(h);
+        EXPECT_EQ(range, c.ranges[i]) << "line " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Js, JsLines,
+    ::testing::Values(
+        MultiLineCase{"block_comment",
+                      {"x /* a", "", "b */ c"},
+                      {{{K::Identifier, "x"}, {K::Space, " "}, {K::Comment, "/* a"}},
+                       {},
+                       {{K::Comment, "b */"}, {K::Space, " "}, {K::Identifier, "c"}}},
+                      {R::InComment, R::InComment, R::NoRange}},
+        MultiLineCase{"close_at_line_start",
+                      {"/*/", "*/x"},
+                      {{{K::Comment, "/*/"}}, {{K::Comment, "*/"}, {K::Identifier, "x"}}},
+                      {R::InComment, R::NoRange}},
+        MultiLineCase{
+            "line_break_inside_comment_line",
+            {"/*", "a\r\nb"},
+            {{{K::Comment, "/*"}}, {{K::Comment, "a"}, {K::Space, "\r\n"}, {K::Comment, "b"}}},
+            {R::InComment, R::InComment}},
+        MultiLineCase{"string_does_not_continue",
+                      {"'abc", "def'"},
+                      {{{K::String, "'abc"}}, {{K::Identifier, "def"}, {K::String, "'"}}},
+                      {R::NoRange, R::NoRange}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Js, EndOfLineRepeatsAndKeepsRange) {
+    TJScriptHighlighter h;
+    h.RestoreRange(static_cast<std::uintptr_t>(R::InComment));
+    h.StartLine("", 0);
+    EXPECT_TRUE(h.LineEnded());
+    EXPECT_EQ(RangeOf(h), R::InComment);
+    h.ClearRange();
+    h.StartLine("a", 0);
+    h.SkipToLineEnd();
+    h.AdvanceToken();
+    EXPECT_TRUE(h.LineEnded());
+    EXPECT_EQ(h.TokenStart(), 1);
+    EXPECT_EQ(h.TokenAttribute(), nullptr);
+}
+
+TEST(Js, AttributesAndRoles) {
+    TJScriptHighlighter h;
+    const std::pair<const char*, TFontStyles> expected[] = {
+        {"Comment", fsItalic}, {"Event", 0},
+        {"Identifier", 0},     {"Non-reserved Keyword", 0},
+        {"Number", 0},         {"Reserved Word", fsBold},
+        {"Space", 0},          {"String", 0},
+        {"Symbol", 0},
+    };
+    ASSERT_EQ(h.AttributeCount(), 9);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(h.AttributeAt(i)->Name(), expected[i].first);
+        EXPECT_EQ(h.AttributeAt(i)->Style(), expected[i].second);
+    }
+    EXPECT_EQ(h.RoleAttribute(roleComment), h.CommentAttri());
+    EXPECT_EQ(h.RoleAttribute(roleString), h.StringAttri());
+
+    const std::pair<const char*, THighlighterAttributes*> painted[] = {
+        {"$", h.IdentifierAttri()},
+        {"window", h.NonReservedKeyAttri()},
+        {"onLoad", h.EventAttri()},
+        {"while", h.KeyAttri()},
+    };
+    for (const auto& [text, attr] : painted) {
+        h.ClearRange();
+        h.StartLine(text, 0);
+        EXPECT_EQ(h.TokenAttribute(), attr) << text;
+    }
+    EXPECT_EQ(h.LanguageTitle(), "JavaScript");
+    EXPECT_FALSE(h.FilterIsCustom());
+}
+
+TEST(Js, SampleTextHasFifteenLinesAndMarksTheAtSign) {
+    TJScriptHighlighter h;
+    const std::string sample = h.SampleText();
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t p; (p = sample.find("\r\n", at)) != std::string::npos; at = p + 2)
+        lines.push_back(sample.substr(at, p - at));
+    lines.push_back(sample.substr(at));
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines.back(), "body.onLoad = printNumber;");
+    h.ClearRange();
+    int unknown = 0;
+    for (const auto& l : lines)
+        for (const auto& t : Scan(h, l, RangeOf(h))) unknown += t.kind == K::Unknown;
+    EXPECT_EQ(unknown, 1);
+}
+
+}  // namespace
+}  // namespace hl
