@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/codepage.h"
 #include "platform/program_dir.h"
 
 namespace platform {
@@ -174,8 +175,10 @@ bool IsRunnableExecutable(const QString& path) {
            other.machine == own.machine && (other.type == ET_EXEC || other.type == ET_DYN);
 }
 
-QString DllPluginCaption(const QString& name, const QString& description, std::int32_t kind) {
-    return name + QStringLiteral(" | ") + description + QStringLiteral(" | ") + PluginKindText(kind);
+QString DllPluginCaption(const PluginInfo& info) {
+    if (!info.loaded) return QStringLiteral(" |  | ");
+    return DecodeCp1252(info.name) + QStringLiteral(" | ") + DecodeCp1252(info.description) +
+           QStringLiteral(" | ") + PluginKindText(info.kind);
 }
 
 QString ExePluginCaption(const QString& fileName) {

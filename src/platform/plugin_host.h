@@ -70,8 +70,9 @@ PluginInfo DescribeDllPlugin(const QString& path);
 // starting with "#!", in both cases a regular file with execute permission.
 bool IsRunnableExecutable(const QString& path);
 
-// Captions of menu items; `name` and `description` are already decoded.
-QString DllPluginCaption(const QString& name, const QString& description, std::int32_t kind);
+// Captions of menu items: name " | " description " | " kind text, all three
+// empty for a file that did not load.
+QString DllPluginCaption(const PluginInfo& info);
 // The file name with every ".exe" (lower case only) removed, then " | EXE-Plugin".
 QString ExePluginCaption(const QString& fileName);
 

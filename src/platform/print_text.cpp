@@ -16,26 +16,33 @@ constexpr double kCellHeight = 30;  // 3 mm
 constexpr double kLeft = 100;       // 10 mm
 constexpr double kTop = -100;       // 10 mm below the top of the printable area
 
-// "Courier New" sized so that ascent plus descent is 30 units; pixel sizes
-// are the painter's logical units, which the transform makes 0.1 mm.
-QFont PrintFont(bool bold) {
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter, QFont::PreferMatch);
-    font.setFixedPitch(true);
-    font.setBold(bold);
-    font.setPixelSize(1000);
-    const double big = QFontMetricsF(font).height();
-    font.setPixelSize(qMax(1, qRound(kCellHeight * 1000 / (big > 0 ? big : 1000))));
-    return font;
-}
+// "Courier New" at a large pixel size; Text scales it down so that ascent
+// plus descent is exactly 30 units (integer pixel sizes cannot hit that).
+struct PrintFont {
+    QFont font;
+    double scale;   // drawing scale that makes the cell height 30
+    double ascent;  // in font pixels
+
+    explicit PrintFont(bool bold) : font(QStringLiteral("Courier New")) {
+        font.setStyleHint(QFont::TypeWriter, QFont::PreferMatch);
+        font.setFixedPitch(true);
+        font.setBold(bold);
+        font.setPixelSize(300);
+        const QFontMetricsF fm(font);
+        scale = kCellHeight / (fm.height() > 0 ? fm.height() : 300);
+        ascent = fm.ascent();
+    }
+    double Height() const { return kCellHeight; }
+};
 
 // Writes `text` with the top of its cell at (x, y) in y-up units; the glyphs
 // need a y-down frame or they would come out upside down.
-void WriteAt(QPainter& p, double x, double y, const QString& text) {
+void WriteAt(QPainter& p, const PrintFont& f, double x, double y, const QString& text) {
     p.save();
+    p.setFont(f.font);
     p.translate(x, y);
-    p.scale(1, -1);
-    p.drawText(QPointF(0, p.fontMetrics().ascent()), text);
+    p.scale(f.scale, -f.scale);
+    p.drawText(QPointF(0, f.ascent), text);
     p.restore();
 }
 
@@ -51,11 +58,9 @@ void PrintText(const QStringList& lines, QPrinter& printer) {
     p.setTransform(QTransform(sx, 0, 0, -sy, 0, 0));
     p.setPen(Qt::black);
     p.setBrush(Qt::white);
-    const QFont regular = PrintFont(false);
-    const QFont bold = PrintFont(true);
-    p.setFont(regular);
+    const PrintFont regular(false);
+    const PrintFont bold(true);
     const double pageHeight = printer.heightMM() * 10.0;
-    const double lineHeight = QFontMetricsF(regular).height();
 
     int page = 1;
     double y = kTop;
@@ -69,13 +74,12 @@ void PrintText(const QStringList& lines, QPrinter& printer) {
             y = kTop;
         }
         if (y == kTop) {
-            p.setFont(bold);
-            WriteAt(p, kLeft, y, QStringLiteral("Seite ") + QString::number(page));
-            p.setFont(regular);
-            y -= lineHeight;
+            WriteAt(p, bold, kLeft, y, QStringLiteral("Seite ") + QString::number(page));
+            // The header takes the height of the line that follows it.
+            y -= regular.Height();
         }
-        WriteAt(p, kLeft, y, line);
-        y -= lineHeight;
+        WriteAt(p, regular, kLeft, y, line);
+        y -= regular.Height();
     }
     if (!p.end()) throw std::runtime_error("Der Druckauftrag konnte nicht beendet werden.");
 }

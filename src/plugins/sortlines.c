@@ -18,6 +18,7 @@ typedef struct {
     size_t index; /* original position: equal lines keep their order */
 } line_t;
 
+/* Small letter of a 1252 byte. */
 static unsigned char fold1252(unsigned char c) {
     if (c >= 'A' && c <= 'Z') return (unsigned char)(c + 0x20);
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return (unsigned char)(c + 0x20);
@@ -30,9 +31,48 @@ static unsigned char fold1252(unsigned char c) {
     }
 }
 
+/* Base letters of the small accented letters 0xE0..0xFF, so that umlauts sort
+   with their vowels as in a German dictionary; 0 marks the two-letter ones. */
+static const char accent_base[32] = "aaaaaa\0ceeeeiiii" "dnooooo\0ouuuuyty";
+
+/* Walks a line letter by letter in dictionary order: case and accents
+   ignored, "ß", "æ" and "œ" as two letters. */
+typedef struct {
+    const unsigned char* s;
+    size_t n, i;
+    unsigned char pending;
+} cursor_t;
+
+static int next_letter(cursor_t* c) {
+    if (c->pending) {
+        int r = c->pending;
+        c->pending = 0;
+        return r;
+    }
+    if (c->i >= c->n) return -1;
+    unsigned char b = fold1252(c->s[c->i++]);
+    switch (b) {
+        case 0xDF: c->pending = 's'; return 's';
+        case 0xE6: c->pending = 'e'; return 'a';
+        case 0x9C: c->pending = 'e'; return 'o';
+        case 0x9A: return 's';
+        case 0x9E: return 'z';
+        default: break;
+    }
+    if (b >= 0xE0 && accent_base[b - 0xE0]) return (unsigned char)accent_base[b - 0xE0];
+    return b;
+}
+
 static int compare_lines(const void* pa, const void* pb) {
     const line_t* a = pa;
     const line_t* b = pb;
+    cursor_t ca = {a->text, a->length, 0, 0}, cb = {b->text, b->length, 0, 0};
+    for (;;) {
+        int x = next_letter(&ca), y = next_letter(&cb);
+        if (x != y) return x < y ? -1 : 1;
+        if (x < 0) break;
+    }
+    /* Same letters: plain before accented, capitals before small letters. */
     size_t n = a->length < b->length ? a->length : b->length;
     for (size_t i = 0; i < n; ++i) {
         int d = (int)fold1252(a->text[i]) - (int)fold1252(b->text[i]);

@@ -1,0 +1,116 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/registry_store.h"
+
+using namespace platform;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(RegistryStore, KeepsValuesAcrossSaveAndLoad) {
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(QStringLiteral("new/registry"));
+    const QString key = QStringLiteral("\\SOFTWARE\\Microsoft\\Internet Explorer\\View Source Editor\\Editor Name");
+    const QString odd = QStringLiteral("C:\\a \"quoted\"\\path\nline2\r\t= [x] ; % \u00e4\u20ac");
+    {
+        RegistryStore s(QStringLiteral("HKEY_LOCAL_MACHINE"), folder);
+        ASSERT_TRUE(s.Load());
+        EXPECT_FALSE(s.KeyExists(key));
+        s.WriteValue(key, odd);
+        s.WriteValue(QStringLiteral("Odd\\Key %0A with ]"), QStringLiteral("v"), QStringLiteral("na\"me"));
+        QString err;
+        ASSERT_TRUE(s.Save(&err)) << err.toStdString();
+    }
+    RegistryStore s(QStringLiteral("HKEY_LOCAL_MACHINE"), folder);
+    ASSERT_TRUE(s.Load());
+    // Keys compare without case and with or without a leading "\".
+    EXPECT_TRUE(s.KeyExists(QStringLiteral("software\\MICROSOFT\\Internet Explorer")));
+    EXPECT_TRUE(s.KeyExists(QStringLiteral("\\SOFTWARE\\Microsoft\\Internet Explorer\\View Source Editor")));
+    EXPECT_EQ(s.ReadValue(key.toLower()), odd);
+    EXPECT_EQ(s.ReadValue(QStringLiteral("odd\\key %0a with ]"), QStringLiteral("na\"me")),
+              QStringLiteral("v"));
+    EXPECT_FALSE(s.ReadValue(key, QStringLiteral("other")).has_value());
+    EXPECT_FALSE(s.ReadValue(QStringLiteral("SOFTWARE")).has_value());
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/HKEY_LOCAL_MACHINE.reg")));
+}
+
+TEST(RegistryStore, DeleteKeyRemovesEverythingBelowIt) {
+    QTemporaryDir tmp;
+    RegistryStore s(QStringLiteral("HKEY_CURRENT_USER"), tmp.path());
+    s.WriteValue(QStringLiteral("A\\B\\C"), QStringLiteral("1"));
+    s.WriteValue(QStringLiteral("A\\BB"), QStringLiteral("2"));
+    EXPECT_TRUE(s.DeleteKey(QStringLiteral("a\\b")));
+    EXPECT_FALSE(s.KeyExists(QStringLiteral("A\\B")));
+    EXPECT_FALSE(s.KeyExists(QStringLiteral("A\\B\\C")));
+    EXPECT_TRUE(s.KeyExists(QStringLiteral("A\\BB")));
+    EXPECT_TRUE(s.KeyExists(QStringLiteral("A")));
+    EXPECT_FALSE(s.DeleteKey(QStringLiteral("A\\B")));
+}
+
+TEST(RegistryStore, RejectsMalformedFiles) {
+    QTemporaryDir tmp;
+    const char* bad[] = {
+        "@=\"value before any key\"\n",
+        "[K]\n@=\"unterminated\n",
+        "[K]\n@=\"x\" trailing\n",
+        "[K]\n\"name\"\n",
+        "[K]\n@=\"bad \\q escape\"\n",
+        "[]\n",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        QFile f(tmp.filePath(QStringLiteral("R.reg")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        RegistryStore s(QStringLiteral("R"), tmp.path());
+        QString err;
+        EXPECT_FALSE(s.Load(&err));
+        EXPECT_FALSE(err.isEmpty());
+        EXPECT_FALSE(s.KeyExists(QStringLiteral("K")));
+    }
+}
+
+TEST(RegistryStore, FailedWriteLeavesTheOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
+    QTemporaryDir tmp;
+    RegistryStore s(QStringLiteral("HKEY_LOCAL_MACHINE"), tmp.path());
+    s.WriteValue(QStringLiteral("K"), QStringLiteral("old"));
+    ASSERT_TRUE(s.Save());
+    const QByteArray before = ReadAll(s.FilePath());
+    EXPECT_TRUE(s.CanWrite());
+
+    QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_FALSE(s.CanWrite());
+    s.WriteValue(QStringLiteral("K"), QStringLiteral("new"));
+    QString err;
+    EXPECT_FALSE(s.Save(&err));
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_EQ(ReadAll(s.FilePath()), before);
+    QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // A file that cannot be read is not taken as an empty root.
+    QFile::setPermissions(s.FilePath(), QFile::WriteOwner);
+    RegistryStore other(QStringLiteral("HKEY_LOCAL_MACHINE"), tmp.path());
+    EXPECT_FALSE(other.Load());
+    EXPECT_FALSE(other.CanWrite());
+}
+
+TEST(RegistryStore, FolderComesFromTheEnvironment) {
+    QTemporaryDir tmp;
+    qputenv("QP_REGISTRY_DIR", QFile::encodeName(tmp.path()));
+    EXPECT_EQ(RegistryStore::Folder(), QDir(tmp.path()).absolutePath());
+    qunsetenv("QP_REGISTRY_DIR");
+    EXPECT_TRUE(RegistryStore::Folder().endsWith(QStringLiteral("/Quillpad/registry")));
+}
