@@ -6,6 +6,7 @@
 // One include per language.
 #include "highlighters/css.h"
 #include "highlighters/html.h"
+#include "highlighters/java.h"
 #include "highlighters/jscript.h"
 #include "highlighters/php.h"
 
@@ -24,6 +25,7 @@ const TLanguage kLanguages[] = {
     {"css", {"TCssHighlighter", &Make<TCssHighlighter>}},
     {"php", {"TPhpHighlighter", &Make<TPhpHighlighter>}},
     {"js", {"TJScriptHighlighter", &Make<TJScriptHighlighter>}},
+    {"java", {"TJavaHighlighter", &Make<TJavaHighlighter>}},
     {nullptr, {nullptr, nullptr}},  // end marker, keeps the array non-empty
 };
 

@@ -1,0 +1,406 @@
+#include "highlighters/java.h"
+
+#include <array>
+#include <cstdint>
+
+namespace hl {
+
+namespace {
+
+using Kind = TJavaHighlighter::Kind;
+using Range = TJavaHighlighter::Range;
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+
+constexpr int kMaxKeywordHash = 172;
+
+constexpr std::string_view kKeywords[] = {
+    "abstract",     "assert",   "boolean",    "break",    "byte",       "case",    "catch",
+    "char",         "class",    "const",      "continue", "default",    "do",      "double",
+    "else",         "extends",  "false",      "final",    "finally",    "float",   "for",
+    "goto",         "if",       "implements", "import",   "instanceof", "int",     "interface",
+    "long",         "native",   "new",        "null",     "package",    "private", "protected",
+    "public",       "return",   "short",      "static",   "strictfp",   "super",   "switch",
+    "synchronized", "this",     "throw",      "throws",   "transient",  "true",    "try",
+    "void",         "volatile", "while",
+};
+
+constexpr bool IsHighLetter(int c) {
+    return (c >= 192 && c <= 214) || (c >= 216 && c <= 246) || (c >= 248 && c <= 255);
+}
+
+// Identifier characters with their hash values; -1 marks a character outside identifiers.
+// 'A'..'Z' count 1..26, 'a'..'z' 2..27, accented letters their code minus 95; '$', '_' and
+// the digits belong to identifiers but add nothing.
+constexpr std::array<std::int16_t, 256> kIdentHash = [] {
+    std::array<std::int16_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = -1;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<std::int16_t>(c - 'A' + 1);
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<std::int16_t>(c - 'a' + 2);
+    for (int c = 192; c < 256; ++c)
+        if (IsHighLetter(c)) t[c] = static_cast<std::int16_t>(c - 95);
+    for (int c = '0'; c <= '9'; ++c) t[c] = 0;
+    t['$'] = 0;
+    t['_'] = 0;
+    return t;
+}();
+
+constexpr std::array<bool, 256> kNumberChar = [] {
+    std::array<bool, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[c] = true;
+    for (int c = 'A'; c <= 'F'; ++c) t[c] = true;
+    for (int c = 'a'; c <= 'f'; ++c) t[c] = true;
+    for (char c : std::string_view("-.LXlx")) t[static_cast<unsigned char>(c)] = true;
+    return t;
+}();
+
+constexpr bool IsSpaceRunChar(unsigned char c) {
+    return c != 0 && c != 10 && c != 13 && c <= 32;
+}
+constexpr bool IsLineEnd(unsigned char c) {
+    return c == 0 || c == 10 || c == 13;
+}
+
+constexpr int HashOf(std::string_view w) {
+    int h = 0;
+    for (char c : w) h += kIdentHash[static_cast<unsigned char>(c)];
+    return h;
+}
+
+// Candidates per hash value: words[first[h] .. first[h + 1]).
+struct KeywordTable {
+    std::array<std::uint8_t, kMaxKeywordHash + 2> first{};
+    std::array<std::string_view, std::size(kKeywords)> words{};
+};
+
+constexpr KeywordTable kKeywordTable = [] {
+    KeywordTable t;
+    std::array<int, kMaxKeywordHash + 1> count{};
+    for (std::string_view w : kKeywords) ++count[HashOf(w)];
+    int at = 0;
+    for (int h = 0; h <= kMaxKeywordHash; ++h) {
+        t.first[h] = static_cast<std::uint8_t>(at);
+        at += count[h];
+    }
+    t.first[kMaxKeywordHash + 1] = static_cast<std::uint8_t>(at);
+    std::array<int, kMaxKeywordHash + 1> fill{};
+    for (std::string_view w : kKeywords) {
+        const int h = HashOf(w);
+        t.words[t.first[h] + fill[h]++] = w;
+    }
+    return t;
+}();
+
+enum Rule : std::uint8_t {
+    rEndOfLine,
+    rLineFeed,
+    rCarriageReturn,
+    rSpaceRun,
+    rIdentifier,
+    rNumber,
+    rDoubleQuote,
+    rSingleQuote,
+    rSlash,
+    rDot,
+    rOpAssign,  // '!', '%', '*', '=', '^': two with a following '='
+    rAmpersand,
+    rBar,
+    rPlus,
+    rMinus,
+    rLess,
+    rGreater,
+    rSymbol,
+    rInvalid,
+    rStray,
+};
+
+constexpr std::array<Rule, 256> kDispatch = [] {
+    std::array<Rule, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = rStray;
+    for (int c = 1; c <= 32; ++c) t[c] = rSpaceRun;
+    t[0] = rEndOfLine;
+    t[10] = rLineFeed;
+    t[13] = rCarriageReturn;
+    for (int c = 0; c < 256; ++c)
+        if (kIdentHash[c] >= 0) t[c] = rIdentifier;
+    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
+    t['"'] = rDoubleQuote;
+    t['\''] = rSingleQuote;
+    t['/'] = rSlash;
+    t['.'] = rDot;
+    for (char c : std::string_view("!%*=^")) t[static_cast<unsigned char>(c)] = rOpAssign;
+    t['&'] = rAmpersand;
+    t['|'] = rBar;
+    t['+'] = rPlus;
+    t['-'] = rMinus;
+    t['<'] = rLess;
+    t['>'] = rGreater;
+    for (char c : std::string_view("(),:;?[]{}~")) t[static_cast<unsigned char>(c)] = rSymbol;
+    t['#'] = rInvalid;
+    t['@'] = rInvalid;
+    return t;
+}();
+
+constexpr std::string_view kKindNames[] = {"Comment", "Document",  "Identifier", "Invalid",
+                                           "Key",     "EndOfLine", "Number",     "Space",
+                                           "String",  "Symbol",    "Unknown"};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TJavaHighlighter::TJavaHighlighter() {
+    fCommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
+    fDocumentAttri = NewAttribute("Documentation", clNone, clNone, fsItalic);
+    fIdentifierAttri = NewAttribute("Identifier");
+    fInvalidAttri = NewAttribute("Invalid Symbol");
+    fKeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
+    fNumberAttri = NewAttribute("Number");
+    fSpaceAttri = NewAttribute("Space", clWindow);
+    fStringAttri = NewAttribute("String");
+    fSymbolAttri = NewAttribute("Symbol");
+    fRange = static_cast<std::uint8_t>(Range::NoRange);
+    BindAttributeChanges();
+
+    fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
+    fKindAttri[static_cast<int>(Kind::Document)] = fDocumentAttri;
+    fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
+    fKindAttri[static_cast<int>(Kind::Invalid)] = fInvalidAttri;
+    fKindAttri[static_cast<int>(Kind::Key)] = fKeyAttri;
+    fKindAttri[static_cast<int>(Kind::EndOfLine)] = nullptr;
+    fKindAttri[static_cast<int>(Kind::Number)] = fNumberAttri;
+    fKindAttri[static_cast<int>(Kind::Space)] = fSpaceAttri;
+    fKindAttri[static_cast<int>(Kind::String)] = fStringAttri;
+    fKindAttri[static_cast<int>(Kind::Symbol)] = fSymbolAttri;
+    fKindAttri[static_cast<int>(Kind::Unknown)] = fInvalidAttri;
+
+    SetDefaultFilter(kBuiltInFilter);
+}
+
+THighlighterAttributes* TJavaHighlighter::RoleAttribute(int role) const {
+    switch (role) {
+        case roleComment:
+            return fCommentAttri;
+        case roleIdentifier:
+            return fIdentifierAttri;
+        case roleKeyword:
+            return fKeyAttri;
+        case roleString:
+            return fStringAttri;
+        case roleWhitespace:
+            return fSpaceAttri;
+        case roleSymbol:
+            return fSymbolAttri;
+        default:
+            return nullptr;
+    }
+}
+
+TCharSet TJavaHighlighter::IdentifierSet() const {
+    TCharSet s = TCharSet::Of("$_");
+    s.AddRange('0', '9').AddRange('A', 'Z').AddRange('a', 'z');
+    s.AddRange(192, 214).AddRange(216, 246).AddRange(248, 255);
+    return s;
+}
+
+std::string TJavaHighlighter::SampleText() const {
+    return "/* Java syntax highlighting */\r\n"
+           "import java.util.*;\r\n"
+           "\r\n"
+           "/** Example class */\r\n"
+           "public class Sample {\r\n"
+           "  public static void main(String[] args) {\r\n"
+           "    int i = 0;\r\n"
+           "    for(i = 0; i < 10; i++)\r\n"
+           "      System.out.println(\"Hello world\");\r\n"
+           "  }\r\n"
+           "}";
+}
+
+std::string_view TJavaHighlighter::TokenKindName(int kind) const {
+    if (kind < 0 || kind >= static_cast<int>(std::size(kKindNames))) return {};
+    return kKindNames[kind];
+}
+
+void TJavaHighlighter::AdvanceToken() {
+    fTokenPos = fRun;
+    const auto range = static_cast<Range>(fRange);
+    if (range == Range::InComment || range == Range::InDocument) {
+        if (IsLineEnd(static_cast<unsigned char>(fLine[fRun]))) {
+            Dispatch();  // end of line or a line break: the comment stays open
+            return;
+        }
+        SetKind(range == Range::InComment ? Kind::Comment : Kind::Document);
+        CommentBody();
+        return;
+    }
+    fRange = static_cast<std::uint8_t>(Range::NoRange);
+    Dispatch();
+}
+
+// Up to and including the first "*/" (the comment closes), or up to the end of the line.
+void TJavaHighlighter::CommentBody() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    for (;;) {
+        const unsigned char c = s[fRun];
+        if (IsLineEnd(c)) return;
+        if (c == '*' && s[fRun + 1] == '/') {
+            fRun += 2;
+            fRange = static_cast<std::uint8_t>(Range::NoRange);
+            return;
+        }
+        ++fRun;
+    }
+}
+
+void TJavaHighlighter::Dispatch() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    const unsigned char c = s[fRun];
+    const unsigned char next = c ? s[fRun + 1] : 0;
+    switch (kDispatch[c]) {
+        case rEndOfLine:
+            SetKind(Kind::EndOfLine);
+            return;
+        case rLineFeed:
+            SetKind(Kind::Space);
+            ++fRun;
+            return;
+        case rCarriageReturn:
+            SetKind(Kind::Space);
+            fRun += next == 10 ? 2 : 1;
+            return;
+        case rSpaceRun:
+            SetKind(Kind::Space);
+            do ++fRun;
+            while (IsSpaceRunChar(s[fRun]));
+            return;
+        case rIdentifier:
+            IdentifierOrKeyword();
+            return;
+        case rNumber:
+            SetKind(Kind::Number);
+            ++fRun;
+            NumberTail();
+            return;
+        case rDot:
+            if (next >= '0' && next <= '9') {
+                SetKind(Kind::Number);
+                fRun += 2;
+                NumberTail();
+            } else {
+                SetKind(Kind::Symbol);
+                ++fRun;
+            }
+            return;
+        case rDoubleQuote:
+        case rSingleQuote:
+            StringRule(c);
+            return;
+        case rSlash:
+            if (next == '*') {
+                const bool doc = s[fRun + 2] == '*';
+                SetKind(doc ? Kind::Document : Kind::Comment);
+                fRange = static_cast<std::uint8_t>(doc ? Range::InDocument : Range::InComment);
+                fRun += doc ? 3 : 2;
+                CommentBody();
+            } else if (next == '/') {
+                SetKind(Kind::Comment);
+                fRun += 2;
+                while (!IsLineEnd(s[fRun])) ++fRun;
+            } else {
+                SetKind(Kind::Symbol);
+                fRun += next == '=' ? 2 : 1;
+            }
+            return;
+        case rOpAssign:
+            SetKind(Kind::Symbol);
+            fRun += next == '=' ? 2 : 1;
+            return;
+        case rAmpersand:
+            SetKind(Kind::Symbol);
+            fRun += next == '&' || next == '=' ? 2 : 1;
+            return;
+        case rBar:
+            SetKind(Kind::Symbol);
+            fRun += next == '|' || next == '=' ? 2 : 1;
+            return;
+        case rPlus:
+            SetKind(Kind::Symbol);
+            fRun += next == '+' || next == '=' ? 2 : 1;
+            return;
+        case rMinus:
+            SetKind(Kind::Symbol);
+            fRun += next == '-' || next == '=' ? 2 : 1;
+            return;
+        case rLess:
+            SetKind(Kind::Symbol);
+            if (next == '<')
+                fRun += s[fRun + 2] == '=' ? 3 : 2;
+            else
+                fRun += next == '=' ? 2 : 1;
+            return;
+        case rGreater:
+            SetKind(Kind::Symbol);
+            if (next == '>') {
+                if (s[fRun + 2] == '>')
+                    fRun += s[fRun + 3] == '=' ? 4 : 3;
+                else
+                    fRun += s[fRun + 2] == '=' ? 3 : 2;
+            } else {
+                fRun += next == '=' ? 2 : 1;
+            }
+            return;
+        case rSymbol:
+            SetKind(Kind::Symbol);
+            ++fRun;
+            return;
+        case rInvalid:
+            SetKind(Kind::Invalid);
+            ++fRun;
+            return;
+        case rStray:
+            SetKind(Kind::Unknown);
+            fRun += IsLeadByte(c) && next ? 2 : 1;
+            return;
+    }
+}
+
+void TJavaHighlighter::IdentifierOrKeyword() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    fToIdent = fLine + fRun;
+    int hash = 0;
+    int p = fRun;
+    for (int v; (v = kIdentHash[s[p]]) >= 0; ++p) hash += v;
+    fStringLen = p - fRun;
+    fRun = p;
+    SetKind(Kind::Identifier);
+    if (hash > kMaxKeywordHash) return;
+    for (int i = kKeywordTable.first[hash]; i < kKeywordTable.first[hash + 1]; ++i)
+        if (KeywordEqualsExact(kKeywordTable.words[i])) {
+            SetKind(Kind::Key);
+            return;
+        }
+}
+
+void TJavaHighlighter::NumberTail() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    while (kNumberChar[s[fRun]] && !(s[fRun] == '.' && s[fRun + 1] == '.')) ++fRun;
+}
+
+// Strings never continue onto the next line; a backslash protects the character after it.
+void TJavaHighlighter::StringRule(unsigned char quote) {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    SetKind(Kind::String);
+    if (quote == '"' && s[fRun + 1] == '"' && s[fRun + 2] == '"') fRun += 2;
+    for (;;) {
+        const unsigned char c = s[fRun];
+        if (IsLineEnd(c)) break;
+        if (c == '\\') ++fRun;
+        if (s[fRun] != 0) ++fRun;
+        if (s[fRun] == quote) break;
+    }
+    if (s[fRun] != 0) ++fRun;
+}
+
+}  // namespace hl
