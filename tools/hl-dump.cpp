@@ -1,9 +1,10 @@
 // hl-dump: prints the tokens and range values a highlighter gives for every line of a file.
 //
-//   hl-dump --lang NAME [--attr] FILE
+//   hl-dump --lang NAME [--attr] [--dialect DIALECT] FILE
 //
 // One row per token: LINE<TAB>START<TAB>KIND<TAB>TEXT (0-based line and byte column; with
 // --attr the attribute's display name instead of the kind), then LINE<TAB>range<TAB>VALUE.
+// --dialect chooses the SQL dialect (default Sybase, as in the editor window).
 // Exit code 2 for an unknown language, a bad command line or an unreadable file.
 #include <cerrno>
 #include <cstdio>
@@ -14,11 +15,12 @@
 #include <vector>
 
 #include "highlighters/languages.h"
+#include "highlighters/sql.h"
 
 namespace {
 
 void Usage() {
-    std::fputs("Aufruf: hl-dump --lang NAME [--attr] DATEI\n", stderr);
+    std::fputs("Aufruf: hl-dump --lang NAME [--attr] [--dialect DIALEKT] DATEI\n", stderr);
     std::fputs("Sprachen:", stderr);
     for (const hl::TLanguage& l : hl::Languages()) std::fprintf(stderr, " %s", l.Name);
     std::fputs("\n", stderr);
@@ -73,12 +75,17 @@ int main(int argc, char** argv) {
     std::string_view lang;
     const char* file = nullptr;
     bool attr = false;
+    std::string_view dialect;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--lang" && i + 1 < argc) {
             lang = argv[++i];
         } else if (a.starts_with("--lang=")) {
             lang = a.substr(7);
+        } else if (a == "--dialect" && i + 1 < argc) {
+            dialect = argv[++i];
+        } else if (a.starts_with("--dialect=")) {
+            dialect = a.substr(10);
         } else if (a == "--attr") {
             attr = true;
         } else if (!a.starts_with("--") && !file) {
@@ -97,6 +104,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hl-dump: unbekannte Sprache \"%.*s\"\n", int(lang.size()),
                      lang.data());
         Usage();
+        return 2;
+    }
+    if (auto* sql = dynamic_cast<hl::TSqlHighlighter*>(h.get())) {
+        hl::TSqlHighlighter::TSQLDialect d = hl::TSqlHighlighter::sqlSybase;
+        if (!dialect.empty() && !hl::TSqlHighlighter::DialectFromName(dialect, d)) {
+            std::fprintf(stderr, "hl-dump: unbekannter SQL-Dialekt \"%.*s\"\n",
+                         int(dialect.size()), dialect.data());
+            return 2;
+        }
+        sql->SetSQLDialect(d);
+    } else if (!dialect.empty()) {
+        std::fputs("hl-dump: --dialect gilt nur für sql\n", stderr);
         return 2;
     }
     std::string bytes;

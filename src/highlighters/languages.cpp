@@ -9,6 +9,7 @@
 #include "highlighters/java.h"
 #include "highlighters/jscript.h"
 #include "highlighters/php.h"
+#include "highlighters/sql.h"
 
 namespace hl {
 
@@ -26,6 +27,7 @@ const TLanguage kLanguages[] = {
     {"php", {"TPhpHighlighter", &Make<TPhpHighlighter>}},
     {"js", {"TJScriptHighlighter", &Make<TJScriptHighlighter>}},
     {"java", {"TJavaHighlighter", &Make<TJavaHighlighter>}},
+    {"sql", {"TSqlHighlighter", &Make<TSqlHighlighter>}},
     {nullptr, {nullptr, nullptr}},  // end marker, keeps the array non-empty
 };
 

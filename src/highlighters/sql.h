@@ -1,0 +1,161 @@
+// SQL in eight dialects: keywords from hashed word lists per dialect, comments (line, block and
+// MySQL's conditional ones), strings that run across lines, delimited identifiers, variables.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "highlighters/highlighter.h"
+#include "highlighters/keyword_hash.h"
+
+namespace hl {
+
+class TSqlHighlighter : public TCustomHighlighter {
+  public:
+    enum class TtkTokenKind : int {
+        Comment = 0,
+        DataType = 1,
+        DefaultPackage = 2,
+        Exception = 3,
+        Function = 4,
+        Identifier = 5,
+        Key = 6,
+        EndOfLine = 7,
+        Number = 8,
+        Space = 9,
+        PLSQL = 10,
+        SQLPlus = 11,
+        String = 12,
+        Symbol = 13,
+        TableName = 14,
+        Unknown = 15,
+        Variable = 16,
+        ConditionalComment = 17,
+        DelimitedIdentifier = 18,
+    };
+    static constexpr int kTokenKindCount = 19;
+
+    enum class TRangeState : std::uint8_t {
+        NoRange = 0,
+        InComment = 1,
+        InString = 2,
+        InConditionalComment = 3,
+    };
+
+    enum TSQLDialect : int {
+        sqlStandard,
+        sqlInterbase6,
+        sqlMSSQL7,
+        sqlMySQL,
+        sqlOracle,
+        sqlSybase,
+        sqlIngres,
+        sqlMSSQL2K,
+    };
+    static constexpr int kDialectCount = 8;
+
+    static constexpr const char* kBuiltInFilter = "SQL Files (*.sql)|*.sql";
+
+    TSqlHighlighter();
+    ~TSqlHighlighter() override;
+
+    const char* ClassName() const override { return "TSqlHighlighter"; }
+
+    THighlighterAttributes* RoleAttribute(int role) const override;
+    TCharSet IdentifierSet() const override;
+    std::string SampleText() const override;
+    bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }
+    std::string LanguageTitle() const override { return "SQL"; }
+    bool KeywordTest(std::string_view word) override;
+    void Assign(const TPersistent& source) override;
+
+    void AdvanceToken() override;
+    bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
+    THighlighterAttributes* TokenAttribute() const override {
+        return static_cast<unsigned>(fTokenKind) < kTokenKindCount ? fKindAttri[fTokenKind]
+                                                                   : nullptr;
+    }
+    std::uintptr_t SaveRange() const override { return fRange; }
+    void RestoreRange(std::uintptr_t value) override {
+        fRange = static_cast<std::uint8_t>(value & 0xFF);
+    }
+    void ClearRange() override { fRange = std::uint8_t(TRangeState::NoRange); }
+    std::string_view TokenKindName(int kind) const override;
+
+    TRangeState Range() const { return static_cast<TRangeState>(fRange); }
+
+    // The dialect decides the word lists, the character tables and a few scanning rules.
+    // Changing it rebuilds the keyword table and asks attached editors to rescan.
+    TSQLDialect SQLDialect() const { return fDialect; }
+    void SetSQLDialect(TSQLDialect value);
+    // "sqlSybase" or "Sybase" (any case) -> dialect; false for an unknown name.
+    static bool DialectFromName(std::string_view name, TSQLDialect& dialect);
+    static std::string_view DialectName(TSQLDialect dialect);
+
+    // Names painted as table names unless they are keywords already. Every change rebuilds.
+    const std::vector<std::string>& TableNames() const { return fTableNames; }
+    void SetTableNames(std::vector<std::string> names);
+    void AddTableName(std::string name);
+    void ClearTableNames();
+
+    // The keyword table, for inspection.
+    const TKeywordHashList& Keywords() const { return fKeywords; }
+    // Keyword hash of the leading identifier run of `word` with the current tables.
+    int KeywordHash(std::string_view word) const;
+
+    THighlighterAttributes* CommentAttri;
+    THighlighterAttributes* ConditionalCommentAttri;
+    THighlighterAttributes* DataTypeAttri;
+    THighlighterAttributes* DefaultPackageAttri;
+    THighlighterAttributes* DelimitedIdentifierAttri;
+    THighlighterAttributes* ExceptionAttri;
+    THighlighterAttributes* FunctionAttri;
+    THighlighterAttributes* IdentifierAttri;
+    THighlighterAttributes* KeyAttri;
+    THighlighterAttributes* NumberAttri;
+    THighlighterAttributes* PLSQLAttri;
+    THighlighterAttributes* SpaceAttri;
+    THighlighterAttributes* SQLPlusAttri;
+    THighlighterAttributes* StringAttri;
+    THighlighterAttributes* SymbolAttri;
+    THighlighterAttributes* TableNameAttri;
+    THighlighterAttributes* VariableAttri;
+
+  private:
+    void RebuildKeywords();
+    // Kind of the identifier at p (at most maxLen bytes); sets fToIdent and fStringLen.
+    TtkTokenKind LookupIdentifier(const char* p, int maxLen);
+
+    void EndOfLineProc();
+    void LineFeedProc();
+    void CarriageReturnProc();
+    void SpaceProc();
+    void IdentifierProc();
+    void NumberProc();
+    void StringProc();
+    void DelimitedProc(char close);
+    void MinusProc();
+    void SlashProc();
+    void CommentScan();
+    void HashProc();
+    void VariableProc();
+    void SymbolProc(char second1, char second2);
+    void LessThanProc();
+    void ToLineEnd();
+
+    void SetKind(TtkTokenKind k) { fTokenKind = static_cast<int>(k); }
+    void SetRange(TRangeState r) { fRange = static_cast<std::uint8_t>(r); }
+
+    TSQLDialect fDialect = sqlStandard;
+    std::vector<std::string> fTableNames;
+    TKeywordHashList fKeywords;
+    const bool* fIdentTable = nullptr;         // scanner identifier table of the dialect
+    const std::int32_t* fHashTable = nullptr;  // hash value table of the dialect
+    std::array<THighlighterAttributes*, kTokenKindCount> fKindAttri{};
+};
+
+}  // namespace hl

@@ -1,0 +1,603 @@
+#include "highlighters/sql.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace hl {
+namespace {
+
+using K = TSqlHighlighter::TtkTokenKind;
+using R = TSqlHighlighter::TRangeState;
+using D = TSqlHighlighter::TSQLDialect;
+
+struct Tok {
+    K kind;
+    std::string text;
+    friend bool operator==(const Tok&, const Tok&) = default;
+};
+
+void PrintTo(const Tok& t, std::ostream* os) {
+    *os << "{" << static_cast<int>(t.kind) << ", \"" << t.text << "\"}";
+}
+
+// Scans one line from the given range; checks that the tokens are contiguous, cover the line
+// and that EndOfLine stays put.
+std::vector<Tok> Scan(TSqlHighlighter& h, const std::string& line, R from = R::NoRange) {
+    h.RestoreRange(static_cast<std::uintptr_t>(from));
+    h.StartLine(line.c_str(), 0);
+    std::vector<Tok> out;
+    int expectedStart = 0;
+    while (!h.LineEnded()) {
+        EXPECT_EQ(h.TokenStart(), expectedStart) << line;
+        EXPECT_FALSE(h.TokenText().empty()) << line;
+        out.push_back({static_cast<K>(h.TokenKindOf()), std::string(h.TokenText())});
+        expectedStart += static_cast<int>(h.TokenText().size());
+        h.AdvanceToken();
+        if (out.size() > line.size() + 1) break;
+    }
+    EXPECT_EQ(h.TokenStart(), static_cast<int>(line.size())) << line;
+    EXPECT_EQ(h.TokenAttribute(), nullptr);
+    h.AdvanceToken();
+    EXPECT_TRUE(h.LineEnded());
+    EXPECT_EQ(h.TokenStart(), static_cast<int>(line.size()));
+    return out;
+}
+
+R RangeOf(const TSqlHighlighter& h) {
+    return static_cast<R>(h.SaveRange());
+}
+
+const std::string DQ = "\"";
+
+// ----- single lines ------------------------------------------------------------------------
+
+struct LineCase {
+    const char* name;
+    D dialect;
+    std::string line;
+    std::vector<Tok> tokens;
+    R rangeAfter = R::NoRange;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SqlLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(SqlLine, Tokens) {
+    const LineCase& c = GetParam();
+    TSqlHighlighter h;
+    h.SetSQLDialect(c.dialect);
+    EXPECT_EQ(Scan(h, c.line), c.tokens);
+    EXPECT_EQ(RangeOf(h), c.rangeAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sybase, SqlLine,
+    ::testing::Values(
+        LineCase{"select_from",
+                 D::sqlSybase,
+                 "SELECT * FROM t",
+                 {{K::Key, "SELECT"},
+                  {K::Space, " "},
+                  {K::Symbol, "*"},
+                  {K::Space, " "},
+                  {K::Key, "FROM"},
+                  {K::Space, " "},
+                  {K::Identifier, "t"}}},
+        LineCase{"keyword_case",
+                 D::sqlSybase,
+                 "select Select",
+                 {{K::Key, "select"}, {K::Space, " "}, {K::Key, "Select"}}},
+        LineCase{"not_keywords",
+                 D::sqlSybase,
+                 "GetDate rowcount2 rowcount",
+                 {{K::Identifier, "GetDate"},
+                  {K::Space, " "},
+                  {K::Identifier, "rowcount2"},
+                  {K::Space, " "},
+                  {K::Key, "rowcount"}}},
+        LineCase{"hash_dollar_inside",
+                 D::sqlSybase,
+                 "a#b e$x",
+                 {{K::Identifier, "a#b"}, {K::Space, " "}, {K::Identifier, "e$x"}}},
+        LineCase{"leading_hash", D::sqlSybase, "#temp", {{K::Unknown, "#"}, {K::Key, "temp"}}},
+        LineCase{
+            "accented", D::sqlSybase, "caf\xE9", {{K::Identifier, "caf"}, {K::Unknown, "\xE9"}}},
+        LineCase{"variable", D::sqlSybase, "@Integer", {{K::Variable, "@Integer"}}},
+        LineCase{"double_at",
+                 D::sqlSybase,
+                 "@@rowcount",
+                 {{K::Variable, "@"}, {K::Variable, "@rowcount"}}},
+        LineCase{"lone_at",
+                 D::sqlSybase,
+                 "@ x",
+                 {{K::Variable, "@"}, {K::Space, " "}, {K::Identifier, "x"}}},
+        LineCase{"colon",
+                 D::sqlSybase,
+                 "a:b",
+                 {{K::Identifier, "a"}, {K::Symbol, ":"}, {K::Identifier, "b"}}},
+        LineCase{"string_closed",
+                 D::sqlSybase,
+                 "'abc' x",
+                 {{K::String, "'abc'"}, {K::Space, " "}, {K::Identifier, "x"}}},
+        LineCase{"doubled_quote_is_two_strings",
+                 D::sqlSybase,
+                 "'it''s'",
+                 {{K::String, "'it'"}, {K::String, "'s'"}}},
+        LineCase{"string_open",
+                 D::sqlSybase,
+                 "x 'abc",
+                 {{K::Identifier, "x"}, {K::Space, " "}, {K::String, "'abc"}},
+                 R::InString},
+        LineCase{"comment_open", D::sqlSybase, "/* a", {{K::Comment, "/* a"}}, R::InComment},
+        LineCase{
+            "comment_slash_star_slash", D::sqlSybase, "/*/", {{K::Comment, "/*/"}}, R::InComment},
+        LineCase{
+            "comment_closed", D::sqlSybase, "/**/x", {{K::Comment, "/**/"}, {K::Identifier, "x"}}},
+        LineCase{"line_comment", D::sqlSybase, "-- x /*", {{K::Comment, "-- x /*"}}},
+        LineCase{"minus_equals", D::sqlSybase, "-=", {{K::Symbol, "-"}, {K::Symbol, "="}}},
+        LineCase{"slash_symbols",
+                 D::sqlSybase,
+                 "/= /",
+                 {{K::Symbol, "/="}, {K::Space, " "}, {K::Symbol, "/"}}},
+        LineCase{"delimited",
+                 D::sqlSybase,
+                 DQ + "Positives Only" + DQ,
+                 {{K::DelimitedIdentifier, DQ + "Positives Only" + DQ}}},
+        LineCase{"delimited_doubled",
+                 D::sqlSybase,
+                 DQ + "a" + DQ + DQ + "b" + DQ + "c",
+                 {{K::DelimitedIdentifier, DQ + "a" + DQ + DQ + "b" + DQ}, {K::Identifier, "c"}}},
+        LineCase{
+            "delimited_unclosed", D::sqlSybase, DQ + "abc", {{K::DelimitedIdentifier, DQ + "abc"}}},
+        LineCase{"bracket",
+                 D::sqlSybase,
+                 "[x]",
+                 {{K::Symbol, "["}, {K::Identifier, "x"}, {K::Symbol, "]"}}},
+        LineCase{"backquote",
+                 D::sqlSybase,
+                 "`x`",
+                 {{K::Unknown, "`"}, {K::Identifier, "x"}, {K::Unknown, "`"}}},
+        LineCase{"not_equal", D::sqlSybase, "<>", {{K::Symbol, "<"}, {K::Symbol, ">"}}},
+        LineCase{"numbers",
+                 D::sqlSybase,
+                 "3.14 1-2 1e5",
+                 {{K::Number, "3.14"},
+                  {K::Space, " "},
+                  {K::Number, "1-2"},
+                  {K::Space, " "},
+                  {K::Number, "1"},
+                  {K::Identifier, "e5"}}},
+        LineCase{"range_dots",
+                 D::sqlSybase,
+                 "1..10",
+                 {{K::Number, "1"}, {K::Symbol, "."}, {K::Symbol, "."}, {K::Number, "10"}}},
+        LineCase{
+            "tab_and_crlf",
+            D::sqlSybase,
+            "a\t\r\nb",
+            {{K::Identifier, "a"}, {K::Space, "\t"}, {K::Space, "\r\n"}, {K::Identifier, "b"}}},
+        LineCase{"lone_cr_lf", D::sqlSybase, "\n\r", {{K::Space, "\n"}, {K::Space, "\r"}}},
+        LineCase{"stray_bytes",
+                 D::sqlSybase,
+                 "$\\\x7F",
+                 {{K::Unknown, "$"}, {K::Unknown, "\\"}, {K::Unknown, "\x7F"}}},
+        LineCase{"single_symbols",
+                 D::sqlSybase,
+                 "(),.;?]{}~",
+                 {{K::Symbol, "("},
+                  {K::Symbol, ")"},
+                  {K::Symbol, ","},
+                  {K::Symbol, "."},
+                  {K::Symbol, ";"},
+                  {K::Symbol, "?"},
+                  {K::Symbol, "]"},
+                  {K::Symbol, "{"},
+                  {K::Symbol, "}"},
+                  {K::Symbol, "~"}}}));
+
+// Every two- and three-byte operator is one token; each line holds exactly that operator.
+class SqlOperator : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SqlOperator, OneSymbol) {
+    TSqlHighlighter h;
+    h.SetSQLDialect(D::sqlSybase);
+    EXPECT_EQ(Scan(h, GetParam()), (std::vector<Tok>{{K::Symbol, GetParam()}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sybase, SqlOperator,
+                         ::testing::Values("<=", ">=", "!=", "%=", "*=", "^=", "||", "|=", "&&",
+                                           "&=", "++", "+=", "==", "=>", ">>", "<<", "<<="));
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialects, SqlLine,
+    ::testing::Values(
+        LineCase{"mysql_hash_comment",
+                 D::sqlMySQL,
+                 "a # b",
+                 {{K::Identifier, "a"}, {K::Space, " "}, {K::Comment, "# b"}}},
+        LineCase{"mysql_conditional_comment",
+                 D::sqlMySQL,
+                 "/*!40101 set",
+                 {{K::ConditionalComment, "/*!40101 set"}},
+                 R::InConditionalComment},
+        LineCase{"mysql_conditional_closed",
+                 D::sqlMySQL,
+                 "/*! x */y",
+                 {{K::ConditionalComment, "/*! x */"}, {K::Identifier, "y"}}},
+        LineCase{"other_dialect_no_conditional",
+                 D::sqlSybase,
+                 "/*! x",
+                 {{K::Comment, "/*! x"}},
+                 R::InComment},
+        LineCase{"mysql_backquote",
+                 D::sqlMySQL,
+                 "`a``b` x",
+                 {{K::DelimitedIdentifier, "`a``b`"}, {K::Space, " "}, {K::Identifier, "x"}}},
+        LineCase{"mysql_escaped_quote",
+                 D::sqlMySQL,
+                 "'O\\'Neill' x",
+                 {{K::String, "'O\\'Neill'"}, {K::Space, " "}, {K::Identifier, "x"}}},
+        LineCase{"sybase_backslash_ends",
+                 D::sqlSybase,
+                 "'O\\'Neill'",
+                 {{K::String, "'O\\'"}, {K::Identifier, "Neill"}, {K::String, "'"}},
+                 R::InString},
+        LineCase{"mysql_at_symbol", D::sqlMySQL, "@a", {{K::Symbol, "@"}, {K::Identifier, "a"}}},
+        LineCase{"mysql_types_functions",
+                 D::sqlMySQL,
+                 "varchar concat",
+                 {{K::DataType, "varchar"}, {K::Space, " "}, {K::Function, "concat"}}},
+        LineCase{"mssql_brackets",
+                 D::sqlMSSQL7,
+                 "[Order Details]",
+                 {{K::DelimitedIdentifier, "[Order Details]"}}},
+        LineCase{"mssql_doubled_bracket",
+                 D::sqlMSSQL2K,
+                 "[a]]b] c",
+                 {{K::DelimitedIdentifier, "[a]]b]"}, {K::Space, " "}, {K::Identifier, "c"}}},
+        LineCase{"mssql_global_variable",
+                 D::sqlMSSQL7,
+                 "@@ROWCOUNT @@rowcount",
+                 {{K::Function, "@@ROWCOUNT"}, {K::Space, " "}, {K::Function, "@@rowcount"}}},
+        LineCase{
+            "mssql_unknown_global", D::sqlMSSQL2K, "@@nothing", {{K::Identifier, "@@nothing"}}},
+        LineCase{"mssql_local_variable",
+                 D::sqlMSSQL7,
+                 "@a@b x",
+                 {{K::Variable, "@a@b"}, {K::Space, " "}, {K::Identifier, "x"}}},
+        LineCase{"mssql_colon", D::sqlMSSQL2K, ":a", {{K::Symbol, ":"}, {K::Identifier, "a"}}},
+        LineCase{"mssql_kinds",
+                 D::sqlMSSQL2K,
+                 "select money getdate",
+                 {{K::Key, "select"},
+                  {K::Space, " "},
+                  {K::DataType, "money"},
+                  {K::Space, " "},
+                  {K::Function, "getdate"}}},
+        LineCase{"oracle_rem", D::sqlOracle, "REM note 'x", {{K::Comment, "REM note 'x"}}},
+        LineCase{"oracle_rem_abbrev_lower", D::sqlOracle, "rema x", {{K::Comment, "rema x"}}},
+        LineCase{"oracle_remarks_is_not", D::sqlOracle, "remarks", {{K::Identifier, "remarks"}}},
+        LineCase{
+            "oracle_bind_variable",
+            D::sqlOracle,
+            ":empno#1 @x",
+            {{K::Variable, ":empno#1"}, {K::Space, " "}, {K::Symbol, "@"}, {K::Identifier, "x"}}},
+        LineCase{"oracle_kinds",
+                 D::sqlOracle,
+                 "varchar2 no_data_found nvl dbms_output pragma spool select",
+                 {{K::DataType, "varchar2"},
+                  {K::Space, " "},
+                  {K::Exception, "no_data_found"},
+                  {K::Space, " "},
+                  {K::Function, "nvl"},
+                  {K::Space, " "},
+                  {K::DefaultPackage, "dbms_output"},
+                  {K::Space, " "},
+                  {K::PLSQL, "pragma"},
+                  {K::Space, " "},
+                  {K::SQLPlus, "spool"},
+                  {K::Space, " "},
+                  {K::Key, "select"}}},
+        LineCase{"ingres_colon_variable", D::sqlIngres, ":minprice", {{K::Variable, ":minprice"}}},
+        LineCase{"ingres_at_variable", D::sqlIngres, "@v", {{K::Variable, "@v"}}},
+        LineCase{"standard_minus_word_not_scanned_whole",
+                 D::sqlStandard,
+                 "end-exec",
+                 {{K::Key, "end"}, {K::Symbol, "-"}, {K::Key, "exec"}}},
+        LineCase{"interbase_kinds",
+                 D::sqlInterbase6,
+                 "varchar gen_id select",
+                 {{K::DataType, "varchar"},
+                  {K::Space, " "},
+                  {K::Function, "gen_id"},
+                  {K::Space, " "},
+                  {K::Key, "select"}}}));
+
+// ----- ranges across lines -----------------------------------------------------------------
+
+struct Step {
+    std::string line;
+    std::vector<Tok> tokens;
+    R rangeAfter;
+};
+
+struct MultiCase {
+    const char* name;
+    D dialect;
+    std::vector<Step> steps;
+};
+
+void PrintTo(const MultiCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SqlLines : public ::testing::TestWithParam<MultiCase> {};
+
+TEST_P(SqlLines, CarriesRange) {
+    const MultiCase& c = GetParam();
+    TSqlHighlighter h;
+    h.SetSQLDialect(c.dialect);
+    R range = R::NoRange;
+    for (const Step& s : c.steps) {
+        EXPECT_EQ(Scan(h, s.line, range), s.tokens) << s.line;
+        range = RangeOf(h);
+        EXPECT_EQ(range, s.rangeAfter) << s.line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sql, SqlLines,
+    ::testing::Values(
+        MultiCase{
+            "string",
+            D::sqlSybase,
+            {{"'abc", {{K::String, "'abc"}}, R::InString},
+             {"", {}, R::InString},
+             {"def' x", {{K::String, "def'"}, {K::Space, " "}, {K::Identifier, "x"}}, R::NoRange}}},
+        MultiCase{"string_closed_by_quote_in_column_0",
+                  D::sqlSybase,
+                  {{"'abc", {{K::String, "'abc"}}, R::InString},
+                   {"' x", {{K::String, "'"}, {K::Space, " "}, {K::Identifier, "x"}}, R::NoRange}}},
+        MultiCase{"comment",
+                  D::sqlSybase,
+                  {{"/* a", {{K::Comment, "/* a"}}, R::InComment},
+                   {"", {}, R::InComment},
+                   {"b */ c",
+                    {{K::Comment, "b */"}, {K::Space, " "}, {K::Identifier, "c"}},
+                    R::NoRange}}},
+        MultiCase{"comment_closed_at_line_start",
+                  D::sqlSybase,
+                  {{"/*", {{K::Comment, "/*"}}, R::InComment},
+                   {"*/x", {{K::Comment, "*/"}, {K::Identifier, "x"}}, R::NoRange}}},
+        MultiCase{"delimited_identifier_sets_no_range",
+                  D::sqlSybase,
+                  {{DQ + "ab", {{K::DelimitedIdentifier, DQ + "ab"}}, R::NoRange},
+                   {"c", {{K::Identifier, "c"}}, R::NoRange}}},
+        MultiCase{"conditional_comment",
+                  D::sqlMySQL,
+                  {{"/*!32302 x", {{K::ConditionalComment, "/*!32302 x"}}, R::InConditionalComment},
+                   {"y */ z",
+                    {{K::ConditionalComment, "y */"}, {K::Space, " "}, {K::Identifier, "z"}},
+                    R::NoRange}}}));
+
+// ----- keyword table -----------------------------------------------------------------------
+
+TEST(SqlKeywords, HashValues) {
+    TSqlHighlighter h;
+    h.SetSQLDialect(D::sqlSybase);
+    struct {
+        const char* word;
+        int hash;
+    } cases[] = {{"select", 125}, {"SELECT", 125}, {"from", 178}, {"where", 12},
+                 {"go", 32},      {"temp", 237},   {"x1", 50},    {"x#", 50}};
+    for (const auto& c : cases) EXPECT_EQ(h.KeywordHash(c.word), c.hash) << c.word;
+}
+
+std::vector<const TKeywordHashEntry*> Entries(const TKeywordHashList& list) {
+    std::vector<const TKeywordHashEntry*> out;
+    for (int i = 0; i < list.Count(); ++i)
+        for (const TKeywordHashEntry* e = list.BucketAt(i); e; e = e->NextEntry) out.push_back(e);
+    return out;
+}
+
+TEST(SqlKeywords, SybaseListShape) {
+    TSqlHighlighter h;
+    h.SetSQLDialect(D::sqlSybase);
+    const auto entries = Entries(h.Keywords());
+    EXPECT_EQ(entries.size(), 373u);
+    int used = 0;
+    std::size_t longest = 0;
+    for (int i = 0; i < h.Keywords().Count(); ++i) {
+        std::size_t n = 0;
+        for (const TKeywordHashEntry* e = h.Keywords().BucketAt(i); e; e = e->NextEntry) ++n;
+        used += n > 0;
+        longest = std::max(longest, n);
+    }
+    EXPECT_EQ(used, 183);
+    EXPECT_EQ(longest, 7u);
+    for (const TKeywordHashEntry* e : entries) EXPECT_EQ(static_cast<K>(e->Kind), K::Key);
+}
+
+// Every word of every dialect is stored where the scanner finds it: scanning the word alone
+// gives one token of the word's kind, and KeywordTest agrees. Building a dialect also proves its
+// lists free of duplicates, since a duplicate throws.
+TEST(SqlKeywords, EveryDialectFindsEveryWord) {
+    for (int d = 0; d < TSqlHighlighter::kDialectCount; ++d) {
+        TSqlHighlighter h;
+        ASSERT_NO_THROW(h.SetSQLDialect(static_cast<D>(d))) << d;
+        std::set<K> kinds;
+        for (const TKeywordHashEntry* e : Entries(h.Keywords())) {
+            const K kind = static_cast<K>(e->Kind);
+            kinds.insert(kind);
+            if (e->Word.find('-') != std::string::npos) continue;  // "end-exec" splits
+            std::string upper = e->Word;
+            for (char& c : upper) c = static_cast<char>(AnsiUpper(static_cast<unsigned char>(c)));
+            for (const std::string& w : {e->Word, upper}) {
+                const auto toks = Scan(h, w);
+                ASSERT_EQ(toks.size(), 1u) << d << " " << w;
+                EXPECT_EQ(toks[0].kind, kind) << d << " " << w;
+            }
+            const bool keyword = kind != K::Comment && kind != K::SQLPlus;
+            EXPECT_EQ(h.KeywordTest(e->Word), keyword) << d << " " << e->Word;
+        }
+        EXPECT_GT(kinds.size(), 0u);
+        EXPECT_EQ(kinds.count(K::Identifier), 0u);
+    }
+}
+
+TEST(SqlKeywords, KeywordTestUsesLeadingRun) {
+    TSqlHighlighter h;
+    h.SetSQLDialect(D::sqlSybase);
+    EXPECT_TRUE(h.KeywordTest("select"));
+    EXPECT_TRUE(h.KeywordTest("SeLeCt"));
+    EXPECT_TRUE(h.KeywordTest("select * from"));
+    EXPECT_FALSE(h.KeywordTest("GetDate"));
+    EXPECT_FALSE(h.KeywordTest(""));
+    EXPECT_FALSE(h.KeywordTest("@select"));
+    // Only the given bytes take part, even when the buffer goes on.
+    const char buffer[] = "selection";
+    EXPECT_TRUE(h.KeywordTest(std::string_view(buffer, 6)));
+}
+
+TEST(SqlKeywords, OracleKindsAndSplitting) {
+    TSqlHighlighter h;
+    h.SetSQLDialect(D::sqlOracle);
+    EXPECT_FALSE(h.KeywordTest("REMARK"));  // a comment word
+    EXPECT_TRUE(h.KeywordTest("dbms_output"));
+    EXPECT_TRUE(h.KeywordTest("no_data_found"));
+    EXPECT_EQ(h.IdentifierSet(), h.IdentifierSet() | TCharSet::Of("#$"));
+    EXPECT_FALSE(h.IdentifierSet().Contains('@'));
+    h.SetSQLDialect(D::sqlMSSQL7);
+    EXPECT_TRUE(h.IdentifierSet().Contains('@'));
+    EXPECT_FALSE(h.IdentifierSet().Contains('#'));
+    h.SetSQLDialect(D::sqlStandard);
+    EXPECT_FALSE(h.IdentifierSet().Contains('-'));
+}
+
+// ----- table names, dialect changes, notifications -----------------------------------------
+
+struct Listener {
+    std::vector<TPersistent*> senders;
+    static void Proc(void* self, TPersistent* sender) {
+        static_cast<Listener*>(self)->senders.push_back(sender);
+    }
+};
+
+TEST(SqlSettings, TableNamesBecomeTokensUnlessKeywords) {
+    TSqlHighlighter h;
+    h.SetSQLDialect(D::sqlSybase);
+    Listener l;
+    h.AddChangeListener({&Listener::Proc, &l});
+    h.SetTableNames({"Customers", "SELECT", "customers", "two words"});
+    EXPECT_EQ(l.senders, std::vector<TPersistent*>{&h});
+    EXPECT_EQ(Scan(h, "select CUSTOMERS"),
+              (std::vector<Tok>{{K::Key, "select"}, {K::Space, " "}, {K::TableName, "CUSTOMERS"}}));
+    EXPECT_FALSE(h.KeywordTest("customers"));
+    // A name with a blank is stored but never found as one identifier.
+    EXPECT_EQ(Scan(h, "two"), (std::vector<Tok>{{K::Identifier, "two"}}));
+    EXPECT_EQ(Entries(h.Keywords()).size(), 373u + 2u);
+
+    h.AddTableName("Orders");
+    EXPECT_EQ(Scan(h, "orders"), (std::vector<Tok>{{K::TableName, "orders"}}));
+    // The names survive a change of dialect.
+    h.SetSQLDialect(D::sqlOracle);
+    EXPECT_EQ(Scan(h, "orders"), (std::vector<Tok>{{K::TableName, "orders"}}));
+    h.ClearTableNames();
+    EXPECT_EQ(Scan(h, "orders"), (std::vector<Tok>{{K::Identifier, "orders"}}));
+    EXPECT_EQ(l.senders.size(), 4u);
+}
+
+TEST(SqlSettings, DialectChangeNotifiesOnce) {
+    TSqlHighlighter h;
+    EXPECT_EQ(h.SQLDialect(), D::sqlStandard);
+    Listener l;
+    h.AddChangeListener({&Listener::Proc, &l});
+    h.SetSQLDialect(D::sqlStandard);
+    EXPECT_TRUE(l.senders.empty());
+    h.SetSQLDialect(D::sqlSybase);
+    EXPECT_EQ(l.senders, std::vector<TPersistent*>{&h});
+    EXPECT_TRUE(IsRescanNotification(l.senders[0]));
+}
+
+TEST(SqlSettings, AssignCopiesDialect) {
+    TSqlHighlighter a, b;
+    a.SetSQLDialect(D::sqlMySQL);
+    a.KeyAttri->SetForeground(clBlue);
+    b.Assign(a);
+    EXPECT_EQ(b.SQLDialect(), D::sqlMySQL);
+    EXPECT_EQ(b.KeyAttri->Foreground(), clBlue);
+}
+
+TEST(SqlSettings, DialectNames) {
+    D d = D::sqlStandard;
+    EXPECT_TRUE(TSqlHighlighter::DialectFromName("sybase", d));
+    EXPECT_EQ(d, D::sqlSybase);
+    EXPECT_TRUE(TSqlHighlighter::DialectFromName("sqlMSSQL2K", d));
+    EXPECT_EQ(d, D::sqlMSSQL2K);
+    EXPECT_FALSE(TSqlHighlighter::DialectFromName("db2", d));
+    EXPECT_EQ(TSqlHighlighter::DialectName(D::sqlOracle), "sqlOracle");
+}
+
+TEST(SqlSettings, AttributesRolesAndDefaults) {
+    TSqlHighlighter h;
+    ASSERT_EQ(h.AttributeCount(), 17);
+    EXPECT_EQ(h.AttributeAt(0)->Name(), "Comment");
+    EXPECT_EQ(h.AttributeAt(16)->Name(), "Variable");
+    EXPECT_EQ(h.RoleAttribute(roleComment), h.CommentAttri);
+    EXPECT_EQ(h.RoleAttribute(roleString), h.StringAttri);
+    EXPECT_EQ(h.RoleAttribute(roleWhitespace), h.SpaceAttri);
+    EXPECT_EQ(h.RoleAttribute(6), nullptr);
+    EXPECT_EQ(h.KeyAttri->Name(), "Reserved Word");
+    EXPECT_EQ(h.KeyAttri->Style(), fsBold);
+    EXPECT_EQ(h.ExceptionAttri->Style(), fsItalic);
+    EXPECT_EQ(h.SQLPlusAttri->Name(), "SQL*Plus Command");
+    EXPECT_EQ(h.KeyAttri->StyleDefault(), fsBold);
+    EXPECT_EQ(h.LanguageTitle(), "SQL");
+    EXPECT_FALSE(h.FilterIsCustom());
+    h.SetDefaultFilter("x");
+    EXPECT_TRUE(h.FilterIsCustom());
+    // An unknown byte is painted like an identifier.
+    h.SetSQLDialect(D::sqlSybase);
+    h.ClearRange();
+    h.StartLine("#", 0);
+    EXPECT_EQ(static_cast<K>(h.TokenKindOf()), K::Unknown);
+    EXPECT_EQ(h.TokenAttribute(), h.IdentifierAttri);
+    EXPECT_EQ(h.TokenKindName(h.TokenKindOf()), "Unknown");
+}
+
+TEST(SqlSettings, SampleTextsScanInEveryDialect) {
+    TSqlHighlighter h;
+    for (int d = 0; d < TSqlHighlighter::kDialectCount; ++d) {
+        h.SetSQLDialect(static_cast<D>(d));
+        const std::string text = h.SampleText();
+        ASSERT_FALSE(text.empty());
+        EXPECT_NE(text.find("\r\n"), std::string::npos);
+        // Keywords show up and nothing stays open at the end.
+        h.ClearRange();
+        bool sawKeyword = false;
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            std::size_t end = text.find("\r\n", start);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(start, end - start);
+            h.StartLine(line.c_str(), 0);
+            for (; !h.LineEnded(); h.AdvanceToken())
+                sawKeyword = sawKeyword || static_cast<K>(h.TokenKindOf()) == K::Key;
+            start = end + 2;
+        }
+        EXPECT_TRUE(sawKeyword) << d;
+        EXPECT_EQ(RangeOf(h), R::NoRange) << d;
+    }
+    h.SetSQLDialect(D::sqlSybase);
+    EXPECT_EQ(h.SampleText().rfind("/* SyBase example source */", 0), 0u);
+}
+
+}  // namespace
+}  // namespace hl
