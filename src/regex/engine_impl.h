@@ -14,10 +14,26 @@ struct TRegexEngine::Impl {
 
     TRegexEngine* owner;
 
-    // --- match registers: offsets into input, -1 = unset ---
-    int32_t groupStart[MaxGroups];
-    int32_t groupEnd[MaxGroups];
-    bool registersDirty = true;
+    // --- matcher state, one array so that backtracking can undo any entry by index ---
+    // [0..14] group starts, [15..29] group ends (offsets into input, -1 = unset),
+    // [30..40] loop counters (1..10 used), [41] loop depth, [42..52] start of the current
+    // iteration of the loop at each depth, [53..] the same for each loop built from branches.
+    static constexpr int kSlotStart = 0;
+    static constexpr int kSlotEnd = 15;
+    static constexpr int kSlotCounter = 30;
+    static constexpr int kSlotDepth = 41;
+    static constexpr int kSlotIterStart = 42;
+    static constexpr int kSlotBranchLoop = 53;
+    std::vector<int32_t> slots;
+    bool registersDirty = true;  // some register may be set
+    bool loopStateDirty = false;  // loop slots may hold values of an earlier search
+    int32_t& GroupStart(int n) { return slots[size_t(kSlotStart + n)]; }
+    int32_t& GroupEnd(int n) { return slots[size_t(kSlotEnd + n)]; }
+    int32_t GroupStart(int n) const { return slots[size_t(kSlotStart + n)]; }
+    int32_t GroupEnd(int n) const { return slots[size_t(kSlotEnd + n)]; }
+    uint64_t stepLimit = 0;  // 0 = none
+    size_t stackLimit = size_t(1) << 28;  // backtracking stack entries (32-bit each)
+    std::vector<int32_t> stack;
 
     // --- start optimisations ---
     uint8_t startLiteralChar = 0;
@@ -31,6 +47,9 @@ struct TRegexEngine::Impl {
     int32_t leadingLiteralOffset = -1;
     uint32_t leadingLiteralLength = 0;
     int32_t leadingRunNode = -1;  // node of the leading repeat, -1 = none
+    uint8_t startTable[256];      // byte form of startCharSet
+    int startSetCount = 0;        // members of startCharSet other than NUL
+    uint8_t startMembers[2] = {0, 0};
 
     // --- compiler ---
     const char* exprStart = nullptr;  // set only while a compilation runs
@@ -61,10 +80,12 @@ struct TRegexEngine::Impl {
     std::array<uint8_t, 32> lineBreakSet{};
     int lastError = 0;
 
-    // Loops built from branches (x* and x+ over wider operands): for each program offset of a
-    // loop head, its index + 1 (0 = not a head). Used by the empty-iteration guard.
-    std::vector<uint16_t> loopHeadIndex;
-    int branchLoopCount = 0;
+    // Side table over the program, filled after compilation: for each OpBack node the index + 1
+    // of its loop (empty-iteration guard); for a branch-built repeat of a single
+    // OpAnyButSeparator (".*" / ".+" without s) the marker kFastRepeat on its head node.
+    std::vector<uint32_t> annot;
+    std::vector<int32_t> branchLoopExit;  // per loop: node that follows the whole repeat
+    static constexpr uint32_t kFastRepeat = 0x80000000u;
 
     void RebuildFlipTable();
     void RebuildWordTable();
@@ -74,12 +95,15 @@ struct TRegexEngine::Impl {
 
     // compiler (compiler.cpp)
     void BuildProgram(const char* text);
-    void ComputeStartOptimisations();
+    void ComputeStartOptimisations(bool leadingRepeat);
     void AnalyseLoops();
 
     // matcher (matcher.cpp)
     bool ExecPrim(int32_t offset);
-    struct Matcher;
+    bool MatchAt(int32_t pos);
+    bool Run(int32_t node, int32_t pos);
+    int32_t RegRepeat(int32_t operand, int32_t max, int32_t pos, int32_t minimum);
+    int32_t LeadingRunEnd(int32_t pos) const;
 };
 
 namespace rx_detail {

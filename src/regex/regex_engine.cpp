@@ -1,6 +1,7 @@
 // The engine object: settings, modifiers, errors and the public entry points.
 #include "regex/regex_engine.h"
 
+#include <algorithm>
 #include <new>
 
 #include "regex/engine_impl.h"
@@ -47,7 +48,7 @@ TRegexEngine::Impl::Impl(TRegexEngine* o)
       spaceChars(kDefaultSpaceChars, sizeof kDefaultSpaceChars),
       wordChars(kDefaultWordChars),
       lineBreakChars(kDefaultLineBreaks, sizeof kDefaultLineBreaks) {
-    for (int i = 0; i < MaxGroups; ++i) groupStart[i] = groupEnd[i] = -1;
+    slots.assign(kSlotBranchLoop, -1);
     registersDirty = false;
     RebuildFlipTable();
     RebuildWordTable();
@@ -73,13 +74,13 @@ void TRegexEngine::Impl::DiscardProgram() {
     program.clear();
     program.shrink_to_fit();
     compiled = false;
-    loopHeadIndex.clear();
-    branchLoopCount = 0;
+    annot.clear();
+    branchLoopExit.clear();
 }
 
 void TRegexEngine::Impl::ClearRegisters() {
     if (!registersDirty) return;
-    for (int i = 0; i < MaxGroups; ++i) groupStart[i] = groupEnd[i] = -1;
+    std::fill(slots.begin(), slots.begin() + 2 * MaxGroups, -1);
     registersDirty = false;
 }
 
@@ -235,37 +236,37 @@ bool TRegexEngine::Exec(std::string_view subject) {
 bool TRegexEngine::ExecPos(int offset) { return d->ExecPrim(offset); }
 
 bool TRegexEngine::ExecNext() {
-    if (d->groupStart[0] < 0 || d->groupEnd[0] < 0) RaiseError(ErrExecNextWithoutExec);
-    int offset = d->groupEnd[0] + 1;
-    if (d->groupEnd[0] == d->groupStart[0]) ++offset;
+    if (d->GroupStart(0) < 0 || d->GroupEnd(0) < 0) RaiseError(ErrExecNextWithoutExec);
+    int offset = d->GroupEnd(0) + 1;
+    if (d->GroupEnd(0) == d->GroupStart(0)) ++offset;
     return ExecPos(offset);
 }
 
 int TRegexEngine::MatchStart(int n) const {
-    if (n < 0 || n >= MaxGroups || !d->hasInput || d->groupStart[n] < 0 || d->groupEnd[n] < 0)
+    if (n < 0 || n >= MaxGroups || !d->hasInput || d->GroupStart(n) < 0 || d->GroupEnd(n) < 0)
         return -1;
-    return d->groupStart[n] + 1;
+    return d->GroupStart(n) + 1;
 }
 
 int TRegexEngine::MatchLength(int n) const {
-    if (n < 0 || n >= MaxGroups || !d->hasInput || d->groupStart[n] < 0 || d->groupEnd[n] < 0)
+    if (n < 0 || n >= MaxGroups || !d->hasInput || d->GroupStart(n) < 0 || d->GroupEnd(n) < 0)
         return -1;
-    return d->groupEnd[n] - d->groupStart[n];
+    return d->GroupEnd(n) - d->GroupStart(n);
 }
 
 std::string TRegexEngine::MatchText(int n) const {
-    if (n < 0 || n >= MaxGroups || !d->hasInput || d->groupStart[n] < 0 || d->groupEnd[n] < 0)
+    if (n < 0 || n >= MaxGroups || !d->hasInput || d->GroupStart(n) < 0 || d->GroupEnd(n) < 0)
         return {};
     // A group end before its start can only come from a later iteration resetting the start;
     // report it as empty rather than reading outside the subject.
-    if (d->groupEnd[n] < d->groupStart[n]) return {};
-    return d->input.substr(size_t(d->groupStart[n]), size_t(d->groupEnd[n] - d->groupStart[n]));
+    if (d->GroupEnd(n) < d->GroupStart(n)) return {};
+    return d->input.substr(size_t(d->GroupStart(n)), size_t(d->GroupEnd(n) - d->GroupStart(n)));
 }
 
 int TRegexEngine::LastGroupIndex() const {
     if (!d->hasInput) return -1;
     for (int n = MaxGroups - 1; n >= 1; --n)
-        if (d->groupStart[n] >= 0 && d->groupEnd[n] >= 0) return n;
+        if (d->GroupStart(n) >= 0 && d->GroupEnd(n) >= 0) return n;
     return 0;
 }
 

@@ -1,0 +1,262 @@
+// Start optimisations computed after compilation, and the side table the matcher uses for
+// loops built from branches.
+#include <cstring>
+
+#include "regex/engine_impl.h"
+
+using namespace rx_detail;
+
+namespace {
+
+// Bytes a node occupies before the next node in the buffer (a repeat's operand node follows
+// its header and counts as a node of its own).
+int32_t NodeSize(const uint8_t* p, int32_t node) {
+    switch (p[node]) {
+        case TRegexEngine::OpLiteral:
+        case TRegexEngine::OpLiteralCI:
+            return kHeader + int32_t(std::strlen(reinterpret_cast<const char*>(p + node + kHeader))) +
+                   1;
+        case TRegexEngine::OpBraces:
+        case TRegexEngine::OpBracesNonGreedy:
+            return kBracesHeader;
+        case TRegexEngine::OpLoop:
+        case TRegexEngine::OpLoopNonGreedy:
+            return kHeader + 12;
+        case TRegexEngine::OpTinySet:
+        case TRegexEngine::OpTinySetNot:
+            return kHeader + 3;
+        case TRegexEngine::OpFullSet:
+            return kHeader + 32;
+        case TRegexEngine::OpBackRef:
+        case TRegexEngine::OpBackRefCI:
+            return kHeader + 1;
+        default:
+            return kHeader;
+    }
+}
+
+bool IsCountable(uint8_t op) {
+    switch (op) {
+        case TRegexEngine::OpAnyChar:
+        case TRegexEngine::OpLiteral:
+        case TRegexEngine::OpLiteralCI:
+        case TRegexEngine::OpDigit:
+        case TRegexEngine::OpNotDigit:
+        case TRegexEngine::OpTinySet:
+        case TRegexEngine::OpTinySetNot:
+        case TRegexEngine::OpFullSet:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
+    const uint8_t* p = program.data();
+    const int32_t size = int32_t(program.size());
+    auto next = [&](int32_t node) -> int32_t {
+        const int32_t off = ReadI32(p + node + 1);
+        return off == 0 ? -1 : node + off;
+    };
+
+    startCharSet.fill(0);
+    startLiteralChar = 0;
+    anchoredAtStart = false;
+    requiredLiteralOffset = -1;
+    requiredLiteralLength = 0;
+    leadingLiteralOffset = -1;
+    leadingLiteralLength = 0;
+    leadingRunNode = -1;
+
+    AnalyseLoops();
+
+    // Characters that some path can consume first. Each node adds the same whatever the path
+    // that reaches it, so every node is visited once; loops built from branches cannot send
+    // the walk round in circles.
+    uint8_t* set = startCharSet.data();
+    std::vector<uint8_t> visited(size_t(size), 0);
+    std::vector<int32_t> work{1};
+    auto addAll = [&] { std::memset(set, 0xFF, 32); };
+    while (!work.empty()) {
+        int32_t node = work.back();
+        work.pop_back();
+        while (node > 0 && node < size && !visited[size_t(node)]) {
+            visited[size_t(node)] = 1;
+            const uint8_t op = p[node];
+            const int32_t nx = next(node);
+            bool cont = false;
+            switch (op) {
+                case OpEnd:
+                    break;
+                case OpInputStart:
+                case OpInputEnd:
+                case OpBack:
+                case OpEmpty:
+                case OpComment:
+                case OpLineStart:
+                case OpLineEnd:
+                case OpWordBoundary:
+                case OpNotWordBoundary:
+                case OpOpenBase + 1 ... OpOpenBase + 14:
+                case OpCloseBase + 1 ... OpCloseBase + 14:
+                    cont = true;
+                    break;
+                case OpAnyChar:
+                case OpAnyButSeparator:
+                case OpBackRef:
+                case OpBackRefCI:
+                    addAll();
+                    break;
+                case OpLiteral:
+                    BitSet(set, p[node + kHeader]);
+                    break;
+                case OpLiteralCI:
+                    BitSet(set, p[node + kHeader]);
+                    BitSet(set, flipTable[p[node + kHeader]]);
+                    break;
+                case OpDigit:
+                    for (int c = '0'; c <= '9'; ++c) BitSet(set, uint8_t(c));
+                    break;
+                case OpNotDigit:
+                    for (int c = 0; c < 256; ++c)
+                        if (c < '0' || c > '9') BitSet(set, uint8_t(c));
+                    break;
+                case OpTinySet:
+                    for (int k = 0; k < 3; ++k) BitSet(set, p[node + kHeader + k]);
+                    break;
+                case OpTinySetNot:
+                    for (int c = 0; c < 256; ++c)
+                        if (c != p[node + kHeader] && c != p[node + kHeader + 1] &&
+                            c != p[node + kHeader + 2])
+                            BitSet(set, uint8_t(c));
+                    break;
+                case OpFullSet:
+                    for (int k = 0; k < 32; ++k) set[k] |= p[node + kHeader + k];
+                    break;
+                case OpBranch:
+                    if (nx < 0 || p[nx] != OpBranch) {
+                        node = node + kHeader;
+                        continue;
+                    }
+                    for (int32_t b = node; b >= 0 && p[b] == OpBranch; b = next(b))
+                        work.push_back(b + kHeader);
+                    break;
+                case OpStar:
+                case OpStarNonGreedy:
+                    work.push_back(node + kHeader);
+                    cont = true;
+                    break;
+                case OpPlus:
+                case OpPlusNonGreedy:
+                    work.push_back(node + kHeader);
+                    break;
+                case OpBraces:
+                case OpBracesNonGreedy:
+                    work.push_back(node + kBracesHeader);
+                    cont = ReadI32(p + node + kHeader) <= 0;
+                    break;
+                case OpLoopEntry:
+                    work.push_back(nx);
+                    break;
+                case OpLoop:
+                case OpLoopNonGreedy:
+                    work.push_back(node + ReadI32(p + node + kHeader + 8));
+                    if (ReadI32(p + node + kHeader) == 0) work.push_back(nx);
+                    break;
+                default:
+                    owner->RaiseError(ErrMemoryCorruption);
+            }
+            if (!cont) break;
+            node = nx;
+        }
+    }
+
+    startSetCount = 0;
+    for (int c = 0; c < 256; ++c) {
+        startTable[c] = BitTest(set, uint8_t(c)) && c != 0;
+        if (startTable[c]) {
+            if (startSetCount < 2) startMembers[startSetCount] = uint8_t(c);
+            ++startSetCount;
+        }
+    }
+
+    const int32_t firstNext = next(1);
+    if (firstNext < 0 || p[firstNext] != OpEnd) return;  // more than one top-level alternative
+    const int32_t first = 1 + kHeader;
+    if (p[first] == OpLiteral) {
+        startLiteralChar = p[first + kHeader];
+        leadingLiteralOffset = first + kHeader;
+        leadingLiteralLength =
+            uint32_t(std::strlen(reinterpret_cast<const char*>(p + leadingLiteralOffset)));
+    } else if (p[first] == OpInputStart) {
+        anchoredAtStart = true;
+    }
+    if (leadingRepeat) {
+        int32_t best = -1;
+        size_t bestLen = 0;
+        for (int32_t scan = first; scan > 0; scan = next(scan)) {
+            if (p[scan] != OpLiteral) continue;
+            const size_t l = std::strlen(reinterpret_cast<const char*>(p + scan + kHeader));
+            // An empty literal (from \x00) is contained in everything.
+            if (l > 0 && l >= bestLen) {
+                best = scan + kHeader;
+                bestLen = l;
+            }
+        }
+        requiredLiteralOffset = best;
+        requiredLiteralLength = uint32_t(bestLen);
+    }
+    // A failed attempt behind a leading unbounded repeat of one character class has also tried
+    // every later start inside the run the repeat covered.
+    switch (p[first]) {
+        case OpStar:
+        case OpPlus:
+        case OpStarNonGreedy:
+        case OpPlusNonGreedy:
+            if (IsCountable(p[first + kHeader])) leadingRunNode = first;
+            break;
+        case OpBranch:
+        case OpAnyButSeparator:
+            if (annot[size_t(first)] & kFastRepeat) leadingRunNode = first;
+            break;
+        default:
+            break;
+    }
+}
+
+void TRegexEngine::Impl::AnalyseLoops() {
+    const uint8_t* p = program.data();
+    const int32_t size = int32_t(program.size());
+    auto next = [&](int32_t node) -> int32_t {
+        const int32_t off = ReadI32(p + node + 1);
+        return off == 0 ? -1 : node + off;
+    };
+    annot.assign(size_t(size), 0);
+    branchLoopExit.clear();
+    for (int32_t node = 1; node + kHeader <= size; node += NodeSize(p, node)) {
+        if (p[node] != OpBack) continue;
+        const int32_t target = next(node);
+        if (target <= 0) continue;
+        int32_t exitNode = -1;
+        if (p[target] == OpBranch) {  // x*: the head is the first branch
+            const int32_t second = next(target);
+            if (second > 0) exitNode = second + kHeader;
+            if (p[target + kHeader] == OpAnyButSeparator && next(target + kHeader) == node)
+                annot[size_t(target)] |= kFastRepeat;
+        } else if (node >= 1 + kHeader && p[node - kHeader] == OpBranch) {  // x+
+            const int32_t first = node - kHeader;
+            const int32_t second = next(first);
+            if (second > 0) exitNode = second + kHeader;
+            if (p[target] == OpAnyButSeparator && next(target) == first)
+                annot[size_t(target)] |= kFastRepeat;
+        }
+        if (exitNode < 0) continue;
+        branchLoopExit.push_back(exitNode);
+        annot[size_t(node)] = uint32_t(branchLoopExit.size());
+    }
+    slots.resize(size_t(kSlotBranchLoop) + branchLoopExit.size(), -1);
+    std::fill(slots.begin() + kSlotCounter, slots.end(), -1);
+    slots[kSlotDepth] = 0;
+}
