@@ -10,6 +10,7 @@
 #include "highlighters/jscript.h"
 #include "highlighters/php.h"
 #include "highlighters/sql.h"
+#include "highlighters/vb.h"
 
 namespace hl {
 
@@ -28,6 +29,7 @@ const TLanguage kLanguages[] = {
     {"js", {"TJScriptHighlighter", &Make<TJScriptHighlighter>}},
     {"java", {"TJavaHighlighter", &Make<TJavaHighlighter>}},
     {"sql", {"TSqlHighlighter", &Make<TSqlHighlighter>}},
+    {"vb", {"TVBHighlighter", &Make<TVBHighlighter>}},
     {nullptr, {nullptr, nullptr}},  // end marker, keeps the array non-empty
 };
 

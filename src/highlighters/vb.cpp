@@ -1,0 +1,319 @@
+#include "highlighters/vb.h"
+
+#include <array>
+#include <cstdint>
+
+namespace hl {
+
+namespace {
+
+using Kind = TVBHighlighter::Kind;
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+
+constexpr int kMaxKeywordHash = 133;
+
+// Statements, types and built-in functions.
+constexpr std::string_view kKeywords[] = {
+    "abs",      "and",       "appactivate", "array",        "as",       "asc",
+    "atn",      "attribute", "base",        "beep",         "begin",    "boolean",
+    "byte",     "call",      "case",        "cbool",        "cbyte",    "ccur",
+    "cdate",    "cdbl",      "chdir",       "chdrive",      "chr",      "cint",
+    "circle",   "class",     "clear",       "clng",         "close",    "command",
+    "compare",  "const",     "cos",         "createobject", "csng",     "cstr",
+    "curdir",   "currency",  "cvar",        "cverr",        "date",     "dateadd",
+    "datediff", "datepart",  "dateserial",  "datevalue",    "ddb",      "deftype",
+    "dim",      "dir",       "do",          "doevents",     "double",   "each",
+    "else",     "elseif",    "empty",       "end",          "environ",  "eof",
+    "eqv",      "erase",     "err",         "error",        "exit",     "exp",
+    "explicit", "fileattr",  "filecopy",    "filedatetime", "filelen",  "fix",
+    "for",      "form",      "format",      "freefile",     "function", "fv",
+    "get",      "getattr",   "getobject",   "gosub",        "goto",     "hex",
+    "hour",     "if",        "iif",         "imp",          "input",    "instr",
+    "int",      "integer",   "ipmt",        "irr",          "is",       "isarray",
+    "isdate",   "isempty",   "iserror",     "ismissing",    "isnull",   "isnumeric",
+    "isobject", "kill",      "lbound",      "lcase",        "left",     "len",
+    "let",      "line",      "loc",         "lock",         "lof",      "log",
+    "long",     "loop",      "lset",        "ltrim",        "me",       "mid",
+    "minute",   "mirr",      "mkdir",       "mod",          "module",   "month",
+    "msgbox",   "name",      "new",         "next",         "not",      "nothing",
+    "now",      "nper",      "npv",         "object",       "oct",      "on",
+    "open",     "option",    "or",          "pmt",          "ppmt",     "print",
+    "private",  "property",  "pset",        "public",       "put",      "pv",
+    "qbcolor",  "raise",     "randomize",   "rate",         "redim",    "rem",
+    "reset",    "resume",    "return",      "rgb",          "right",    "rmdir",
+    "rnd",      "rset",      "rtrim",       "second",       "seek",     "select",
+    "sendkeys", "set",       "setattr",     "sgn",          "shell",    "sin",
+    "single",   "sln",       "space",       "spc",          "sqr",      "static",
+    "stop",     "str",       "strcomp",     "strconv",      "string",   "sub",
+    "switch",   "syd",       "system",      "tab",          "tan",      "then",
+    "time",     "timer",     "timeserial",  "timevalue",    "to",       "trim",
+    "typename", "ubound",    "ucase",       "unlock",       "until",    "val",
+    "variant",  "vartype",   "version",     "weekday",      "wend",     "while",
+    "width",    "with",      "write",       "xor",
+};
+
+// Identifier characters with their hash values; -1 marks a character outside identifiers.
+// Letters count 1..26 regardless of case, '_' 31, digits 0.
+constexpr std::array<std::int8_t, 256> kIdentHash = [] {
+    std::array<std::int8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = -1;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<std::int8_t>(c - 'A' + 1);
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<std::int8_t>(c - 'a' + 1);
+    for (int c = '0'; c <= '9'; ++c) t[c] = 0;
+    t['_'] = 31;
+    return t;
+}();
+
+// The hash value table proper (0 outside identifiers): keywords compare through it, which
+// makes the comparison ignore case.
+constexpr std::array<std::uint8_t, 256> kHashValue = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = kIdentHash[c] < 0 ? 0 : static_cast<std::uint8_t>(kIdentHash[c]);
+    return t;
+}();
+
+constexpr bool IsSpaceRunChar(unsigned char c) {
+    return c != 0 && c != 10 && c != 13 && c <= 32;
+}
+constexpr bool IsLineEnd(unsigned char c) {
+    return c == 0 || c == 10 || c == 13;
+}
+
+constexpr int HashOf(std::string_view w) {
+    int h = 0;
+    for (char c : w) h += kHashValue[static_cast<unsigned char>(c)];
+    return h;
+}
+
+// Candidates per hash value: words[first[h] .. first[h + 1]).
+struct KeywordTable {
+    std::array<std::uint8_t, kMaxKeywordHash + 2> first{};
+    std::array<std::string_view, std::size(kKeywords)> words{};
+};
+
+constexpr KeywordTable kKeywordTable = [] {
+    KeywordTable t;
+    std::array<int, kMaxKeywordHash + 1> count{};
+    for (std::string_view w : kKeywords) ++count[HashOf(w)];
+    int at = 0;
+    for (int h = 0; h <= kMaxKeywordHash; ++h) {
+        t.first[h] = static_cast<std::uint8_t>(at);
+        at += count[h];
+    }
+    t.first[kMaxKeywordHash + 1] = static_cast<std::uint8_t>(at);
+    std::array<int, kMaxKeywordHash + 1> fill{};
+    for (std::string_view w : kKeywords) {
+        const int h = HashOf(w);
+        t.words[t.first[h] + fill[h]++] = w;
+    }
+    return t;
+}();
+
+enum Rule : std::uint8_t {
+    rEndOfLine,
+    rLineFeed,
+    rCarriageReturn,
+    rSpaceRun,
+    rString,
+    rDate,
+    rComment,
+    rNumber,
+    rIdentifier,
+    rSymbol,
+    rLess,
+    rGreater,
+    rStray,
+};
+
+constexpr std::array<Rule, 256> kDispatch = [] {
+    std::array<Rule, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = rStray;
+    for (int c = 1; c <= 32; ++c) t[c] = rSpaceRun;
+    t[0] = rEndOfLine;
+    t[10] = rLineFeed;
+    t[13] = rCarriageReturn;
+    t['"'] = rString;
+    t['#'] = rDate;
+    t['\''] = rComment;
+    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = rIdentifier;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = rIdentifier;
+    t['_'] = rIdentifier;
+    for (char c : std::string_view("&()*+,-./:;=^{}")) t[static_cast<unsigned char>(c)] = rSymbol;
+    t['<'] = rLess;
+    t['>'] = rGreater;
+    return t;
+}();
+
+constexpr std::string_view kKindNames[] = {"Comment", "Identifier", "Key",    "EndOfLine", "Number",
+                                           "Space",   "String",     "Symbol", "Unknown"};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TVBHighlighter::TVBHighlighter() {
+    fCommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
+    fIdentifierAttri = NewAttribute("Identifier");
+    fKeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
+    fNumberAttri = NewAttribute("Number");
+    fSpaceAttri = NewAttribute("Space");
+    fStringAttri = NewAttribute("String");
+    fSymbolAttri = NewAttribute("Symbol");
+    BindAttributeChanges();
+
+    fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
+    fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
+    fKindAttri[static_cast<int>(Kind::Key)] = fKeyAttri;
+    fKindAttri[static_cast<int>(Kind::EndOfLine)] = nullptr;
+    fKindAttri[static_cast<int>(Kind::Number)] = fNumberAttri;
+    fKindAttri[static_cast<int>(Kind::Space)] = fSpaceAttri;
+    fKindAttri[static_cast<int>(Kind::String)] = fStringAttri;
+    fKindAttri[static_cast<int>(Kind::Symbol)] = fSymbolAttri;
+    fKindAttri[static_cast<int>(Kind::Unknown)] = fIdentifierAttri;
+
+    SetDefaultFilter(kBuiltInFilter);
+}
+
+THighlighterAttributes* TVBHighlighter::RoleAttribute(int role) const {
+    switch (role) {
+        case roleComment:
+            return fCommentAttri;
+        case roleIdentifier:
+            return fIdentifierAttri;
+        case roleKeyword:
+            return fKeyAttri;
+        case roleString:
+            return fStringAttri;
+        case roleWhitespace:
+            return fSpaceAttri;
+        case roleSymbol:
+            return fSymbolAttri;
+        default:
+            return nullptr;
+    }
+}
+
+TCharSet TVBHighlighter::IdentifierSet() const {
+    TCharSet s = TCharSet::Of("_");
+    s.AddRange('0', '9').AddRange('A', 'Z').AddRange('a', 'z');
+    s.AddRange(192, 214).AddRange(216, 246).AddRange(248, 255);
+    return s;
+}
+
+std::string TVBHighlighter::SampleText() const {
+    return "' Syntax highlighting\r\n"
+           "Function PrintNumber()\r\n"
+           "  Dim Number As Integer\r\n"
+           "  Dim X As Double\r\n"
+           "  Number = 1234\r\n"
+           "  Print \"The number is \" & Number\r\n"
+           "  For I = 0 To Number\r\n"
+           "    X = X + 1.5E3\r\n"
+           "  Next I\r\n"
+           "End Function";
+}
+
+std::string_view TVBHighlighter::TokenKindName(int kind) const {
+    if (kind < 0 || kind >= static_cast<int>(std::size(kKindNames))) return {};
+    return kKindNames[kind];
+}
+
+void TVBHighlighter::AdvanceToken() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    fTokenPos = fRun;
+    const unsigned char c = s[fRun];
+    const unsigned char next = c ? s[fRun + 1] : 0;
+    switch (kDispatch[c]) {
+        case rEndOfLine:
+            SetKind(Kind::EndOfLine);
+            return;
+        case rLineFeed:
+            SetKind(Kind::Space);
+            ++fRun;
+            return;
+        case rCarriageReturn:
+            SetKind(Kind::Space);
+            fRun += next == 10 ? 2 : 1;
+            return;
+        case rSpaceRun:
+            SetKind(Kind::Space);
+            do ++fRun;
+            while (IsSpaceRunChar(s[fRun]));
+            return;
+        case rString:
+            if (next == '"' && s[fRun + 2] == '"') fRun += 2;
+            Delimited('"');
+            return;
+        case rDate:
+            Delimited('#');
+            return;
+        case rComment:
+            SetKind(Kind::Comment);
+            ++fRun;
+            while (!IsLineEnd(s[fRun])) ++fRun;
+            return;
+        case rNumber:
+            SetKind(Kind::Number);
+            ++fRun;
+            for (unsigned char d;
+                 (d = s[fRun]) == '.' || d == 'E' || d == 'e' || (d >= '0' && d <= '9');)
+                ++fRun;
+            return;
+        case rIdentifier:
+            IdentifierOrKeyword();
+            return;
+        case rSymbol:
+            SetKind(Kind::Symbol);
+            ++fRun;
+            return;
+        case rLess:
+            SetKind(Kind::Symbol);
+            fRun += next == '=' || next == '>' ? 2 : 1;
+            return;
+        case rGreater:
+            SetKind(Kind::Symbol);
+            fRun += next == '=' ? 2 : 1;
+            return;
+        case rStray:
+            SetKind(Kind::Unknown);
+            fRun += IsLeadByte(c) && next ? 2 : 1;
+            return;
+    }
+}
+
+// A string or date literal from the scan position: up to and including the next delimiter, or
+// to the end of the line (a line break byte where it stops is taken as well). A doubled quote
+// therefore ends one token and starts the next.
+void TVBHighlighter::Delimited(unsigned char delimiter) {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    SetKind(Kind::String);
+    for (;;) {
+        if (IsLineEnd(s[fRun])) break;
+        ++fRun;
+        if (s[fRun] == delimiter) break;
+    }
+    if (s[fRun] != 0) ++fRun;
+}
+
+void TVBHighlighter::IdentifierOrKeyword() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    fToIdent = fLine + fRun;
+    int hash = 0;
+    int p = fRun;
+    for (int v; (v = kIdentHash[s[p]]) >= 0; ++p) hash += v;
+    fStringLen = p - fRun;
+    fRun = p;
+    SetKind(Kind::Identifier);
+    if (hash > kMaxKeywordHash) return;
+    for (int i = kKeywordTable.first[hash]; i < kKeywordTable.first[hash + 1]; ++i)
+        if (KeywordEqualsHashed(kKeywordTable.words[i], kHashValue.data())) {
+            SetKind(Kind::Key);
+            return;
+        }
+}
+
+}  // namespace hl

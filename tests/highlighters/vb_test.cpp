@@ -1,0 +1,204 @@
+#include "highlighters/vb.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hl {
+namespace {
+
+using K = TVBHighlighter::Kind;
+
+struct Tok {
+    K kind;
+    std::string text;
+    friend bool operator==(const Tok&, const Tok&) = default;
+};
+
+void PrintTo(const Tok& t, std::ostream* os) {
+    *os << "{" << static_cast<int>(t.kind) << ", \"" << t.text << "\"}";
+}
+
+// Scans one line; checks that the tokens are contiguous and cover it.
+std::vector<Tok> Scan(TVBHighlighter& h, const std::string& line) {
+    h.StartLine(line.c_str(), 0);
+    std::vector<Tok> out;
+    int expectedStart = 0;
+    while (!h.LineEnded()) {
+        EXPECT_EQ(h.TokenStart(), expectedStart) << line;
+        EXPECT_FALSE(h.TokenText().empty()) << line;
+        out.push_back({static_cast<K>(h.TokenKindOf()), std::string(h.TokenText())});
+        expectedStart += static_cast<int>(h.TokenText().size());
+        h.AdvanceToken();
+        if (out.size() > line.size() + 1) break;
+    }
+    EXPECT_EQ(h.TokenStart(), static_cast<int>(line.size())) << line;
+    EXPECT_EQ(h.SaveRange(), 0u);
+    return out;
+}
+
+struct LineCase {
+    const char* name;
+    std::string line;
+    std::vector<Tok> tokens;
+};
+
+class VbLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(VbLine, Tokens) {
+    TVBHighlighter h;
+    EXPECT_EQ(Scan(h, GetParam().line), GetParam().tokens);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vb, VbLine,
+    ::testing::Values(
+        LineCase{"rem_is_a_keyword_not_a_comment",
+                 "Rem this",
+                 {{K::Key, "Rem"}, {K::Space, " "}, {K::Identifier, "this"}}},
+        LineCase{"apostrophe_comment",
+                 "x = 1 ' note",
+                 {{K::Identifier, "x"},
+                  {K::Space, " "},
+                  {K::Symbol, "="},
+                  {K::Space, " "},
+                  {K::Number, "1"},
+                  {K::Space, " "},
+                  {K::Comment, "' note"}}},
+        LineCase{"comment_stops_at_line_break",
+                 "'a\r\nb",
+                 {{K::Comment, "'a"}, {K::Space, "\r\n"}, {K::Identifier, "b"}}},
+        LineCase{"date_literal",
+                 "#1/1/2000# x",
+                 {{K::String, "#1/1/2000#"}, {K::Space, " "}, {K::Identifier, "x"}}},
+        LineCase{"open_date_literal", "#1/1", {{K::String, "#1/1"}}},
+        LineCase{"exponent", "1.5E3", {{K::Number, "1.5E3"}}},
+        LineCase{"negative_exponent",
+                 "1.5E-3",
+                 {{K::Number, "1.5E"}, {K::Symbol, "-"}, {K::Number, "3"}}},
+        LineCase{"hex_literal", "&h4c", {{K::Symbol, "&"}, {K::Identifier, "h4c"}}},
+        LineCase{"not_equal",
+                 "a <> b",
+                 {{K::Identifier, "a"},
+                  {K::Space, " "},
+                  {K::Symbol, "<>"},
+                  {K::Space, " "},
+                  {K::Identifier, "b"}}},
+        LineCase{"comparisons",
+                 "<= >=<",
+                 {{K::Symbol, "<="}, {K::Space, " "}, {K::Symbol, ">="}, {K::Symbol, "<"}}},
+        LineCase{"arrow_is_two_symbols", "=>", {{K::Symbol, "="}, {K::Symbol, ">"}}},
+        LineCase{"one_byte_symbols",
+                 "&()*+,-./:;=^{}",
+                 {{K::Symbol, "&"},
+                  {K::Symbol, "("},
+                  {K::Symbol, ")"},
+                  {K::Symbol, "*"},
+                  {K::Symbol, "+"},
+                  {K::Symbol, ","},
+                  {K::Symbol, "-"},
+                  {K::Symbol, "."},
+                  {K::Symbol, "/"},
+                  {K::Symbol, ":"},
+                  {K::Symbol, ";"},
+                  {K::Symbol, "="},
+                  {K::Symbol, "^"},
+                  {K::Symbol, "{"},
+                  {K::Symbol, "}"}}},
+        LineCase{"stray_bytes",
+                 "@!$%?[\\]`|~\xE9",
+                 {{K::Unknown, "@"},
+                  {K::Unknown, "!"},
+                  {K::Unknown, "$"},
+                  {K::Unknown, "%"},
+                  {K::Unknown, "?"},
+                  {K::Unknown, "["},
+                  {K::Unknown, "\\"},
+                  {K::Unknown, "]"},
+                  {K::Unknown, "`"},
+                  {K::Unknown, "|"},
+                  {K::Unknown, "~"},
+                  {K::Unknown, "\xE9"}}},
+        LineCase{"type_suffix", "total$", {{K::Identifier, "total"}, {K::Unknown, "$"}}},
+        LineCase{
+            "doubled_quotes_split", "\"a\"\"b\"", {{K::String, "\"a\""}, {K::String, "\"b\""}}},
+        LineCase{
+            "empty_string", "\"\" x", {{K::String, "\"\""}, {K::Space, " "}, {K::Identifier, "x"}}},
+        LineCase{"tripled_quote", "\"\"\"a\"", {{K::String, "\"\"\"a\""}}},
+        LineCase{"open_string", "\"abc", {{K::String, "\"abc"}}},
+        LineCase{"string_takes_line_break", "\"a\rb", {{K::String, "\"a\r"}, {K::Identifier, "b"}}},
+        LineCase{"backslash_is_text",
+                 "\"a\\\" b",
+                 {{K::String, "\"a\\\""}, {K::Space, " "}, {K::Identifier, "b"}}},
+        LineCase{"underscore_and_digits",
+                 "_x1 x_y",
+                 {{K::Identifier, "_x1"}, {K::Space, " "}, {K::Identifier, "x_y"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Vb, KeywordsIgnoreCase) {
+    const std::pair<const char*, K> cases[] = {
+        {"Dim", K::Key},
+        {"DIM", K::Key},
+        {"dim", K::Key},
+        {"Dimension", K::Identifier},
+        {"Response", K::Identifier},
+        {"PROPERTY", K::Key},
+        {"CreateObject", K::Key},
+        {"isNumeric", K::Key},
+        {"xor", K::Key},
+        {"fv", K::Key},
+        {"Name", K::Key},
+        {"wend", K::Key},
+        {"end1", K::Identifier},
+        {"e_nd", K::Identifier},
+        {"zzzzzzzz", K::Identifier},
+    };
+    TVBHighlighter h;
+    for (const auto& [word, kind] : cases) {
+        const auto toks = Scan(h, word);
+        ASSERT_EQ(toks.size(), 1u) << word;
+        EXPECT_EQ(toks[0].kind, kind) << word;
+    }
+}
+
+TEST(Vb, LinesScanOnTheirOwn) {
+    TVBHighlighter h;
+    h.StartLine("", 0);
+    EXPECT_TRUE(h.LineEnded());
+    // No state carries over: an open string ends with its line.
+    Scan(h, "\"open");
+    h.RestoreRange(5);
+    EXPECT_EQ(Scan(h, "x\""), (std::vector<Tok>{{K::Identifier, "x"}, {K::String, "\""}}));
+    h.StartLine("a", 0);
+    h.SkipToLineEnd();
+    h.AdvanceToken();
+    EXPECT_TRUE(h.LineEnded());
+    EXPECT_EQ(h.TokenStart(), 1);
+    EXPECT_EQ(h.TokenAttribute(), nullptr);
+}
+
+TEST(Vb, AttributesAndRoles) {
+    TVBHighlighter h;
+    const std::pair<const char*, TFontStyles> expected[] = {
+        {"Comment", fsItalic}, {"Identifier", 0}, {"Number", 0}, {"Reserved Word", fsBold},
+        {"Space", 0},          {"String", 0},     {"Symbol", 0},
+    };
+    ASSERT_EQ(h.AttributeCount(), 7);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(h.AttributeAt(i)->Name(), expected[i].first);
+        EXPECT_EQ(h.AttributeAt(i)->Style(), expected[i].second);
+    }
+    EXPECT_EQ(h.RoleAttribute(roleComment), h.CommentAttri());
+    EXPECT_EQ(h.RoleAttribute(roleSymbol), h.SymbolAttri());
+    h.StartLine("\xE9", 0);
+    EXPECT_EQ(h.TokenAttribute(), h.IdentifierAttri());
+    EXPECT_TRUE(h.WordCharacters().Contains(static_cast<unsigned char>(0xE9)));
+    EXPECT_EQ(h.LanguageTitle(), "Visual Basic");
+    EXPECT_FALSE(h.FilterIsCustom());
+    EXPECT_EQ(h.SampleText().substr(0, 23), "' Syntax highlighting\r\n");
+}
+
+}  // namespace
+}  // namespace hl
