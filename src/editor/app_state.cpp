@@ -10,3 +10,10 @@ bool SearchAbortRequested = false;
 }  // namespace app
 
 TfrmViewer* frmViewer = nullptr;
+
+namespace app {
+
+QString StartArgument;
+bool Ending = false;
+
+}  // namespace app

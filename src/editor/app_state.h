@@ -22,3 +22,12 @@ using app::SimpleSearchMode;
 
 // The main window created at program start.
 extern TfrmViewer* frmViewer;
+
+namespace app {
+
+// The first command-line argument ("" without one), as main() received it.
+extern QString StartArgument;
+// Set once the program is ending: windows then close without asking.
+extern bool Ending;
+
+}  // namespace app

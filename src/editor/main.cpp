@@ -1,9 +1,56 @@
-#include <QApplication>
-#include <QLabel>
+#include "editor/app_state.h"
+#include "editor/frmviewer.h"
+#include "platform/application.h"
+#include "platform/dialogs.h"
+
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+// With QP_REPORT_FIRST_PAINT set, prints the monotonic time of the first paint
+// of the main window (for the start-up benchmark).
+class FirstPaintReporter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            // Report after the paint event has been handled.
+            QTimer::singleShot(0, [] {
+                timespec ts{};
+                clock_gettime(CLOCK_MONOTONIC, &ts);
+                std::printf("first-paint %lld.%09ld\n", static_cast<long long>(ts.tv_sec), ts.tv_nsec);
+                std::fflush(stdout);
+                if (qEnvironmentVariableIsSet("QP_QUIT_AFTER_FIRST_PAINT")) {
+                    app::Ending = true;
+                    QCoreApplication::exit(0);
+                }
+            });
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    bool done_ = false;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QLabel w(QStringLiteral("Corvane 0.1"));
-    w.show();
-    return app.exec();
+    platform::PrepareApplicationStart();
+    platform::Application application(argc, argv);
+
+    // Only the first argument counts; further ones are ignored.
+    const QStringList arguments = QCoreApplication::arguments();
+    app::StartArgument = arguments.size() > 1 ? arguments.at(1) : QString();
+
+    if (!app::StartArgument.isEmpty()) platform::SetApplicationTitle(QStringLiteral("Corvane"));
+    frmViewer = new TfrmViewer;
+    if (qEnvironmentVariableIsSet("QP_REPORT_FIRST_PAINT")) frmViewer->installEventFilter(new FirstPaintReporter(frmViewer));
+    frmViewer->show();
+    if (!app::StartArgument.isEmpty()) frmViewer->OpenStartFile(app::StartArgument);
+    return application.exec();
 }

@@ -1,0 +1,565 @@
+#include "editor/frmviewer.h"
+
+#include "editor/app_state.h"
+#include "highlighters/highlighter.h"
+#include "platform/dialogs.h"
+#include "platform/editor_control.h"
+#include "platform/text_file.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+#include <exception>
+#include <functional>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Corvane 0.1");
+const QColor kPaneGrey(238, 238, 238);
+constexpr int kSplitterHeight = 4;
+constexpr int kSearchPanelHeight = 265;
+
+// Runs a command; an error no command catches shows the standard error box
+// with its text, and the program goes on.
+void RunCommand(QWidget* window, const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const std::exception& e) {
+        platform::ShowError(window, QString::fromUtf8(e.what()));
+    } catch (...) {
+        platform::ShowError(window, QStringLiteral("Unbekannter Fehler."));
+    }
+}
+
+QWidget* NewPage(QTabWidget* tabs, const char* name, const QString& caption) {
+    auto* page = new QWidget;
+    page->setObjectName(QLatin1String(name));
+    tabs->addTab(page, caption);
+    return page;
+}
+
+QVBoxLayout* StackLayout(QWidget* w) {
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+}  // namespace
+
+// ---- Construction -----------------------------------------------------------
+
+TfrmViewer::TfrmViewer(QWidget* parent) : QMainWindow(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("frmViewer"));
+    setWindowTitle(kCaption);
+    setWindowIconText(platform::ApplicationTitle());
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSize(8);
+    setFont(font);
+
+    CreateComponents();
+    CreateMenu();
+    CreateHighlighters();
+    CreateSearchPanel();
+    CreateCompleter();
+    // An error in the set-up shows the standard error box; the remaining
+    // steps are skipped and the window is still shown.
+    RunCommand(this, [this] { FormCreate(); });
+}
+
+TfrmViewer::~TfrmViewer() {
+    DetachHighlighters();
+    if (frmViewer == this) frmViewer = nullptr;
+}
+
+void TfrmViewer::CreateComponents() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    auto* clientLayout = StackLayout(client);
+    setCentralWidget(client);
+
+    pageEditor = new QTabWidget(client);
+    pageEditor->setObjectName(QStringLiteral("pageEditor"));
+    pageEditor->setDocumentMode(false);
+    clientLayout->addWidget(pageEditor, 1);
+    tabCode = NewPage(pageEditor, "tabCode", QStringLiteral("Code"));
+    tabVorschau = NewPage(pageEditor, "tabVorschau", QStringLiteral("Vorschau"));
+    tabBildviewer = NewPage(pageEditor, "tabBildviewer", QStringLiteral("Bildviewer"));
+    pageEditor->tabBar()->installEventFilter(this);
+
+    // Code page: upper pane docked to the top, the splitter below it, the
+    // lower pane filling the rest.
+    auto* codeLayout = StackLayout(tabCode);
+    synMirror = new platform::EditorControl(platform::EditorControl::Pane::Upper, tabCode);
+    synMirror->setObjectName(QStringLiteral("synMirror"));
+    VSplitter = new TSplitterBar(tabCode);
+    VSplitter->setObjectName(QStringLiteral("VSplitter"));
+    synDoc = new platform::EditorControl(platform::EditorControl::Pane::Lower, tabCode);
+    synDoc->setObjectName(QStringLiteral("synDoc"));
+    codeLayout->addWidget(synMirror);
+    codeLayout->addWidget(VSplitter);
+    codeLayout->addWidget(synDoc, 1);
+    connect(synDoc, &platform::EditorControl::Changed, this, &TfrmViewer::synDocChange);
+    connect(synMirror, &platform::EditorControl::Changed, this, &TfrmViewer::synDocChange);
+    connect(VSplitter, &TSplitterBar::Dragged, this, [this](int dy) { SetMirrorHeight(mirrorHeight() + dy); });
+    connect(VSplitter, &TSplitterBar::Painted, this, [this] { RunCommand(this, [this] { VSplitterPaint(); }); });
+
+    // Vorschau page: the address panel on top, the browser below. The web
+    // engine starts only when the preview is first needed.
+    auto* previewLayout = StackLayout(tabVorschau);
+    pnlBrowser = new QWidget(tabVorschau);
+    pnlBrowser->setObjectName(QStringLiteral("pnlBrowser"));
+    auto* addressLayout = new QHBoxLayout(pnlBrowser);
+    addressLayout->setContentsMargins(0, 0, 0, 0);
+    addressLayout->setSpacing(0);
+    cboURL = new QComboBox(pnlBrowser);
+    cboURL->setObjectName(QStringLiteral("cboURL"));
+    cboURL->setEditable(true);
+    btnURL = new QPushButton(QStringLiteral("Go"), pnlBrowser);
+    btnURL->setObjectName(QStringLiteral("btnURL"));
+    addressLayout->addWidget(cboURL, 1);
+    addressLayout->addWidget(btnURL);
+    connect(btnURL, &QPushButton::clicked, this, [this] { RunCommand(this, [this] { btnURLClick(); }); });
+    WebBrowser = new QWidget(tabVorschau);
+    WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
+    WebBrowser->setAutoFillBackground(true);
+    WebBrowser->setPalette(QPalette(Qt::white));
+    previewLayout->addWidget(pnlBrowser);
+    previewLayout->addWidget(WebBrowser, 1);
+
+    // Bildviewer page: the picture unscaled and centred.
+    auto* pictureLayout = StackLayout(tabBildviewer);
+    imgView = new QLabel(tabBildviewer);
+    imgView->setObjectName(QStringLiteral("imgView"));
+    imgView->setAlignment(Qt::AlignCenter);
+    pictureLayout->addWidget(imgView, 1);
+
+    // The search panel docked to the bottom; its controls come from CreateSearchPanel.
+    pageUnten = new QTabWidget(client);
+    pageUnten->setObjectName(QStringLiteral("pageUnten"));
+    pageUnten->setFixedHeight(kSearchPanelHeight);
+    tabSuche = NewPage(pageUnten, "tabSuche", QStringLiteral("Suche"));
+    clientLayout->addWidget(pageUnten);
+    pageUnten->hide();
+}
+
+void TfrmViewer::CreateMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+
+    auto menu = [this](QMenu* parentMenu, const char* name, const QString& caption) {
+        QMenu* m = parentMenu ? parentMenu->addMenu(caption) : menuBar()->addMenu(caption);
+        m->setObjectName(QLatin1String(name));
+        m->menuAction()->setObjectName(QLatin1String(name));
+        return m;
+    };
+    // Check marks are set by the handlers alone, never toggled by a click.
+    auto item = [this](QMenu* m, const char* name, const QString& caption, const QKeySequence& keys,
+                       void (TfrmViewer::*handler)(), bool checkable = false, bool checked = false) {
+        auto* action = new QAction(caption, this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(keys);
+        action->setCheckable(checkable);
+        action->setChecked(checked);
+        m->addAction(action);
+        connect(action, &QAction::triggered, this, [this, action, handler] {
+            if (action->isCheckable()) {
+                const QSignalBlocker block(action);
+                action->setChecked(!action->isChecked());
+            }
+            RunCommand(this, [this, handler] { (this->*handler)(); });
+        });
+        return action;
+    };
+    auto separator = [this](QMenu* m, const char* name) {
+        QAction* action = m->addSeparator();
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    auto saveItem = [&](QMenu* m, const char* name, const QString& caption, const QKeySequence& keys,
+                        bool (TfrmViewer::*handler)()) {
+        auto* action = new QAction(caption, this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(keys);
+        m->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunCommand(this, [this, handler] { (void)(this->*handler)(); }); });
+        return action;
+    };
+    const auto none = QKeySequence();
+
+    Datei1 = menu(nullptr, "Datei1", QStringLiteral("&Datei"));
+    mnuNew = item(Datei1, "mnuNew", QStringLiteral("&Neu"), QKeySequence(Qt::CTRL | Qt::Key_D), &TfrmViewer::mnuNewClick);
+    mnuOpen = item(Datei1, "mnuOpen", QStringLiteral("&Öffnen ..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+                   &TfrmViewer::mnuOpenClick);
+    mnuSaveAs = saveItem(Datei1, "mnuSaveAs", QStringLiteral("Speichern &als ..."), none, &TfrmViewer::mnuSaveAsClick);
+    mnuSave = saveItem(Datei1, "mnuSave", QStringLiteral("&Speichern"), QKeySequence(Qt::CTRL | Qt::Key_S),
+                       &TfrmViewer::mnuSaveClick);
+    mnuPrint = item(Datei1, "mnuPrint", QStringLiteral("&Drucken ..."), QKeySequence(Qt::CTRL | Qt::Key_P),
+                    &TfrmViewer::mnuPrintClick);
+    s1 = separator(Datei1, "s1");
+    mnuEnde = item(Datei1, "mnuEnde", QStringLiteral("&Ende"), QKeySequence(Qt::Key_F4), &TfrmViewer::mnuEndeClick);
+
+    mnuBearbeiten = menu(nullptr, "mnuBearbeiten", QStringLiteral("&Bearbeiten"));
+    mnuUndo = item(mnuBearbeiten, "mnuUndo", QStringLiteral("&Rückgängig"), QKeySequence(Qt::CTRL | Qt::Key_U),
+                   &TfrmViewer::mnuUndoClick);
+    mnuRedo = item(mnuBearbeiten, "mnuRedo", QStringLiteral("&Wiederherstellen"), QKeySequence(Qt::CTRL | Qt::Key_R),
+                   &TfrmViewer::mnuRedoClick);
+    N1 = separator(mnuBearbeiten, "N1");
+    mnuCut = item(mnuBearbeiten, "mnuCut", QStringLiteral("&Auschneiden"), QKeySequence(Qt::CTRL | Qt::Key_X),
+                  &TfrmViewer::mnuCutClick);
+    mnuCopy = item(mnuBearbeiten, "mnuCopy", QStringLiteral("&Kopieren"), QKeySequence(Qt::CTRL | Qt::Key_B),
+                   &TfrmViewer::mnuCopyClick);
+    mnuPaste = item(mnuBearbeiten, "mnuPaste", QStringLiteral("&Einfügen"), QKeySequence(Qt::CTRL | Qt::Key_V),
+                    &TfrmViewer::mnuPasteClick);
+    s3 = separator(mnuBearbeiten, "s3");
+    mnuAllesMarkieren = item(mnuBearbeiten, "mnuAllesMarkieren", QStringLiteral("Alles &markieren"),
+                             QKeySequence(Qt::CTRL | Qt::Key_Q), &TfrmViewer::mnuAllesMarkierenClick);
+
+    mnuFunktionen = menu(nullptr, "mnuFunktionen", QStringLiteral("F&unktionen"));
+    mnuSuchen = item(mnuFunktionen, "mnuSuchen", QStringLiteral("&Suchen ..."), QKeySequence(Qt::CTRL | Qt::Key_F),
+                     &TfrmViewer::mnuSuchenClick);
+    mnuBracket = item(mnuFunktionen, "mnuBracket", QStringLiteral("&Zusammenhängende Klammern suchen"),
+                      QKeySequence(Qt::Key_F5), &TfrmViewer::mnuBracketClick);
+    mnuIE = item(mnuFunktionen, "mnuIE", QStringLiteral("&Als Quelltexteditor für Internet Explorer setzen"),
+                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2), &TfrmViewer::mnuIEClick);
+    mnuWordwrap = item(mnuFunktionen, "mnuWordwrap", QStringLiteral("Zeilenumbruch"), none,
+                       &TfrmViewer::mnuWordwrapClick, true, false);
+    mnuPfadName = item(mnuFunktionen, "mnuPfadName", QStringLiteral("Kompletten Pfad und Name in &Taskleiste"), none,
+                       &TfrmViewer::mnuPfadNameClick, true, false);
+
+    Syntaxhighlighting1 = menu(mnuFunktionen, "Syntaxhighlighting1", QStringLiteral("&Syntaxhighlighting"));
+    struct Highlighting {
+        QAction** slot;
+        const char* name;
+        const char* caption;
+        void (TfrmViewer::*handler)();
+    };
+    const Highlighting highlighting[] = {
+        {&mnuPHP, "mnuPHP", "PHP", &TfrmViewer::mnuPHPClick},
+        {&mnuHTML, "mnuHTML", "HTML", &TfrmViewer::mnuHTMLClick},
+        {&mnuSQL, "mnuSQL", "SQL", &TfrmViewer::mnuSQLClick},
+        {&mnuJavaScript, "mnuJavaScript", "JavaScript", &TfrmViewer::mnuJavaScriptClick},
+        {&mnuPerl, "mnuPerl", "Perl", &TfrmViewer::mnuPerlClick},
+        {&mnuCSS, "mnuCSS", "CSS", &TfrmViewer::mnuCSSClick},
+        {&mnuCPP, "mnuCPP", "C++", &TfrmViewer::mnuCPPClick},
+        {&mnuPascal, "mnuPascal", "Pascal", &TfrmViewer::mnuPascalClick},
+        {&mnuBasic, "mnuBasic", "Basic", &TfrmViewer::mnuBasicClick},
+        {&mnuJava, "mnuJava", "Java", &TfrmViewer::mnuJavaClick},
+        {&mnuText, "mnuText", "kein", &TfrmViewer::mnuTextClick},
+    };
+    int fkey = 0;
+    for (const Highlighting& h : highlighting) {
+        *h.slot = item(Syntaxhighlighting1, h.name, QString::fromUtf8(h.caption),
+                       QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_F1 + fkey++)), h.handler, true, false);
+    }
+
+    mnuComplete = menu(mnuFunktionen, "mnuComplete", QStringLiteral("&Code-Vervollständigung"));
+    mnuCompleterKeine = item(mnuComplete, "mnuCompleterKeine", QStringLiteral("keine"), none,
+                             &TfrmViewer::mnuCompleterKeineClick, true, true);
+    mnuCompleterPHP = item(mnuComplete, "mnuCompleterPHP", QStringLiteral("PHP"), none,
+                           &TfrmViewer::mnuCompleterPHPClick, true, false);
+    mnuCompleterHTML = item(mnuComplete, "mnuCompleterHTML", QStringLiteral("HTML"), none,
+                            &TfrmViewer::mnuCompleterHTMLClick, true, false);
+
+    mnuSchriftart = menu(mnuFunktionen, "mnuSchriftart", QStringLiteral("Schrift&art"));
+    mnuFontCourier = item(mnuSchriftart, "mnuFontCourier", QStringLiteral("Courier New"), none,
+                          &TfrmViewer::mnuFontCourierClick, true, true);
+    mnuFontLucida = item(mnuSchriftart, "mnuFontLucida", QStringLiteral("Lucida Console"), none,
+                         &TfrmViewer::mnuFontLucidaClick, true, false);
+
+    mnuFontsize = menu(mnuFunktionen, "mnuFontsize", QStringLiteral("S&chriftgröße"));
+    mnuFontPlus = item(mnuFontsize, "mnuFontPlus", QStringLiteral("Größer"), QKeySequence(Qt::SHIFT | Qt::Key_F1),
+                       &TfrmViewer::mnuFontPlusClick);
+    mnuFontMinus = item(mnuFontsize, "mnuFontMinus", QStringLiteral("Kleiner"), QKeySequence(Qt::SHIFT | Qt::Key_F2),
+                        &TfrmViewer::mnuFontMinusClick);
+
+    // Filled at run time by ScanPlugins.
+    mnuPlugins = menu(nullptr, "mnuPlugins", QStringLiteral("&Plugins"));
+
+    mnuFenster = menu(nullptr, "mnuFenster", QStringLiteral("&Fenster"));
+    mnuFensterSplit = item(mnuFenster, "mnuFensterSplit", QStringLiteral("Fenster &teilen"),
+                           QKeySequence(Qt::CTRL | Qt::Key_W), &TfrmViewer::mnuFensterSplitClick);
+    mnuAktualisieren = item(mnuFenster, "mnuAktualisieren", QStringLiteral("&Oberes Fenster aktualisieren"),
+                            QKeySequence(Qt::CTRL | Qt::Key_A), &TfrmViewer::mnuAktualisierenClick);
+    mnuFensterNew = item(mnuFenster, "mnuFensterNew", QStringLiteral("&Neues Fenster"),
+                         QKeySequence(Qt::CTRL | Qt::Key_N), &TfrmViewer::mnuFensterNewClick);
+    s5 = separator(mnuFenster, "s5");
+    mnuZeilennummern = item(mnuFenster, "mnuZeilennummern", QStringLiteral("Zeilennummern aus/ein"), none,
+                            &TfrmViewer::mnuZeilennummernClick, true, true);
+
+    mnuInfo = menu(nullptr, "mnuInfo", QStringLiteral("&Hilfe"));
+    mnuHilfe = item(mnuInfo, "mnuHilfe", QStringLiteral("&Hilfe"), QKeySequence(Qt::Key_F1), &TfrmViewer::mnuHilfeClick);
+    s4 = separator(mnuInfo, "s4");
+    mnuTavrel = item(mnuInfo, "mnuTavrel", QStringLiteral("Info ..."), none, &TfrmViewer::mnuTavrelClick);
+}
+
+// ---- Set-up and layout -----------------------------------------------------
+
+void TfrmViewer::FormCreate() {
+    // 1. Panes, splitter and pages.
+    synMirror->SetBackground(kPaneGrey);
+    SetMirrorHeight(0);
+    VSplitter->hide();
+    synDoc->SetBackground(kPaneGrey);
+    synDoc->hide();
+    imgView->hide();
+    synMirror->hide();
+    // 2.
+    DocumentModified = false;
+    // 3.
+    move(0, 0);
+    resize(800, 600);
+    // 4. The search panel and the address panel are docked by their layouts.
+    // 5.
+    WebBrowserNavigate(QStringLiteral("http://"));
+    // 6.
+    pageEditor->setCurrentWidget(tabCode);
+    if (pageSearch && Einfach) pageSearch->setCurrentWidget(Einfach);
+    // 7.
+    const QString argument = app::StartArgument;
+    if (!argument.isEmpty()) SetTaskbarTitle(argument, false);
+    // 8.
+    ApplyStartupType(argument);
+    // 9.
+    DocumentModified = false;
+    // 10.
+    synDoc->update();
+    update();
+    pageUnten->update();
+    // 11.
+    ScanPlugins(QStringLiteral("*.dll"), PluginKind::Dll);
+    ScanPlugins(QStringLiteral("*.exe"), PluginKind::Exe);
+}
+
+void TfrmViewer::ApplyStartupType(const QString& name) { ApplyDocumentKind(StartupTypeOf(name), true, name); }
+
+QAction* TfrmViewer::HighlightingItem(DocumentKind kind) const {
+    switch (kind) {
+        case DocumentKind::PHP: return mnuPHP;
+        case DocumentKind::HTML: return mnuHTML;
+        case DocumentKind::SQL: return mnuSQL;
+        case DocumentKind::JavaScript: return mnuJavaScript;
+        case DocumentKind::Perl: return mnuPerl;
+        case DocumentKind::CSS: return mnuCSS;
+        case DocumentKind::Cpp: return mnuCPP;
+        case DocumentKind::Pascal: return mnuPascal;
+        case DocumentKind::VisualBasic: return mnuBasic;
+        case DocumentKind::Java: return mnuJava;
+        case DocumentKind::PlainText: return mnuText;
+        case DocumentKind::Picture: break;
+    }
+    return nullptr;
+}
+
+void TfrmViewer::CheckHighlightingItem(QAction* checked) {
+    for (QAction* a : Syntaxhighlighting1->actions()) a->setChecked(a == checked);
+}
+
+void TfrmViewer::ApplyDocumentKind(DocumentKind kind, bool startupTable, const QString& pictureName) {
+    if (kind == DocumentKind::Picture) {
+        imgView->show();
+        LoadPicture(pictureName);
+        CheckHighlightingItem(nullptr);
+        if (startupTable) pageEditor->setCurrentWidget(tabBildviewer);
+        return;
+    }
+    AttachHighlighter(kind);
+    synDoc->show();
+    // CSS leaves the splitter as it was.
+    if (kind != DocumentKind::CSS) VSplitter->show();
+    CheckHighlightingItem(HighlightingItem(kind));
+    if (startupTable)
+        pageEditor->setCurrentWidget(tabCode);
+    else if (kind == DocumentKind::PlainText)
+        DocumentModified = false;
+}
+
+void TfrmViewer::SetMirrorHeight(int height) {
+    const int room = tabCode->height() - kSplitterHeight;
+    if (height > room && room > 0) height = room;
+    if (height < 0) height = 0;
+    synMirror->setFixedHeight(height);
+}
+
+int TfrmViewer::mirrorHeight() const { return synMirror->maximumHeight(); }
+
+void TfrmViewer::FormResize() {
+    // 1. The lower pane fills the rest of the Code page through its layout.
+    // 2. Every resize closes the split view.
+    SetMirrorHeight(1);
+    SetMirrorHeight(0);
+    // 3.
+    synDoc->update();
+    // 4.
+    LayoutSearchPanel();
+    // 5.
+    update();
+    RefreshPanels();
+}
+
+void TfrmViewer::RefreshPanels() {
+    synDoc->update();
+    pageUnten->update();
+    pageEditor->update();
+    update();
+}
+
+void TfrmViewer::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    RunCommand(this, [this] { FormResize(); });
+}
+
+void TfrmViewer::FormActivate() { FormResize(); }
+
+void TfrmViewer::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) RunCommand(this, [this] { FormActivate(); });
+}
+
+bool TfrmViewer::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == pageEditor->tabBar() && e->type() == QEvent::MouseButtonPress)
+        RunCommand(this, [this] { pageEditorMouseDown(); });
+    return QMainWindow::eventFilter(watched, e);
+}
+
+// ---- Web browser -------------------------------------------------------------
+
+QWebEngineView* TfrmViewer::EnsureWebBrowser() {
+    if (webView_) return webView_;
+    webView_ = new QWebEngineView(tabVorschau);
+    webView_->setObjectName(QStringLiteral("WebBrowser"));
+    auto* layout = static_cast<QVBoxLayout*>(tabVorschau->layout());
+    layout->replaceWidget(WebBrowser, webView_);
+    delete WebBrowser;
+    WebBrowser = webView_;
+    const QUrl url = QUrl::fromUserInput(pendingAddress_);
+    if (url.isValid() && !url.host().isEmpty()) webView_->load(url);
+    return webView_;
+}
+
+void TfrmViewer::WebBrowserNavigate(const QString& address) {
+    pendingAddress_ = address;
+    if (!webView_) return;
+    const QUrl url = QUrl::fromUserInput(address);
+    if (url.isValid()) webView_->load(url);
+}
+
+// ---- Document state ------------------------------------------------------------
+
+void TfrmViewer::synDocChange() { DocumentModified = true; }
+
+void TfrmViewer::SetTaskbarTitle(const QString& text, bool fullPath) {
+    if (fullPath) {
+        platform::SetApplicationTitle(text);
+        return;
+    }
+    // Paths here use "/"; a backslash still separates as on Windows.
+    const qsizetype cut = std::max(text.lastIndexOf(QLatin1Char('\\')), text.lastIndexOf(QLatin1Char('/')));
+    platform::SetApplicationTitle(text.mid(cut + 1));
+}
+
+void TfrmViewer::mnuPfadNameClick() {
+    if (mnuPfadName->isChecked()) {
+        SetTaskbarTitle(windowTitle(), false);
+        mnuPfadName->setChecked(false);
+    } else {
+        SetTaskbarTitle(windowTitle(), true);
+        mnuPfadName->setChecked(true);
+    }
+}
+
+void TfrmViewer::OpenStartFile(const QString& argument) {
+    try {
+        const platform::TextFile file = platform::ReadTextFile(argument);
+        synDoc->LoadText(file);
+        synMirror->LoadText(file);
+        setWindowTitle(argument);
+        if (argument.endsWith(QLatin1Char(']'))) {
+            SelectFileType(QStringLiteral("htm"));
+            SelectFileType(QStringLiteral("html"));
+            SelectFileType(QStringLiteral("shtml"));
+        }
+    } catch (const std::exception&) {
+        platform::ShowMessage(this, argument + QStringLiteral(" kann nicht geöffnet werden!"));
+    }
+}
+
+// ---- Ending ----------------------------------------------------------------------
+
+void TfrmViewer::mnuEndeClick() {
+    if (DocumentModified &&
+        platform::AskYesNo(this, QStringLiteral("HINWEIS"), QStringLiteral("Datei geändert - speichern ?"))) {
+        // A save that did not happen (dialog cancelled, write failed) keeps
+        // the program open: the text would be lost otherwise.
+        if (!mnuSaveClick()) return;
+    }
+    app::Ending = true;
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}
+
+void TfrmViewer::closeEvent(QCloseEvent* e) {
+    if (app::Ending) {
+        e->accept();
+        return;
+    }
+    e->ignore();
+    RunCommand(this, [this] { mnuEndeClick(); });
+    if (app::Ending) e->accept();
+}
+
+void TfrmViewer::keyPressEvent(QKeyEvent* e) {
+    // Only an Escape the window receives itself, not one typed into a
+    // pane, list or box.
+    const QWidget* focus = QApplication::focusWidget();
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier &&
+        (!focus || focus == this || qobject_cast<const QTabBar*>(focus))) {
+        e->accept();
+        RunCommand(this, [this] { mnuEndeClick(); });
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
+}
+
+// ---- Splitter bar --------------------------------------------------------------------
+
+TSplitterBar::TSplitterBar(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(kSplitterHeight);
+    setCursor(Qt::SplitVCursor);
+}
+
+void TSplitterBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().button());
+    emit Painted();
+}
+
+void TSplitterBar::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) pressY_ = int(e->globalPosition().y());
+}
+
+void TSplitterBar::mouseMoveEvent(QMouseEvent* e) {
+    if (pressY_ < 0) return;
+    const int y = int(e->globalPosition().y());
+    if (y != pressY_) {
+        emit Dragged(y - pressY_);
+        pressY_ = y;
+    }
+}
+
+void TSplitterBar::mouseReleaseEvent(QMouseEvent*) { pressY_ = -1; }

@@ -1,0 +1,336 @@
+#pragma once
+
+#include "editor/file_types.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QWebEngineView;
+class QWidget;
+
+namespace hl {
+class TCustomHighlighter;
+}
+namespace platform {
+class EditorControl;
+}
+
+class TSplitterBar;
+
+// Quillpad's main window: one document shown as text (two panes with a
+// splitter), as an HTML preview or as a picture, with a search panel at the
+// bottom and the main menu. Several windows can exist in one process.
+//
+// The implementation is split by concern:
+//   frmviewer.cpp             construction, set-up, layout, taskbar title, ending
+//   frmviewer_documents.cpp   new/open/save, SelectFileType, highlighting menu, pictures
+//   frmviewer_highlighters.cpp the ten highlighter objects, their colours, attaching them
+//   frmviewer_search.cpp      the search panel
+//   frmviewer_plugins.cpp     the plug-in menu
+//   frmviewer_completion.cpp  code completion
+//   frmviewer_views.cpp       split view, new window, preview, editing commands, fonts
+//   frmviewer_print.cpp       printing, browser registration, help, info
+class TfrmViewer : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Creates and sets up the window (hidden; the caller shows it).
+    explicit TfrmViewer(QWidget* parent = nullptr);
+    ~TfrmViewer() override;
+
+    // ---- Start-up and main window (frmviewer.cpp) -------------------------
+
+    // The window set-up; the constructor runs it.
+    void FormCreate();
+    // The layout: closes the split view, lays out the search panel.
+    void FormResize();
+    // Sets the process-wide taskbar title: `text` itself, or with fullPath
+    // false only the part behind its last backslash.
+    static void SetTaskbarTitle(const QString& text, bool fullPath);
+    // Refreshes and repaints the lower pane, the search panel, the tab set
+    // and the window.
+    void RefreshPanels();
+    // Applies the start-up type table to a name (set-up step 8).
+    void ApplyStartupType(const QString& name);
+    // What a row of the start-up table or of SelectFileType does for `kind`;
+    // `pictureName` is loaded for DocumentKind::Picture.
+    void ApplyDocumentKind(DocumentKind kind, bool startupTable, const QString& pictureName);
+    // Program start with a file: loads it into both panes and sets the
+    // caption; on failure shows "<arg> kann nicht geöffnet werden!".
+    void OpenStartFile(const QString& argument);
+    // The web browser control, created on first use. Start-up never creates it.
+    QWebEngineView* EnsureWebBrowser();
+    bool webBrowserCreated() const { return webView_ != nullptr; }
+    // Navigates the web browser (a pending address when it does not exist yet).
+    void WebBrowserNavigate(const QString& address);
+    // The upper pane's height; 0 closes the split view.
+    void SetMirrorHeight(int height);
+    int mirrorHeight() const;
+    // The menu item of a document kind in "&Syntaxhighlighting" (null for pictures).
+    QAction* HighlightingItem(DocumentKind kind) const;
+    // Puts the check mark on one highlighting item (null: on none).
+    void CheckHighlightingItem(QAction* item);
+
+    // ---- Documents (frmviewer_documents.cpp) --------------------------------
+
+    void SelectFileType(const QString& name);
+    // ---- Highlighters (frmviewer_highlighters.cpp) --------------------------
+
+    // Creates the ten highlighter objects with their colours.
+    void CreateHighlighters();
+    // The window's highlighter of a kind (null for plain text and pictures).
+    hl::TCustomHighlighter* HighlighterOfKind(DocumentKind kind) const;
+    // Attaches the highlighter of `kind` to both panes (none for plain text).
+    void AttachHighlighter(DocumentKind kind);
+    // Takes the highlighters off both panes (before they are destroyed).
+    void DetachHighlighters();
+
+    // ---- Documents (frmviewer_documents.cpp), continued -------------------
+
+    // Shows a picture file in imgView; throws on failure.
+    void LoadPicture(const QString& fileName);
+
+    // ---- Search panel (frmviewer_search.cpp) --------------------------------
+
+    // Fills tabSuche with the search panel's controls.
+    void CreateSearchPanel();
+    // FormResize step 4: stretches the option tabs and result list.
+    void LayoutSearchPanel();
+
+    // ---- Plug-ins (frmviewer_plugins.cpp) -----------------------------------
+
+    enum class PluginKind { Dll, Exe };
+    void ScanPlugins(const QString& mask, PluginKind kind);
+
+    // ---- Completion (frmviewer_completion.cpp) ------------------------------
+
+    void CreateCompleter();
+
+public slots:
+    // Datei
+    void mnuNewClick();
+    void mnuOpenClick();
+    // Both return whether the document was written (false: cancelled or failed).
+    bool mnuSaveAsClick();
+    bool mnuSaveClick();
+    void mnuPrintClick();
+    void mnuEndeClick();
+    // Bearbeiten
+    void mnuUndoClick();
+    void mnuRedoClick();
+    void mnuCutClick();
+    void mnuCopyClick();
+    void mnuPasteClick();
+    void mnuAllesMarkierenClick();
+    // Funktionen
+    void mnuSuchenClick();
+    void mnuBracketClick();
+    void mnuIEClick();
+    void mnuWordwrapClick();
+    void mnuPfadNameClick();
+    void mnuPHPClick();
+    void mnuHTMLClick();
+    void mnuSQLClick();
+    void mnuJavaScriptClick();
+    void mnuPerlClick();
+    void mnuCSSClick();
+    void mnuCPPClick();
+    void mnuPascalClick();
+    void mnuBasicClick();
+    void mnuJavaClick();
+    void mnuTextClick();
+    void mnuCompleterKeineClick();
+    void mnuCompleterPHPClick();
+    void mnuCompleterHTMLClick();
+    void mnuFontCourierClick();
+    void mnuFontLucidaClick();
+    void mnuFontPlusClick();
+    void mnuFontMinusClick();
+    // Plugins
+    void PluginMenuClick(QAction* item);
+    // Fenster
+    void mnuFensterSplitClick();
+    void mnuAktualisierenClick();
+    void mnuFensterNewClick();
+    void mnuZeilennummernClick();
+    // Hilfe
+    void mnuHilfeClick();
+    void mnuTavrelClick();
+    // Window parts
+    void synDocChange();
+    void VSplitterPaint();
+    void pageEditorMouseDown();
+    void btnURLClick();
+    // Search panel
+    void btnSearchClick();
+    void btnSearchCloseClick();
+    void btnScrollbarOKClick();
+    void btnEscapeClick();
+    void lstFundstellenClick();
+    void lstBegriffeClick();
+    void EinfachShow();
+    void ErweitertShow();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+public:
+    // ---- Components (names used by every part of the window) -------------
+
+    // Pages
+    QTabWidget* pageEditor = nullptr;
+    QWidget* tabCode = nullptr;
+    QWidget* tabVorschau = nullptr;
+    QWidget* tabBildviewer = nullptr;
+    // Code page
+    platform::EditorControl* synDoc = nullptr;
+    platform::EditorControl* synMirror = nullptr;
+    TSplitterBar* VSplitter = nullptr;
+    // Vorschau page: WebBrowser is a placeholder until EnsureWebBrowser().
+    QWidget* pnlBrowser = nullptr;
+    QComboBox* cboURL = nullptr;
+    QPushButton* btnURL = nullptr;
+    QWidget* WebBrowser = nullptr;
+    // Bildviewer page
+    QLabel* imgView = nullptr;
+    // Search panel: pageUnten with its single page tabSuche "Suche".
+    QTabWidget* pageUnten = nullptr;
+    QWidget* tabSuche = nullptr;
+    QPushButton* btnSearchClose = nullptr;
+    QLabel* Label1 = nullptr;
+    QComboBox* edtSearch = nullptr;
+    QPushButton* btnSearch = nullptr;
+    QTabWidget* pageSearch = nullptr;
+    QWidget* Einfach = nullptr;
+    QWidget* Erweitert = nullptr;
+    QLabel* lblBegriffe = nullptr;
+    QListWidget* lstBegriffe = nullptr;
+    QGroupBox* groupRichtung = nullptr;
+    QRadioButton* rbVorwaerts = nullptr;
+    QRadioButton* rbRueckwaerts = nullptr;
+    QGroupBox* groupOptionen = nullptr;
+    QCheckBox* chkGanzesWort = nullptr;
+    QCheckBox* chkCursor = nullptr;
+    QCheckBox* chkSensitive = nullptr;
+    QCheckBox* chkMarkiert = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLineEdit* edtScrollbar = nullptr;
+    QPushButton* btnScrollbarOK = nullptr;
+    QPushButton* btnEscape = nullptr;
+    QLabel* lblFundstellen = nullptr;
+    QListWidget* lstFundstellen = nullptr;
+    // Highlighters, one of each per window, shared by both panes.
+    std::unique_ptr<hl::TCustomHighlighter> synHTML, synSQL, synPHP, synCpp, synJava, synPas, synJS, synPerl,
+        synCss, synVB;
+
+    // ---- Main menu --------------------------------------------------------
+
+    QMenu* Datei1 = nullptr;
+    QAction* mnuNew = nullptr;
+    QAction* mnuOpen = nullptr;
+    QAction* mnuSaveAs = nullptr;
+    QAction* mnuSave = nullptr;
+    QAction* mnuPrint = nullptr;
+    QAction* s1 = nullptr;
+    QAction* mnuEnde = nullptr;
+    QMenu* mnuBearbeiten = nullptr;
+    QAction* mnuUndo = nullptr;
+    QAction* mnuRedo = nullptr;
+    QAction* N1 = nullptr;
+    QAction* mnuCut = nullptr;
+    QAction* mnuCopy = nullptr;
+    QAction* mnuPaste = nullptr;
+    QAction* s3 = nullptr;
+    QAction* mnuAllesMarkieren = nullptr;
+    QMenu* mnuFunktionen = nullptr;
+    QAction* mnuSuchen = nullptr;
+    QAction* mnuBracket = nullptr;
+    QAction* mnuIE = nullptr;
+    QAction* mnuWordwrap = nullptr;
+    QAction* mnuPfadName = nullptr;
+    QMenu* Syntaxhighlighting1 = nullptr;
+    QAction* mnuPHP = nullptr;
+    QAction* mnuHTML = nullptr;
+    QAction* mnuSQL = nullptr;
+    QAction* mnuJavaScript = nullptr;
+    QAction* mnuPerl = nullptr;
+    QAction* mnuCSS = nullptr;
+    QAction* mnuCPP = nullptr;
+    QAction* mnuPascal = nullptr;
+    QAction* mnuBasic = nullptr;
+    QAction* mnuJava = nullptr;
+    QAction* mnuText = nullptr;
+    QMenu* mnuComplete = nullptr;
+    QAction* mnuCompleterKeine = nullptr;
+    QAction* mnuCompleterPHP = nullptr;
+    QAction* mnuCompleterHTML = nullptr;
+    QMenu* mnuSchriftart = nullptr;
+    QAction* mnuFontCourier = nullptr;
+    QAction* mnuFontLucida = nullptr;
+    QMenu* mnuFontsize = nullptr;
+    QAction* mnuFontPlus = nullptr;
+    QAction* mnuFontMinus = nullptr;
+    QMenu* mnuPlugins = nullptr;
+    QMenu* mnuFenster = nullptr;
+    QAction* mnuFensterSplit = nullptr;
+    QAction* mnuAktualisieren = nullptr;
+    QAction* mnuFensterNew = nullptr;
+    QAction* s5 = nullptr;
+    QAction* mnuZeilennummern = nullptr;
+    QMenu* mnuInfo = nullptr;
+    QAction* mnuHilfe = nullptr;
+    QAction* s4 = nullptr;
+    QAction* mnuTavrel = nullptr;
+
+private:
+    void CreateComponents();
+    void CreateMenu();
+    void FormActivate();
+
+    QWebEngineView* webView_ = nullptr;
+    QString pendingAddress_;
+    bool ending_ = false;  // the program is ending: closing windows asks nothing more
+};
+
+// The splitter between the upper and the lower pane: a 4-pixel bar whose
+// dragging changes the upper pane's height.
+#include <QWidget>
+class TSplitterBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TSplitterBar(QWidget* parent = nullptr);
+
+signals:
+    // The bar was dragged by `dy` pixels.
+    void Dragged(int dy);
+    void Painted();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    int pressY_ = -1;
+};

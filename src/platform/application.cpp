@@ -1,0 +1,45 @@
+#include "platform/application.h"
+
+#include "platform/dialogs.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <exception>
+#include <unistd.h>
+
+namespace platform {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* name : {"qtbase_de", "qtwebengine_de"}) {
+        auto* translator = new QTranslator(this);
+        if (translator->load(QLatin1String(name), folder))
+            installTranslator(translator);
+        else
+            delete translator;
+    }
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowError(nullptr, QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowError(nullptr, QStringLiteral("Unbekannter Fehler."));
+    }
+    return false;
+}
+
+void PrepareApplicationStart() {
+    // The web engine's renderer refuses to start as root inside its sandbox.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Needed before the application object when a web view may be created later.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+}  // namespace platform

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "platform/text_file.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+
+// The editor control of Quillpad: one pane of a document, on QScintilla.
+//
+// The document lives in Scintilla as UTF-8 with its line breaks and NUL bytes
+// exactly as read, so that opening and saving without edits keeps every byte.
+// This class is the one place the editor's features reach the control:
+//   - loading and saving (exact bytes, code page rules, line-break style),
+//   - the change event (only for edits that enter the undo/redo history),
+//   - the pane settings (lower/upper variant),
+//   - key precedence (window shortcuts win over Scintilla's key bindings),
+//   - highlighting, search, completion and bracket jump hook in below.
+namespace platform {
+
+class EditorControl : public QsciScintilla {
+    Q_OBJECT
+
+public:
+    // The lower pane holds the document; the upper pane mirrors it.
+    enum class Pane { Lower, Upper };
+
+    explicit EditorControl(Pane pane, QWidget* parent = nullptr);
+    ~EditorControl() override;
+
+    Pane pane() const { return pane_; }
+
+    // ---- Document ------------------------------------------------------
+
+    // Reads a file into the pane, replacing its text. Not an edit: no change
+    // event, the undo history is emptied. New lines typed afterwards use the
+    // file's most frequent line break. Throws FileError; the pane keeps its
+    // text then.
+    void LoadFile(const QString& path);
+    // Puts decoded file contents into the pane (what LoadFile does after reading).
+    void LoadText(const TextFile& file);
+    // Writes the pane's text to a file in the encoding it was read with
+    // (code page 1252 for new documents). Atomic; throws FileError.
+    void SaveFile(const QString& path) const;
+    // The file form of the current text: encoding, byte order mark, line break.
+    TextFile CurrentTextFile() const;
+
+    // The whole text as UTF-8 bytes, NUL bytes included.
+    QByteArray TextBytes() const;
+    // Replaces the whole text (not an edit: no change event, history emptied).
+    // Keeps the encoding and line-break style of the pane.
+    void SetTextBytes(const QByteArray& utf8);
+    // Replaces the whole text and takes over the encoding and line-break
+    // style of another pane (the upper pane's refresh).
+    void CopyDocumentFrom(const EditorControl& other);
+    // Empties the pane and makes it a new document: code page 1252, CR LF.
+    // Not an edit.
+    void ClearDocument();
+
+    // Whole-text replacements from QsciScintilla's interface; not edits.
+    void setText(const QString& text) override;
+    void clear() override;
+
+    TextEncoding encoding() const { return encoding_; }
+    bool byteOrderMark() const { return byteOrderMark_; }
+    LineBreak lineBreak() const { return lineBreak_; }
+
+    // ---- Settings --------------------------------------------------------
+
+    // Font by name and size in points (the same for the text and the gutter).
+    void SetEditorFont(const QString& family, double pointSize);
+    QString editorFontFamily() const { return fontFamily_; }
+    double editorFontSize() const { return fontSize_; }
+    // The gutter with line numbers.
+    void SetGutterVisible(bool visible);
+    bool gutterVisible() const { return gutterVisible_; }
+    void SetBackground(const QColor& colour);
+    QColor background() const { return background_; }
+
+    // ---- Highlighting ----------------------------------------------------
+    // Puts the pane's own font, background, caret-line and gutter colours
+    // back (attaching or removing a lexer resets them).
+    void RestorePaneLook();
+    // The highlighter bridge attaches here (a custom lexer driving an
+    // hl::TCustomHighlighter, per-line range values in Scintilla's line
+    // state, attribute -> style mapping).
+
+    // ---- Search, completion, bracket jump ---------------------------------
+    // Added by their features on top of the primitives below.
+
+    // Selects the characters [start, end) given as character offsets.
+    void SelectCharacters(int start, int end);
+
+signals:
+    // An edit that entered the undo or redo history: typing, deleting, cut,
+    // paste, undo, redo, replacing the selection. Never for loading a file,
+    // setting the whole text or clearing.
+    void Changed();
+    // The editor's context-help key (Ctrl+F1) when no window shortcut owns it.
+    void ContextHelpRequested();
+
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void ApplyPaneSettings();
+    void ApplyPaneColours();
+    void UpdateGutterWidth();
+    void ReplaceAllSilently(const char* data, qsizetype size);
+    bool InsertSmartTab();
+    void TrimTrailingBlanksOfCaretLine();
+    bool WindowShortcutOwns(const QKeySequence& keys) const;
+    void OnModified(int position, int modificationType, const char* text, int length, int linesAdded, int line,
+                    int foldLevelNow, int foldLevelPrev, int token, int annotationLinesAdded);
+    void ShowScrollHint(int value);
+
+    Pane pane_;
+    TextEncoding encoding_ = TextEncoding::Cp1252;
+    bool byteOrderMark_ = false;
+    LineBreak lineBreak_ = LineBreak::CrLf;
+    bool silent_ = false;  // set while the text is replaced wholesale
+    QString fontFamily_;
+    double fontSize_ = 0;
+    bool gutterVisible_ = true;
+    int gutterDigits_ = 0;
+    QColor background_;
+};
+
+}  // namespace platform
