@@ -4,6 +4,7 @@
 #include <string_view>
 
 // One include per language.
+#include "highlighters/cpp.h"
 #include "highlighters/css.h"
 #include "highlighters/html.h"
 #include "highlighters/java.h"
@@ -30,6 +31,7 @@ const TLanguage kLanguages[] = {
     {"java", {"TJavaHighlighter", &Make<TJavaHighlighter>}},
     {"sql", {"TSqlHighlighter", &Make<TSqlHighlighter>}},
     {"vb", {"TVBHighlighter", &Make<TVBHighlighter>}},
+    {"cpp", {"TCppHighlighter", &Make<TCppHighlighter>}},
     {nullptr, {nullptr, nullptr}},  // end marker, keeps the array non-empty
 };
 

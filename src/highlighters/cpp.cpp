@@ -1,0 +1,847 @@
+#include "highlighters/cpp.h"
+
+namespace hl {
+
+namespace {
+
+using Kind = TCppHighlighter::TtkTokenKind;
+using Range = TCppHighlighter::TRangeState;
+
+// ----- tables --------------------------------------------------------------------------------
+
+constexpr std::array<bool, 256> kIdent = [] {
+    std::array<bool, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
+    t['_'] = true;
+    return t;
+}();
+
+// Keyword hash values: 'A'..'Z' 1..26, 'a'..'z' 2..27, everything else 0.
+constexpr std::array<int, 256> kHashValue = [] {
+    std::array<int, 256> t{};
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = c - 'A' + 1;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = c - 'a' + 2;
+    return t;
+}();
+
+constexpr const char* kKeywords[] = {"__asm",
+                                     "__automated",
+                                     "__cdecl",
+                                     "__classid",
+                                     "__closure",
+                                     "__declspec",
+                                     "__dispid",
+                                     "__except",
+                                     "__export",
+                                     "__fastcall",
+                                     "__finally",
+                                     "__import",
+                                     "__int16",
+                                     "__int32",
+                                     "__int64",
+                                     "__int8",
+                                     "__pascal",
+                                     "__property",
+                                     "__published",
+                                     "__rtti",
+                                     "__stdcall",
+                                     "__thread",
+                                     "__try",
+                                     "_asm",
+                                     "_cdecl",
+                                     "_export",
+                                     "_fastcall",
+                                     "_import",
+                                     "_pascal",
+                                     "_stdcall",
+                                     "asm",
+                                     "auto",
+                                     "bool",
+                                     "break",
+                                     "case",
+                                     "catch",
+                                     "cdecl",
+                                     "char",
+                                     "class",
+                                     "const",
+                                     "const_cast",
+                                     "continue",
+                                     "default",
+                                     "delete",
+                                     "do",
+                                     "double",
+                                     "dynamic_cast",
+                                     "else",
+                                     "enum",
+                                     "explicit",
+                                     "extern",
+                                     "false",
+                                     "float",
+                                     "for",
+                                     "friend",
+                                     "goto",
+                                     "if",
+                                     "inline",
+                                     "int",
+                                     "interface",
+                                     "long",
+                                     "mutable",
+                                     "namespace",
+                                     "new",
+                                     "operator",
+                                     "pascal",
+                                     "private",
+                                     "protected",
+                                     "public",
+                                     "register",
+                                     "reinterpret_cast",
+                                     "return",
+                                     "short",
+                                     "signed",
+                                     "sizeof",
+                                     "static",
+                                     "static_cast",
+                                     "struct",
+                                     "switch",
+                                     "template",
+                                     "this",
+                                     "throw",
+                                     "true",
+                                     "try",
+                                     "typedef",
+                                     "typeid",
+                                     "typename",
+                                     "union",
+                                     "unsigned",
+                                     "using",
+                                     "virtual",
+                                     "void",
+                                     "volatile",
+                                     "wchar_t",
+                                     "while"};
+constexpr int kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
+static_assert(kKeywordCount == 95);
+
+constexpr int HashOf(std::string_view s) {
+    int h = 0;
+    for (char c : s) {
+        if (!kIdent[static_cast<unsigned char>(c)]) break;
+        h += kHashValue[static_cast<unsigned char>(c)];
+    }
+    return h;
+}
+
+// The keyword check table: the candidates of hash h are names[start[h] .. start[h + 1]).
+struct KeywordSlots {
+    static constexpr int N = TCppHighlighter::kKeywordTableSize;
+    std::array<int, N + 1> start{};
+    std::array<const char*, kKeywordCount> names{};
+    std::array<int, kKeywordCount> lengths{};
+    constexpr KeywordSlots() {
+        std::array<int, N> count{};
+        for (const char* k : kKeywords) ++count[HashOf(k)];
+        for (int h = 0; h < N; ++h) start[h + 1] = start[h] + count[h];
+        std::array<int, N> fill{};
+        for (const char* k : kKeywords) {
+            const int h = HashOf(k);
+            const int at = start[h] + fill[h]++;
+            names[at] = k;
+            lengths[at] = static_cast<int>(std::string_view(k).size());
+        }
+    }
+};
+constexpr KeywordSlots kSlots;
+static_assert(HashOf("reinterpret_cast") == 206 && HashOf("if") == 17 && HashOf("int") == 46);
+
+enum Rule : std::uint8_t {
+    rStray,
+    rEndOfLine,
+    rLineFeed,
+    rCarriageReturn,
+    rSpace,
+    rIdentifier,
+    rNumber,
+    rString,
+    rChar,
+    rPreprocessor,
+    rSlash,
+    rDot,
+    rOpenBrace,
+    rCloseBrace,
+    rSemicolon,
+    rSymbolEq,   // '!', '%', '*', '=', '^': "x=" or "x"
+    rAmpersand,  // "&&", "&=", "&"
+    rPlus,       // "++", "+=", "+"
+    rMinus,      // "--", "-=", "->", "-"
+    rBar,        // "||", "|=", "|"
+    rColon,      // "::", ":"
+    rLess,       // "<<=", "<<", "<=", "<"
+    rGreater,    // ">>=", ">>", ">=", ">"
+    rSingle,
+    rAt,
+};
+
+constexpr std::array<std::uint8_t, 256> kDispatch = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (auto& r : t) r = rStray;
+    t[0] = rEndOfLine;
+    for (int c = 1; c <= 32; ++c) t[c] = rSpace;
+    t[10] = rLineFeed;
+    t[13] = rCarriageReturn;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = rIdentifier;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = rIdentifier;
+    t['_'] = rIdentifier;
+    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
+    t['"'] = rString;
+    t['\''] = rChar;
+    t['#'] = rPreprocessor;
+    t['/'] = rSlash;
+    t['.'] = rDot;
+    t['{'] = rOpenBrace;
+    t['}'] = rCloseBrace;
+    t[';'] = rSemicolon;
+    t['!'] = t['%'] = t['*'] = t['='] = t['^'] = rSymbolEq;
+    t['&'] = rAmpersand;
+    t['+'] = rPlus;
+    t['-'] = rMinus;
+    t['|'] = rBar;
+    t[':'] = rColon;
+    t['<'] = rLess;
+    t['>'] = rGreater;
+    for (char c : std::string_view("(),?[]~")) t[static_cast<unsigned char>(c)] = rSingle;
+    t['@'] = rAt;
+    return t;
+}();
+
+constexpr const char* kKindNames[] = {"Asm",       "Comment", "Direc", "Identifier", "Key",
+                                      "EndOfLine", "Number",  "Space", "String",     "Symbol",
+                                      "Invalid",   "Char",    "Float", "Hex",        "Octal"};
+static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == TCppHighlighter::kTokenKindCount);
+
+inline unsigned char At(const char* s, int i) {
+    return static_cast<unsigned char>(s[i]);
+}
+inline bool IsLineEnd(unsigned char c) {
+    return c == 0 || c == 10 || c == 13;
+}
+inline bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+inline bool IsLetter(unsigned char c) {
+    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+}
+inline bool IsHexDigit(unsigned char c) {
+    return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+
+}  // namespace
+
+// ----- construction --------------------------------------------------------------------------
+
+TCppHighlighter::TCppHighlighter() {
+    AsmAttri = NewAttribute("Assembler");
+    CommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
+    IdentifierAttri = NewAttribute("Identifier");
+    InvalidAttri = NewAttribute("Illegal Char");
+    KeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
+    NumberAttri = NewAttribute("Number");
+    CharAttri = NewAttribute("Character");
+    FloatAttri = NewAttribute("Float");
+    HexAttri = NewAttribute("Hexadecimal");
+    OctalAttri = NewAttribute("Octal");
+    SpaceAttri = NewAttribute("Space", clWindow);
+    StringAttri = NewAttribute("String");
+    SymbolAttri = NewAttribute("Symbol");
+    DirecAttri = NewAttribute("Preprocessor");
+    BindAttributeChanges();
+
+    fKindAttri = {AsmAttri,     CommentAttri, DirecAttri, IdentifierAttri, KeyAttri,
+                  nullptr,      NumberAttri,  SpaceAttri, StringAttri,     SymbolAttri,
+                  InvalidAttri, CharAttri,    FloatAttri, HexAttri,        OctalAttri};
+    SetRange(TRangeState::NoRange);
+    SetDefaultFilter(kBuiltInFilter);
+}
+
+THighlighterAttributes* TCppHighlighter::RoleAttribute(int role) const {
+    switch (role) {
+        case roleComment:
+            return CommentAttri;
+        case roleIdentifier:
+            return IdentifierAttri;
+        case roleKeyword:
+            return KeyAttri;
+        case roleString:
+            return StringAttri;
+        case roleWhitespace:
+            return SpaceAttri;
+        case roleSymbol:
+            return SymbolAttri;
+        default:
+            return nullptr;
+    }
+}
+
+TCharSet TCppHighlighter::IdentifierSet() const {
+    return TCharSet::Range('0', '9') | TCharSet::Range('A', 'Z') | TCharSet::Of("_") |
+           TCharSet::Range('a', 'z') | TCharSet::Range(192, 214) | TCharSet::Range(216, 246) |
+           TCharSet::Range(248, 255);
+}
+
+std::string TCppHighlighter::SampleText() const {
+    return "// Syntax Highlighting\r\n"
+           "void __fastcall TForm1::Button1Click(TObject *Sender)\r\n"
+           "{\r\n"
+           "  int number = 123456;\r\n"
+           "  char c = 'a';\r\n"
+           "  AnsiString s = \"String\" + AnsiString(\" concatenation\");\r\n"
+           "  for (int i = 0; i <= number; i++)\r\n"
+           "  {\r\n"
+           "    x += 0xFF;\r\n"
+           "    x -= 0377;\r\n"
+           "    x *= 1.5e3;\r\n"
+           "    y = x @ 2; // illegal character\r\n"
+           "  }\r\n"
+           "  #ifdef USE_ASM\r\n"
+           "    asm\r\n"
+           "    {\r\n"
+           "      mov eax, number\r\n"
+           "      add eax, 2\r\n"
+           "    }\r\n"
+           "  #endif\r\n"
+           "}";
+}
+
+std::string_view TCppHighlighter::TokenKindName(int kind) const {
+    if (kind < 0 || kind >= kTokenKindCount) return {};
+    return kKindNames[kind];
+}
+
+void TCppHighlighter::ListUserSchemes(std::vector<std::string>& list) {
+    list.assign(1, "Standard");
+}
+
+bool TCppHighlighter::ApplyUserScheme(int index) {
+    if (index != 0) return false;
+    for (int i = 0; i < AttributeCount(); ++i) {
+        THighlighterAttributes* a = AttributeAt(i);
+        a->SetBackground(a->BackgroundDefault());
+        a->SetForeground(a->ForegroundDefault());
+        a->SetStyle(a->StyleDefault());
+    }
+    return true;
+}
+
+int TCppHighlighter::KeywordHash(std::string_view word) {
+    return HashOf(word);
+}
+
+int TCppHighlighter::TokenKindOf() const {
+    if ((InRange(TRangeState::InAsm) || InRange(TRangeState::InAsmBlock)) && !fAsmStart &&
+        fTokenKind != int(TtkTokenKind::Comment) && fTokenKind != int(TtkTokenKind::Space) &&
+        fTokenKind != int(TtkTokenKind::EndOfLine))
+        return int(TtkTokenKind::Asm);
+    return fTokenKind;
+}
+
+// ----- scanning ------------------------------------------------------------------------------
+
+void TCppHighlighter::AdvanceToken() {
+    fAsmStart = false;
+    fTokenPos = fRun;
+    switch (static_cast<TRangeState>(fRange)) {
+        case TRangeState::InComment:
+        case TRangeState::InCommentInAsm:
+        case TRangeState::InCommentInAsmBlock:
+        case TRangeState::InDirectiveComment:
+            CommentContinuation();
+            return;
+        case TRangeState::InMultiLineString:
+            StringContinuation();
+            return;
+        case TRangeState::InMultiLineDirective:
+            DirectiveContinuation();
+            return;
+        default:
+            break;
+    }
+    const unsigned char c = At(fLine, fRun);
+    const char next = fLine[fRun + 1];
+    switch (kDispatch[c]) {
+        case rEndOfLine:
+        case rLineFeed:
+        case rCarriageReturn:
+            LineEndProc(c);
+            break;
+        case rSpace:
+            SpaceProc();
+            break;
+        case rIdentifier:
+            IdentifierProc();
+            break;
+        case rNumber:
+            NumberProc();
+            break;
+        case rString:
+            StringProc();
+            break;
+        case rChar:
+            CharProc();
+            break;
+        case rPreprocessor:
+            PreprocessorProc();
+            break;
+        case rSlash:
+            SlashProc();
+            break;
+        case rDot:
+            DotProc();
+            break;
+        case rOpenBrace:
+            SetKind(TtkTokenKind::Symbol);
+            ++fRun;
+            if (InRange(TRangeState::InAsm)) {
+                SetRange(TRangeState::InAsmBlock);
+                fAsmStart = true;
+            }
+            break;
+        case rCloseBrace:
+            SetKind(TtkTokenKind::Symbol);
+            ++fRun;
+            if (InRange(TRangeState::InAsmBlock)) SetRange(TRangeState::NoRange);
+            break;
+        case rSemicolon:
+            SetKind(TtkTokenKind::Symbol);
+            ++fRun;
+            if (InRange(TRangeState::InAsm)) SetRange(TRangeState::NoRange);
+            break;
+        case rSymbolEq:
+            SetKind(TtkTokenKind::Symbol);
+            fRun += next == '=' ? 2 : 1;
+            break;
+        case rAmpersand:
+            SetKind(TtkTokenKind::Symbol);
+            fRun += (next == '&' || next == '=') ? 2 : 1;
+            break;
+        case rPlus:
+            SetKind(TtkTokenKind::Symbol);
+            fRun += (next == '+' || next == '=') ? 2 : 1;
+            break;
+        case rMinus:
+            SetKind(TtkTokenKind::Symbol);
+            fRun += (next == '-' || next == '=' || next == '>') ? 2 : 1;
+            break;
+        case rBar:
+            SetKind(TtkTokenKind::Symbol);
+            fRun += (next == '|' || next == '=') ? 2 : 1;
+            break;
+        case rColon:
+            SetKind(TtkTokenKind::Symbol);
+            fRun += next == ':' ? 2 : 1;
+            break;
+        case rLess:
+        case rGreater:
+            // "<<=", "<<", "<=", "<" and the same with '>'
+            SetKind(TtkTokenKind::Symbol);
+            if (next == static_cast<char>(c)) {
+                fRun += fLine[fRun + 2] == '=' ? 3 : 2;
+            } else {
+                fRun += next == '=' ? 2 : 1;
+            }
+            break;
+        case rSingle:
+            SetKind(TtkTokenKind::Symbol);
+            ++fRun;
+            break;
+        case rAt:
+            SetKind(TtkTokenKind::Invalid);
+            ++fRun;
+            break;
+        default:
+            SetKind(TtkTokenKind::Invalid);
+            fRun += (IsLeadByte(c) && next != 0) ? 2 : 1;
+            break;
+    }
+}
+
+void TCppHighlighter::LineEndProc(unsigned char c) {
+    if (c == 0) {
+        SetKind(TtkTokenKind::EndOfLine);
+        return;
+    }
+    SetKind(TtkTokenKind::Space);
+    ++fRun;
+    if (c == 13 && fLine[fRun] == '\n') ++fRun;
+}
+
+void TCppHighlighter::SpaceProc() {
+    SetKind(TtkTokenKind::Space);
+    ++fRun;
+    for (;;) {
+        const unsigned char c = At(fLine, fRun);
+        if (c == 0 || c > 32 || c == 10 || c == 13) break;
+        ++fRun;
+    }
+}
+
+void TCppHighlighter::IdentifierProc() {
+    int hash = 0;
+    int len = 0;
+    const char* p = fLine + fRun;
+    for (unsigned char c = At(p, 0); kIdent[c]; c = At(p, ++len)) hash += kHashValue[c];
+    fToIdent = p;
+    fStringLen = len;
+    fRun += len;
+    SetKind(TtkTokenKind::Identifier);
+    if (hash >= kKeywordTableSize) return;
+    for (int i = kSlots.start[hash]; i < kSlots.start[hash + 1]; ++i) {
+        if (!KeywordEqualsExact(
+                std::string_view(kSlots.names[i], static_cast<std::size_t>(kSlots.lengths[i]))))
+            continue;
+        SetKind(TtkTokenKind::Key);
+        // "asm", "_asm" and "__asm" open assembler code.
+        if (kSlots.lengths[i] <= 5 && std::string_view(kSlots.names[i]).ends_with("asm")) {
+            SetRange(TRangeState::InAsm);
+            fAsmStart = true;
+        }
+        return;
+    }
+}
+
+void TCppHighlighter::CharProc() {
+    SetKind(TtkTokenKind::Char);
+    unsigned char c;
+    do {
+        if (fLine[fRun] == '\\' && (fLine[fRun + 1] == '\'' || fLine[fRun + 1] == '\\')) ++fRun;
+        ++fRun;
+        c = At(fLine, fRun);
+    } while (!IsLineEnd(c) && c != '\'');
+    if (c == '\'') ++fRun;
+}
+
+void TCppHighlighter::StringProc() {
+    SetKind(TtkTokenKind::String);
+    unsigned char c;
+    do {
+        if (fLine[fRun] == '\\') {
+            const char next = fLine[fRun + 1];
+            if (next == 0) {
+                // A backslash at the very end continues the string on the next line.
+                ++fRun;
+                SetRange(TRangeState::InMultiLineString);
+                return;
+            }
+            if (next == '"' || next == '\\') ++fRun;
+        }
+        ++fRun;
+        c = At(fLine, fRun);
+    } while (!IsLineEnd(c) && c != '"');
+    if (c == '"') ++fRun;
+}
+
+void TCppHighlighter::StringContinuation() {
+    const unsigned char first = At(fLine, fRun);
+    if (IsLineEnd(first)) {
+        LineEndProc(first);
+        return;
+    }
+    SetRange(TRangeState::NoRange);
+    SetKind(TtkTokenKind::String);
+    for (;;) {
+        const unsigned char c = At(fLine, fRun);
+        if (IsLineEnd(c) || c == '"') break;
+        if (c == '\\') {
+            const char next = fLine[fRun + 1];
+            if (next == 0) {
+                ++fRun;
+                SetRange(TRangeState::InMultiLineString);
+                return;
+            }
+            if (next == '"' || next == '\\') ++fRun;
+        }
+        ++fRun;
+    }
+    if (fLine[fRun] == '"') ++fRun;
+}
+
+void TCppHighlighter::PreprocessorProc() {
+    // A directive only where nothing but blanks stands before the '#'.
+    for (int i = fRun - 1; i >= 0; --i) {
+        if (At(fLine, i) > 32) {
+            SetKind(TtkTokenKind::Invalid);
+            ++fRun;
+            return;
+        }
+    }
+    SetKind(TtkTokenKind::Direc);
+    ++fRun;
+    DirectiveScan();
+}
+
+// Runs a directive up to "//" (range NoRange), "/*" (InDirectiveComment), a final backslash
+// (included, InMultiLineDirective) or the end of the line.
+void TCppHighlighter::DirectiveScan() {
+    for (;;) {
+        const unsigned char c = At(fLine, fRun);
+        if (IsLineEnd(c)) return;
+        const char next = fLine[fRun + 1];
+        if (c == '/' && next == '/') {
+            SetRange(TRangeState::NoRange);
+            return;
+        }
+        if (c == '/' && next == '*') {
+            SetRange(TRangeState::InDirectiveComment);
+            return;
+        }
+        ++fRun;
+        if (c == '\\' && next == 0) {
+            SetRange(TRangeState::InMultiLineDirective);
+            return;
+        }
+    }
+}
+
+void TCppHighlighter::DirectiveContinuation() {
+    const unsigned char first = At(fLine, fRun);
+    if (IsLineEnd(first)) {
+        LineEndProc(first);
+        return;
+    }
+    SetRange(TRangeState::NoRange);
+    SetKind(TtkTokenKind::Direc);
+    DirectiveScan();
+    if (fRun > fTokenPos) return;
+    // The directive text is empty: the comment that stops it is this token.
+    if (InRange(TRangeState::InDirectiveComment)) {
+        CommentContinuation();
+    } else {
+        SetKind(TtkTokenKind::Comment);
+        while (!IsLineEnd(At(fLine, fRun))) ++fRun;
+    }
+}
+
+void TCppHighlighter::SlashProc() {
+    const char next = fLine[fRun + 1];
+    if (next == '/') {
+        SetKind(TtkTokenKind::Comment);
+        while (!IsLineEnd(At(fLine, fRun))) ++fRun;
+        return;
+    }
+    if (next == '*') {
+        SetKind(TtkTokenKind::Comment);
+        const TRangeState opened = InRange(TRangeState::InAsm) ? TRangeState::InCommentInAsm
+                                   : InRange(TRangeState::InAsmBlock)
+                                       ? TRangeState::InCommentInAsmBlock
+                                       : TRangeState::InComment;
+        SetRange(opened);
+        fRun += 2;
+        for (;;) {
+            const unsigned char c = At(fLine, fRun);
+            if (IsLineEnd(c)) return;
+            if (c == '*' && fLine[fRun + 1] == '/') {
+                fRun += 2;
+                SetRange(opened == TRangeState::InCommentInAsm        ? TRangeState::InAsm
+                         : opened == TRangeState::InCommentInAsmBlock ? TRangeState::InAsmBlock
+                                                                      : TRangeState::NoRange);
+                return;
+            }
+            ++fRun;
+        }
+    }
+    SetKind(TtkTokenKind::Symbol);
+    fRun += next == '=' ? 2 : 1;
+}
+
+void TCppHighlighter::CommentContinuation() {
+    const unsigned char first = At(fLine, fRun);
+    if (IsLineEnd(first)) {
+        LineEndProc(first);
+        return;
+    }
+    SetKind(TtkTokenKind::Comment);
+    for (;;) {
+        const unsigned char c = At(fLine, fRun);
+        if (IsLineEnd(c)) return;
+        if (c == '*' && fLine[fRun + 1] == '/') {
+            fRun += 2;
+            switch (static_cast<TRangeState>(fRange)) {
+                case TRangeState::InCommentInAsm:
+                    SetRange(TRangeState::InAsm);
+                    break;
+                case TRangeState::InCommentInAsmBlock:
+                    SetRange(TRangeState::InAsmBlock);
+                    break;
+                case TRangeState::InDirectiveComment:
+                    // The rest of the preprocessor line follows the comment.
+                    SetRange(IsLineEnd(At(fLine, fRun)) ? TRangeState::NoRange
+                                                        : TRangeState::InMultiLineDirective);
+                    break;
+                default:
+                    SetRange(TRangeState::NoRange);
+                    break;
+            }
+            return;
+        }
+        ++fRun;
+    }
+}
+
+void TCppHighlighter::DotProc() {
+    const char next = fLine[fRun + 1];
+    if (next == '.' && fLine[fRun + 2] == '.') {
+        SetKind(TtkTokenKind::Symbol);
+        fRun += 3;
+    } else if (IsDigit(static_cast<unsigned char>(next))) {
+        NumberProc();
+    } else {
+        SetKind(TtkTokenKind::Symbol);
+        ++fRun;
+    }
+}
+
+// Numbers: decimal, octal, hexadecimal and floating point with suffixes. Malformed forms
+// become Invalid; where the form ends before a letter, the letter starts the next token.
+void TCppHighlighter::NumberProc() {
+    const int start = fRun;
+    TtkTokenKind kind = TtkTokenKind::Number;
+    const auto inToken = [&](int from, int to, char a, char b) {
+        for (int i = from; i < to; ++i)
+            if (fLine[i] == a || fLine[i] == b) return true;
+        return false;
+    };
+    bool finalTest = true;
+    for (;; ++fRun) {
+        const unsigned char c = At(fLine, fRun);
+        const unsigned char next = At(fLine, fRun + 1);
+        const int index = fRun - start;
+        // Reached only for bytes after the first, which is a digit or '.'.
+        const auto prev = [&] { return At(fLine, fRun - 1); };
+        bool stop = false;
+        bool finish = false;
+        switch (c) {
+            case '.':
+                if (next == '.') {
+                    stop = true;
+                } else if (kind == TtkTokenKind::Hex) {
+                    kind = TtkTokenKind::Invalid;
+                    finish = true;
+                } else {
+                    kind = TtkTokenKind::Float;
+                }
+                break;
+            case '+':
+            case '-':
+                if (kind == TtkTokenKind::Float && (prev() == 'E' || prev() == 'e')) {
+                    if (!(next == '+' || next == '-' || IsDigit(next))) {
+                        ++fRun;
+                        kind = TtkTokenKind::Invalid;
+                        finish = true;
+                    }
+                } else {
+                    finish = true;
+                }
+                break;
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+                if (index == 1 && fLine[start] == '0') kind = TtkTokenKind::Octal;
+                break;
+            case '8':
+            case '9':
+                if (fLine[start] == '0' && kind != TtkTokenKind::Hex && kind != TtkTokenKind::Float)
+                    kind = TtkTokenKind::Invalid;
+                break;
+            case 'A':
+            case 'B':
+            case 'C':
+            case 'D':
+            case 'a':
+            case 'b':
+            case 'c':
+            case 'd':
+                stop = kind != TtkTokenKind::Hex;
+                break;
+            case 'E':
+            case 'e':
+                if (kind == TtkTokenKind::Hex) break;
+                if (!IsDigit(prev())) {
+                    stop = true;
+                } else if (inToken(start, fRun, 'E', 'e')) {
+                    kind = TtkTokenKind::Invalid;
+                    finish = true;
+                } else if (!(next == '+' || next == '-' || IsDigit(next))) {
+                    stop = true;
+                } else {
+                    kind = TtkTokenKind::Float;
+                }
+                break;
+            case 'F':
+            case 'f':
+                if (kind == TtkTokenKind::Hex) break;
+                if (inToken(start, fRun, 'F', 'f')) {
+                    kind = TtkTokenKind::Invalid;
+                    finish = true;
+                } else if (kind == TtkTokenKind::Float) {
+                    stop = prev() == 'L' || prev() == 'l';
+                } else {
+                    kind = TtkTokenKind::Float;
+                }
+                break;
+            case 'L':
+            case 'l':
+                // "LL" passes; a third L does not.
+                if (inToken(start, fRun - 1, 'L', 'l')) {
+                    kind = TtkTokenKind::Invalid;
+                    finish = true;
+                } else if (kind == TtkTokenKind::Float && (prev() == 'F' || prev() == 'f')) {
+                    stop = true;
+                }
+                break;
+            case 'U':
+            case 'u':
+                if (kind == TtkTokenKind::Float) {
+                    stop = true;
+                } else if (inToken(start, fRun, 'U', 'u')) {
+                    kind = TtkTokenKind::Invalid;
+                    finish = true;
+                }
+                break;
+            case 'X':
+            case 'x':
+                if (index == 1 && fLine[start] == '0' && IsHexDigit(next)) {
+                    kind = TtkTokenKind::Hex;
+                } else if (IsLetter(next) || IsDigit(next) || next == '_') {
+                    stop = true;
+                } else if (fRun - start >= 1 &&
+                           (fLine[start + 1] == 'X' || fLine[start + 1] == 'x')) {
+                    ++fRun;
+                    kind = TtkTokenKind::Invalid;
+                    stop = true;  // ends here, then the final test
+                } else {
+                    stop = true;
+                }
+                break;
+            default:
+                stop = true;
+                break;
+        }
+        if (finish) {
+            finalTest = false;
+            break;
+        }
+        if (stop) break;
+    }
+    if (finalTest) {
+        const unsigned char c = At(fLine, fRun);
+        if (IsLetter(c) || c == '_') kind = TtkTokenKind::Invalid;
+    }
+    SetKind(kind);
+}
+
+}  // namespace hl

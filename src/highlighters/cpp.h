@@ -1,0 +1,124 @@
+// C and C++: keywords (with one compiler family's extensions), preprocessor lines, strings and
+// directives continued with a backslash, every C number form with malformed ones marked, and
+// inline assembler statements and blocks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "highlighters/highlighter.h"
+
+namespace hl {
+
+class TCppHighlighter : public TCustomHighlighter {
+  public:
+    enum class TtkTokenKind : int {
+        Asm = 0,
+        Comment = 1,
+        Direc = 2,
+        Identifier = 3,
+        Key = 4,
+        EndOfLine = 5,
+        Number = 6,
+        Space = 7,
+        String = 8,
+        Symbol = 9,
+        Invalid = 10,
+        Char = 11,
+        Float = 12,
+        Hex = 13,
+        Octal = 14,
+    };
+    static constexpr int kTokenKindCount = 15;
+
+    enum class TRangeState : std::uint8_t {
+        NoRange = 0,
+        InComment = 1,
+        InCommentInAsm = 2,
+        InCommentInAsmBlock = 3,
+        InAsm = 4,
+        InAsmBlock = 5,
+        InDirectiveComment = 7,
+        InMultiLineString = 10,
+        InMultiLineDirective = 11,
+    };
+
+    static constexpr const char* kBuiltInFilter =
+        "C/C++ Files (*.c;*.cpp;*.h;*.hpp)|*.c;*.cpp;*.h;*.hpp";
+    // Largest keyword hash plus one: hashes from here on are never keywords.
+    static constexpr int kKeywordTableSize = 207;
+
+    TCppHighlighter();
+
+    const char* ClassName() const override { return "TCppHighlighter"; }
+
+    THighlighterAttributes* RoleAttribute(int role) const override;
+    TCharSet IdentifierSet() const override;
+    std::string SampleText() const override;
+    bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }
+    std::string LanguageTitle() const override { return "C/C++"; }
+    THighlighterFeatures FeatureSet() const override {
+        return hcUserSchemes | hcRegistryPersistence;
+    }
+    // One scheme, "Standard": the colours and styles the highlighter started with.
+    void ListUserSchemes(std::vector<std::string>& list) override;
+    bool ApplyUserScheme(int index) override;
+
+    void AdvanceToken() override;
+    bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
+    // Inside assembler code every token but comments and spaces is reported as Asm.
+    int TokenKindOf() const override;
+    THighlighterAttributes* TokenAttribute() const override { return fKindAttri[TokenKindOf()]; }
+    std::uintptr_t SaveRange() const override { return fRange; }
+    void RestoreRange(std::uintptr_t value) override {
+        fRange = static_cast<std::uint8_t>(value & 0xFF);
+    }
+    void ClearRange() override { fRange = std::uint8_t(TRangeState::NoRange); }
+    std::string_view TokenKindName(int kind) const override;
+
+    TRangeState Range() const { return static_cast<TRangeState>(fRange); }
+    // Keyword hash of the identifier run at the start of `word`.
+    static int KeywordHash(std::string_view word);
+
+    THighlighterAttributes* AsmAttri;
+    THighlighterAttributes* CommentAttri;
+    THighlighterAttributes* IdentifierAttri;
+    THighlighterAttributes* InvalidAttri;
+    THighlighterAttributes* KeyAttri;
+    THighlighterAttributes* NumberAttri;
+    THighlighterAttributes* CharAttri;
+    THighlighterAttributes* FloatAttri;
+    THighlighterAttributes* HexAttri;
+    THighlighterAttributes* OctalAttri;
+    THighlighterAttributes* SpaceAttri;
+    THighlighterAttributes* StringAttri;
+    THighlighterAttributes* SymbolAttri;
+    THighlighterAttributes* DirecAttri;
+
+  private:
+    void IdentifierProc();
+    void NumberProc();
+    void CharProc();
+    void StringProc();
+    void StringContinuation();
+    void PreprocessorProc();
+    void DirectiveScan();
+    void DirectiveContinuation();
+    void SlashProc();
+    void CommentContinuation();
+    void DotProc();
+    void SpaceProc();
+    void LineEndProc(unsigned char c);
+
+    void SetKind(TtkTokenKind k) { fTokenKind = static_cast<int>(k); }
+    void SetRange(TRangeState r) { fRange = static_cast<std::uint8_t>(r); }
+    bool InRange(TRangeState r) const { return fRange == static_cast<std::uint8_t>(r); }
+
+    std::array<THighlighterAttributes*, kTokenKindCount> fKindAttri{};
+    bool fAsmStart = false;  // the current token opened assembler code
+};
+
+}  // namespace hl
