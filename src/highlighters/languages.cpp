@@ -9,6 +9,7 @@
 #include "highlighters/html.h"
 #include "highlighters/java.h"
 #include "highlighters/jscript.h"
+#include "highlighters/perl.h"
 #include "highlighters/php.h"
 #include "highlighters/sql.h"
 #include "highlighters/vb.h"
@@ -32,6 +33,7 @@ const TLanguage kLanguages[] = {
     {"sql", {"TSqlHighlighter", &Make<TSqlHighlighter>}},
     {"vb", {"TVBHighlighter", &Make<TVBHighlighter>}},
     {"cpp", {"TCppHighlighter", &Make<TCppHighlighter>}},
+    {"perl", {"TPerlHighlighter", &Make<TPerlHighlighter>}},
     {nullptr, {nullptr, nullptr}},  // end marker, keeps the array non-empty
 };
 

@@ -1,0 +1,731 @@
+#include "highlighters/perl.h"
+
+#include <array>
+#include <cstdint>
+
+namespace hl {
+
+namespace {
+
+using Kind = TPerlHighlighter::Kind;
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+
+constexpr int kMaxKeywordHash = 2167;
+
+// Reserved words and built-in functions.
+constexpr std::string_view kKeys[] = {
+    "abs",
+    "accept",
+    "alarm",
+    "atan2",
+    "bind",
+    "binmode",
+    "bless",
+    "caller",
+    "chdir",
+    "chmod",
+    "chomp",
+    "chop",
+    "chown",
+    "chr",
+    "chroot",
+    "close",
+    "closedir",
+    "connect",
+    "cos",
+    "crypt",
+    "dbmclose",
+    "dbmopen",
+    "defined",
+    "delete",
+    "die",
+    "do",
+    "dump",
+    "each",
+    "else",
+    "elsif",
+    "endgrent",
+    "endhostent",
+    "endnetent",
+    "endprotoent",
+    "endpwent",
+    "endservent",
+    "eof",
+    "eval",
+    "exec",
+    "exists",
+    "exit",
+    "exp",
+    "fcntl",
+    "fileno",
+    "flock",
+    "for",
+    "foreach",
+    "fork",
+    "format",
+    "formline",
+    "getc",
+    "getgrent",
+    "getgrgid",
+    "getgrnam",
+    "gethostbyaddr",
+    "gethostbyname",
+    "gethostent",
+    "getlogin",
+    "getnetbyaddr",
+    "getnetbyname",
+    "getnetent",
+    "getpeername",
+    "getpgrp",
+    "getppid",
+    "getpriority",
+    "getprotobyname",
+    "getprotobynumber",
+    "getprotoent",
+    "getpwent",
+    "getpwnam",
+    "getpwuid",
+    "getservbyname",
+    "getservbyport",
+    "getservent",
+    "getsockname",
+    "getsockopt",
+    "glob",
+    "gmtime",
+    "goto",
+    "grep",
+    "hex",
+    "if",
+    "import",
+    "index",
+    "int",
+    "ioctl",
+    "join",
+    "keys",
+    "kill",
+    "last",
+    "lc",
+    "lcfirst",
+    "length",
+    "link",
+    "listen",
+    "local",
+    "localtime",
+    "log",
+    "lstat",
+    "m",
+    "map",
+    "mkdir",
+    "msgctl",
+    "msgget",
+    "msgrcv",
+    "msgsnd",
+    "my",
+    "next",
+    "no",
+    "oct",
+    "open",
+    "opendir",
+    "ord",
+    "pack",
+    "package",
+    "pipe",
+    "pop",
+    "pos",
+    "print",
+    "push",
+    "q",
+    "qq",
+    "quotemeta",
+    "qw",
+    "qx",
+    "rand",
+    "read",
+    "readdir",
+    "readlink",
+    "recv",
+    "redo",
+    "ref",
+    "rename",
+    "require",
+    "reset",
+    "return",
+    "reverse",
+    "rewinddir",
+    "rindex",
+    "rmdir",
+    "scalar",
+    "seek",
+    "seekdir",
+    "select",
+    "semctl",
+    "semget",
+    "semop",
+    "send",
+    "setgrent",
+    "sethostent",
+    "setnetent",
+    "setpgrp",
+    "setpriority",
+    "setprotoent",
+    "setpwent",
+    "setservent",
+    "setsockopt",
+    "shift",
+    "shmctl",
+    "shmget",
+    "shmread",
+    "shmwrite",
+    "shutdown",
+    "sin",
+    "sleep",
+    "socket",
+    "socketpair",
+    "sort",
+    "splice",
+    "split",
+    "sprintf",
+    "sqrt",
+    "srand",
+    "stat",
+    "study",
+    "sub",
+    "substr",
+    "symlink",
+    "syscall",
+    "sysread",
+    "system",
+    "syswrite",
+    "tell",
+    "telldir",
+    "tie",
+    "time",
+    "times",
+    "tr",
+    "truncate",
+    "uc",
+    "ucfirst",
+    "umask",
+    "undef",
+    "unless",
+    "unlink",
+    "unpack",
+    "unshift",
+    "untie",
+    "use",
+    "utime",
+    "values",
+    "vec",
+    "wait",
+    "waitpid",
+    "wantarray",
+    "warn",
+    "while",
+    "write",
+};
+
+constexpr std::string_view kWordOperators[] = {
+    "and", "cmp", "eq", "ge", "gt", "le", "lt", "ne", "not", "or", "xor",
+};
+
+constexpr std::string_view kPragmas[] = {
+    "constant", "diagnostics", "integer", "less", "locale", "sigtrap", "strict", "subs", "vars",
+};
+
+constexpr std::string_view kSpecialVariables[] = {
+    "$ACCUMULATOR",
+    "$ARG",
+    "$ARGV",
+    "$BASETIME",
+    "$CHILD_ERROR",
+    "$DEBUGGING",
+    "$EFFECTIVE_GROUP_ID",
+    "$EFFECTIVE_USER_ID",
+    "$EGID",
+    "$ENV",
+    "$ERRNO",
+    "$EUID",
+    "$EVAL_ERROR",
+    "$EXECUTABLE_NAME",
+    "$FORMAT_FORMFEED",
+    "$FORMAT_LINES_LEFT",
+    "$FORMAT_LINES_PER_PAGE",
+    "$FORMAT_LINE_BREAK_CHARACTERS",
+    "$FORMAT_NAME",
+    "$FORMAT_PAGE_NUMBER",
+    "$FORMAT_TOP_NAME",
+    "$GID",
+    "$INPLACE_EDIT",
+    "$INPUT_LINE_NUMBER",
+    "$INPUT_RECORD_SEPARATOR",
+    "$LAST_PAREN_MATCH",
+    "$LIST_SEPARATOR",
+    "$MATCH",
+    "$MULTILINE_MATCHING",
+    "$NR",
+    "$OFMT",
+    "$ORS",
+    "$OS_ERROR",
+    "$OUTPUT_AUTOFLUSH",
+    "$OUTPUT_FIELD_SEPARATOR",
+    "$PERLDB",
+    "$PERL_VERSION",
+    "$PID",
+    "$POSTMATCH",
+    "$PREMATCH",
+    "$PROCESS_ID",
+    "$PROGRAM_NAME",
+    "$REAL_GROUP_ID",
+    "$REAL_USER_ID",
+    "$RS",
+    "$SIG",
+    "$SUBSCRIPT_SEPARATOR",
+    "$SUBSEP",
+    "$SYSTEM_FD_MAX",
+    "$UID",
+    "$WARNING",
+    "%INC",
+    "@ARGV",
+    "@INC",
+};
+
+// Bytes of the keyword hash run: '$', '%', '@', digits, letters, '_'.
+constexpr std::array<bool, 256> kHashRun = [] {
+    std::array<bool, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
+    t['_'] = true;
+    t['$'] = true;
+    t['%'] = true;
+    t['@'] = true;
+    return t;
+}();
+
+// Bytes that make "$" plus that byte a special variable of its own.
+constexpr std::array<bool, 256> kPunctuationVariable = [] {
+    std::array<bool, 256> t{};
+    for (char c : std::string_view("!\"#$%&'()*+-./:;<=>?@[\\]_`|~"))
+        t[static_cast<unsigned char>(c)] = true;
+    for (int c = '0'; c <= '9'; ++c) t[c] = true;
+    return t;
+}();
+
+constexpr std::array<bool, 256> kNumberChar = [] {
+    std::array<bool, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[c] = true;
+    for (int c = 'A'; c <= 'F'; ++c) t[c] = true;
+    for (int c = 'a'; c <= 'f'; ++c) t[c] = true;
+    for (char c : std::string_view("-.X_x")) t[static_cast<unsigned char>(c)] = true;
+    return t;
+}();
+
+constexpr bool IsSpaceRunChar(unsigned char c) {
+    return c != 0 && c != 10 && c != 13 && c <= 32;
+}
+constexpr bool IsLineEnd(unsigned char c) {
+    return c == 0 || c == 10 || c == 13;
+}
+constexpr bool IsLetterOrUnderscore(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+constexpr int HashOf(std::string_view w) {
+    int h = 0;
+    for (char c : w) h += static_cast<unsigned char>(c);
+    return h;
+}
+
+constexpr std::size_t kWordCount = std::size(kKeys) + std::size(kWordOperators) +
+                                   std::size(kPragmas) + std::size(kSpecialVariables);
+
+struct Candidate {
+    std::string_view word;
+    Kind kind;
+};
+
+// Candidates per hash value: words[first[h] .. first[h + 1]).
+struct KeywordTable {
+    std::array<std::uint16_t, kMaxKeywordHash + 2> first{};
+    std::array<Candidate, kWordCount> words{};
+};
+
+constexpr KeywordTable kKeywordTable = [] {
+    KeywordTable t;
+    std::array<Candidate, kWordCount> all{};
+    std::size_t n = 0;
+    for (std::string_view w : kKeys) all[n++] = {w, Kind::Key};
+    for (std::string_view w : kWordOperators) all[n++] = {w, Kind::Operator};
+    for (std::string_view w : kPragmas) all[n++] = {w, Kind::Pragma};
+    for (std::string_view w : kSpecialVariables) all[n++] = {w, Kind::Variable};
+    std::array<int, kMaxKeywordHash + 1> count{};
+    for (const Candidate& c : all) ++count[HashOf(c.word)];
+    int at = 0;
+    for (int h = 0; h <= kMaxKeywordHash; ++h) {
+        t.first[h] = static_cast<std::uint16_t>(at);
+        at += count[h];
+    }
+    t.first[kMaxKeywordHash + 1] = static_cast<std::uint16_t>(at);
+    std::array<int, kMaxKeywordHash + 1> fill{};
+    for (const Candidate& c : all) {
+        const int h = HashOf(c.word);
+        t.words[t.first[h] + fill[h]++] = c;
+    }
+    return t;
+}();
+
+enum Rule : std::uint8_t {
+    rEndOfLine,
+    rLineFeed,
+    rCarriageReturn,
+    rSpaceRun,
+    rWord,
+    rNumberOrDot,
+    rComment,
+    rDoubleQuote,
+    rSingleQuote,
+    rBang,
+    rAmpersand,
+    rStar,
+    rPlus,
+    rMinus,
+    rSlash,
+    rColon,
+    rLess,
+    rEquals,
+    rGreater,
+    rCaret,
+    rBar,
+    rSymbol,
+    rStray,
+};
+
+constexpr std::array<Rule, 256> kDispatch = [] {
+    std::array<Rule, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = rStray;
+    for (int c = 1; c <= 32; ++c) t[c] = rSpaceRun;
+    t[0] = rEndOfLine;
+    t[10] = rLineFeed;
+    t[13] = rCarriageReturn;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = rWord;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = rWord;
+    for (char c : std::string_view("$%@_")) t[static_cast<unsigned char>(c)] = rWord;
+    for (int c = '0'; c <= '9'; ++c) t[c] = rNumberOrDot;
+    t['.'] = rNumberOrDot;
+    t['#'] = rComment;
+    t['"'] = rDoubleQuote;
+    t['\''] = rSingleQuote;
+    t['!'] = rBang;
+    t['&'] = rAmpersand;
+    t['*'] = rStar;
+    t['+'] = rPlus;
+    t['-'] = rMinus;
+    t['/'] = rSlash;
+    t[':'] = rColon;
+    t['<'] = rLess;
+    t['='] = rEquals;
+    t['>'] = rGreater;
+    t['^'] = rCaret;
+    t['|'] = rBar;
+    for (char c : std::string_view("(),;?[\\]{}~")) t[static_cast<unsigned char>(c)] = rSymbol;
+    return t;
+}();
+
+constexpr std::string_view kKindNames[] = {"Comment", "Identifier", "Key",     "EndOfLine",
+                                           "Number",  "Operator",   "Pragma",  "Space",
+                                           "String",  "Symbol",     "Invalid", "Variable"};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TPerlHighlighter::TPerlHighlighter() {
+    fCommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
+    fIdentifierAttri = NewAttribute("Identifier");
+    fInvalidAttri = NewAttribute("Illegal Char");
+    fKeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
+    fNumberAttri = NewAttribute("Number");
+    fOperatorAttri = NewAttribute("Operator");
+    fPragmaAttri = NewAttribute("Pragma", clNone, clNone, fsBold);
+    fSpaceAttri = NewAttribute("Space", clWindow);
+    fStringAttri = NewAttribute("String");
+    fSymbolAttri = NewAttribute("Symbol");
+    fVariableAttri = NewAttribute("Variable", clNone, clNone, fsBold);
+    BindAttributeChanges();
+
+    fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
+    fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
+    fKindAttri[static_cast<int>(Kind::Key)] = fKeyAttri;
+    fKindAttri[static_cast<int>(Kind::EndOfLine)] = nullptr;
+    fKindAttri[static_cast<int>(Kind::Number)] = fNumberAttri;
+    fKindAttri[static_cast<int>(Kind::Operator)] = fOperatorAttri;
+    fKindAttri[static_cast<int>(Kind::Pragma)] = fPragmaAttri;
+    fKindAttri[static_cast<int>(Kind::Space)] = fSpaceAttri;
+    fKindAttri[static_cast<int>(Kind::String)] = fStringAttri;
+    fKindAttri[static_cast<int>(Kind::Symbol)] = fSymbolAttri;
+    fKindAttri[static_cast<int>(Kind::Invalid)] = fInvalidAttri;
+    fKindAttri[static_cast<int>(Kind::Variable)] = fVariableAttri;
+
+    SetDefaultFilter(kBuiltInFilter);
+}
+
+THighlighterAttributes* TPerlHighlighter::RoleAttribute(int role) const {
+    switch (role) {
+        case roleComment:
+            return fCommentAttri;
+        case roleIdentifier:
+            return fIdentifierAttri;
+        case roleKeyword:
+            return fKeyAttri;
+        case roleString:
+            return fStringAttri;
+        case roleWhitespace:
+            return fSpaceAttri;
+        case roleSymbol:
+            return fSymbolAttri;
+        default:
+            return nullptr;
+    }
+}
+
+TCharSet TPerlHighlighter::IdentifierSet() const {
+    TCharSet s = TCharSet::Of("$%@_");
+    s.AddRange('0', '9').AddRange('A', 'Z').AddRange('a', 'z');
+    s.AddRange(192, 214).AddRange(216, 246).AddRange(248, 255);
+    return s;
+}
+
+std::string TPerlHighlighter::SampleText() const {
+    return "#!/bin/perl\r\n"
+           "require \"cgi-lib.pl\";\r\n"
+           "use strict;\r\n"
+           "use sigtrap;\r\n"
+           "my $number = 1234;\r\n"
+           "my @list = (1.5e3, 0x1F, 'text');\r\n"
+           "if ($number eq $ARGV[0]) {\r\n"
+           "  print \"The number is $number\\n\";\r\n"
+           "}";
+}
+
+std::string_view TPerlHighlighter::TokenKindName(int kind) const {
+    if (kind < 0 || kind >= static_cast<int>(std::size(kKindNames))) return {};
+    return kKindNames[kind];
+}
+
+void TPerlHighlighter::AdvanceToken() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    fTokenPos = fRun;
+    const unsigned char c = s[fRun];
+    const unsigned char next = c ? s[fRun + 1] : 0;
+    // Symbols: the longest listed form wins.
+    auto symbol = [this](int length) {
+        SetKind(Kind::Symbol);
+        fRun += length;
+    };
+    switch (kDispatch[c]) {
+        case rEndOfLine:
+            SetKind(Kind::EndOfLine);
+            return;
+        case rLineFeed:
+            SetKind(Kind::Space);
+            ++fRun;
+            return;
+        case rCarriageReturn:
+            SetKind(Kind::Space);
+            fRun += next == 10 ? 2 : 1;
+            return;
+        case rSpaceRun:
+            SetKind(Kind::Space);
+            do ++fRun;
+            while (IsSpaceRunChar(s[fRun]));
+            return;
+        case rWord:
+            WordOrVariable();
+            return;
+        case rNumberOrDot:
+            NumberOrDot();
+            return;
+        case rComment:
+            SetKind(Kind::Comment);
+            ++fRun;
+            while (!IsLineEnd(s[fRun])) ++fRun;
+            return;
+        case rDoubleQuote:
+            DoubleQuoted();
+            return;
+        case rSingleQuote:
+            SetKind(Kind::String);
+            ++fRun;
+            while (!IsLineEnd(s[fRun]) && s[fRun] != '\'') ++fRun;
+            if (s[fRun] == '\'') ++fRun;
+            return;
+        case rBang:
+            symbol(next == '=' || next == '~' ? 2 : 1);
+            return;
+        case rAmpersand:
+            if (next == '&')
+                symbol(s[fRun + 2] == '=' ? 3 : 2);
+            else
+                symbol(next == '=' ? 2 : 1);
+            return;
+        case rStar:
+            if (next == '*')
+                symbol(s[fRun + 2] == '=' ? 3 : 2);
+            else
+                symbol(next == '=' ? 2 : 1);
+            return;
+        case rPlus:
+            symbol(next == '+' || next == '=' ? 2 : 1);
+            return;
+        case rMinus:
+            symbol(next == '-' || next == '=' || next == '>' ? 2 : 1);
+            return;
+        case rSlash:
+            symbol(next == '=' ? 2 : 1);
+            return;
+        case rColon:
+            symbol(next == ':' ? 2 : 1);
+            return;
+        case rLess:
+            if (next == '<')
+                symbol(s[fRun + 2] == '=' ? 3 : 2);
+            else if (next == '=')
+                symbol(s[fRun + 2] == '>' ? 3 : 2);
+            else
+                symbol(1);
+            return;
+        case rEquals:
+            symbol(next == '=' || next == '>' || next == '~' ? 2 : 1);
+            return;
+        case rGreater:
+            if (next == '>')
+                symbol(s[fRun + 2] == '=' ? 3 : 2);
+            else
+                symbol(next == '=' ? 2 : 1);
+            return;
+        case rCaret:
+            symbol(next == '=' ? 2 : 1);
+            return;
+        case rBar:
+            if (next == '|')
+                symbol(s[fRun + 2] == '=' ? 3 : 2);
+            else
+                symbol(next == '=' ? 2 : 1);
+            return;
+        case rSymbol:
+            symbol(1);
+            return;
+        case rStray:
+            SetKind(Kind::Invalid);
+            fRun += IsLeadByte(c) && next ? 2 : 1;
+            return;
+    }
+}
+
+void TPerlHighlighter::WordOrVariable() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    const unsigned char c = s[fRun];
+    const unsigned char next = s[fRun + 1];
+    if (c == '$') {
+        if (kPunctuationVariable[next]) {  // $_, $0, $! ...
+            SetKind(Kind::Variable);
+            fRun += 2;
+            return;
+        }
+        if (next == '^') {
+            const unsigned char third = s[fRun + 2];
+            if (third != 0 && std::string_view("ADFILPTWX").find(static_cast<char>(third)) !=
+                                  std::string_view::npos) {
+                SetKind(Kind::Variable);
+                fRun += 3;
+                return;
+            }
+            if (IsLineEnd(third)) {
+                SetKind(Kind::Variable);
+                fRun += 2;
+                return;
+            }
+        }
+    } else if (c == '%' || c == 'x') {
+        if (IsLineEnd(next)) {
+            SetKind(Kind::Symbol);
+            fRun += 1;
+            return;
+        }
+        if (next == '=') {
+            SetKind(Kind::Symbol);
+            fRun += 2;
+            return;
+        }
+    }
+    KeywordRun();
+}
+
+void TPerlHighlighter::KeywordRun() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    fToIdent = fLine + fRun;
+    int hash = 0;
+    int p = fRun;
+    while (kHashRun[s[p]]) hash += s[p++];
+    fStringLen = p - fRun;
+    fRun = p;
+    SetKind(Kind::Identifier);
+    if (hash > kMaxKeywordHash) return;
+    for (int i = kKeywordTable.first[hash]; i < kKeywordTable.first[hash + 1]; ++i)
+        if (KeywordEqualsExact(kKeywordTable.words[i].word)) {
+            SetKind(kKeywordTable.words[i].kind);
+            return;
+        }
+}
+
+void TPerlHighlighter::NumberOrDot() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    const unsigned char c = s[fRun];
+    const unsigned char next = s[fRun + 1];
+    if (c == '.') {
+        if (next == '.') {
+            SetKind(Kind::Symbol);
+            fRun += s[fRun + 2] == '.' ? 3 : 2;
+            return;
+        }
+        if (next == '=') {
+            SetKind(Kind::Symbol);
+            fRun += 2;
+            return;
+        }
+        if (IsLetterOrUnderscore(next)) {
+            SetKind(Kind::Symbol);
+            fRun += 1;
+            return;
+        }
+    }
+    SetKind(Kind::Number);
+    ++fRun;
+    for (unsigned char d; kNumberChar[d = s[fRun]]; ++fRun) {
+        if (d == '-' && s[fRun + 1] != 'e' && s[fRun + 1] != 'E') return;
+        if (d == '.' && s[fRun + 1] == '.') return;
+    }
+}
+
+// A backslash protects a double quote when it ends an odd run of backslashes.
+void TPerlHighlighter::DoubleQuoted() {
+    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    SetKind(Kind::String);
+    if (s[fRun + 1] == '"' && s[fRun + 2] == '"') fRun += 2;
+    for (;;) {
+        const unsigned char c = s[fRun];
+        if (IsLineEnd(c)) break;
+        if (c == '\\' && s[fRun + 1] == '"') {
+            int run = 0;
+            while (fRun - run >= 0 && s[fRun - run] == '\\') ++run;
+            if (run & 1) ++fRun;
+        }
+        ++fRun;
+        if (s[fRun] == '"') break;
+    }
+    if (s[fRun] != 0) ++fRun;
+}
+
+}  // namespace hl

@@ -1,0 +1,81 @@
+// Perl highlighter: reserved words and built-in functions, word operators, pragma modules and
+// special variables (all case-sensitive), '#' comments, strings, numbers and operators of up
+// to three characters. Every line scans on its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "highlighters/highlighter.h"
+
+namespace hl {
+
+class TPerlHighlighter : public TCustomHighlighter {
+  public:
+    enum class Kind : int {
+        Comment = 0,
+        Identifier = 1,
+        Key = 2,
+        EndOfLine = 3,
+        Number = 4,
+        Operator = 5,
+        Pragma = 6,
+        Space = 7,
+        String = 8,
+        Symbol = 9,
+        Invalid = 10,
+        Variable = 11,
+    };
+
+    static constexpr const char* kBuiltInFilter = "Perl Files (*.pl;*.pm;*.cgi)|*.pl;*.pm;*.cgi";
+
+    TPerlHighlighter();
+
+    const char* ClassName() const override { return "TPerlHighlighter"; }
+
+    THighlighterAttributes* RoleAttribute(int role) const override;
+    TCharSet IdentifierSet() const override;
+    std::string SampleText() const override;
+    bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }
+    std::string LanguageTitle() const override { return "Perl"; }
+
+    void AdvanceToken() override;
+    bool LineEnded() const override { return fTokenKind == static_cast<int>(Kind::EndOfLine); }
+    THighlighterAttributes* TokenAttribute() const override { return fKindAttri[fTokenKind]; }
+    std::string_view TokenKindName(int kind) const override;
+
+    THighlighterAttributes* CommentAttri() const { return fCommentAttri; }
+    THighlighterAttributes* IdentifierAttri() const { return fIdentifierAttri; }
+    THighlighterAttributes* InvalidAttri() const { return fInvalidAttri; }
+    THighlighterAttributes* KeyAttri() const { return fKeyAttri; }
+    THighlighterAttributes* NumberAttri() const { return fNumberAttri; }
+    THighlighterAttributes* OperatorAttri() const { return fOperatorAttri; }
+    THighlighterAttributes* PragmaAttri() const { return fPragmaAttri; }
+    THighlighterAttributes* SpaceAttri() const { return fSpaceAttri; }
+    THighlighterAttributes* StringAttri() const { return fStringAttri; }
+    THighlighterAttributes* SymbolAttri() const { return fSymbolAttri; }
+    THighlighterAttributes* VariableAttri() const { return fVariableAttri; }
+
+  private:
+    void SetKind(Kind k) { fTokenKind = static_cast<int>(k); }
+    void WordOrVariable();
+    void KeywordRun();
+    void NumberOrDot();
+    void DoubleQuoted();
+
+    THighlighterAttributes* fCommentAttri;
+    THighlighterAttributes* fIdentifierAttri;
+    THighlighterAttributes* fInvalidAttri;
+    THighlighterAttributes* fKeyAttri;
+    THighlighterAttributes* fNumberAttri;
+    THighlighterAttributes* fOperatorAttri;
+    THighlighterAttributes* fPragmaAttri;
+    THighlighterAttributes* fSpaceAttri;
+    THighlighterAttributes* fStringAttri;
+    THighlighterAttributes* fSymbolAttri;
+    THighlighterAttributes* fVariableAttri;
+    THighlighterAttributes* fKindAttri[12];
+};
+
+}  // namespace hl

@@ -1,0 +1,250 @@
+#include "highlighters/perl.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hl {
+namespace {
+
+using K = TPerlHighlighter::Kind;
+
+struct Tok {
+    K kind;
+    std::string text;
+    friend bool operator==(const Tok&, const Tok&) = default;
+};
+
+void PrintTo(const Tok& t, std::ostream* os) {
+    *os << "{" << static_cast<int>(t.kind) << ", \"" << t.text << "\"}";
+}
+
+// Scans one line; checks that the tokens are contiguous and cover it.
+std::vector<Tok> Scan(TPerlHighlighter& h, const std::string& line) {
+    h.StartLine(line.c_str(), 0);
+    std::vector<Tok> out;
+    int expectedStart = 0;
+    while (!h.LineEnded()) {
+        EXPECT_EQ(h.TokenStart(), expectedStart) << line;
+        EXPECT_FALSE(h.TokenText().empty()) << line;
+        out.push_back({static_cast<K>(h.TokenKindOf()), std::string(h.TokenText())});
+        expectedStart += static_cast<int>(h.TokenText().size());
+        h.AdvanceToken();
+        if (out.size() > line.size() + 1) break;
+    }
+    EXPECT_EQ(h.TokenStart(), static_cast<int>(line.size())) << line;
+    EXPECT_EQ(h.SaveRange(), 0u);
+    return out;
+}
+
+struct LineCase {
+    const char* name;
+    std::string line;
+    std::vector<Tok> tokens;
+};
+
+class PerlLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(PerlLine, Tokens) {
+    TPerlHighlighter h;
+    EXPECT_EQ(Scan(h, GetParam().line), GetParam().tokens);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Perl, PerlLine,
+    ::testing::Values(
+        LineCase{"use_strict",
+                 "use strict;",
+                 {{K::Key, "use"}, {K::Space, " "}, {K::Pragma, "strict"}, {K::Symbol, ";"}}},
+        LineCase{"underscore_variable", "$_foo", {{K::Variable, "$_"}, {K::Identifier, "foo"}}},
+        LineCase{"punctuation_variables",
+                 "$0$!$$$;$\\",
+                 {{K::Variable, "$0"},
+                  {K::Variable, "$!"},
+                  {K::Variable, "$$"},
+                  {K::Variable, "$;"},
+                  {K::Variable, "$\\"}}},
+        LineCase{"comma_is_no_variable", "$,", {{K::Identifier, "$"}, {K::Symbol, ","}}},
+        LineCase{"caret_variables",
+                 "$^W $^ $^Q",
+                 {{K::Variable, "$^W"},
+                  {K::Space, " "},
+                  {K::Identifier, "$"},
+                  {K::Symbol, "^"},
+                  {K::Space, " "},
+                  {K::Identifier, "$"},
+                  {K::Symbol, "^"},
+                  {K::Identifier, "Q"}}},
+        LineCase{"caret_at_line_end", "$^", {{K::Variable, "$^"}}},
+        LineCase{"modulo_between_blanks",
+                 "a % b",
+                 {{K::Identifier, "a"},
+                  {K::Space, " "},
+                  {K::Identifier, "%"},
+                  {K::Space, " "},
+                  {K::Identifier, "b"}}},
+        LineCase{"modulo_assign_and_end",
+                 "%= %",
+                 {{K::Symbol, "%="}, {K::Space, " "}, {K::Symbol, "%"}}},
+        LineCase{
+            "repetition_operator", "x= x", {{K::Symbol, "x="}, {K::Space, " "}, {K::Symbol, "x"}}},
+        LineCase{"hash_and_array_names",
+                 "%hash @list",
+                 {{K::Identifier, "%hash"}, {K::Space, " "}, {K::Identifier, "@list"}}},
+        LineCase{"hex_assignment",
+                 "$x = 0x1F;",
+                 {{K::Identifier, "$x"},
+                  {K::Space, " "},
+                  {K::Symbol, "="},
+                  {K::Space, " "},
+                  {K::Number, "0x1F"},
+                  {K::Symbol, ";"}}},
+        LineCase{
+            "exponent_minus", "1.5e-3", {{K::Number, "1.5e"}, {K::Symbol, "-"}, {K::Number, "3"}}},
+        LineCase{"minus_before_e", "1-e2", {{K::Number, "1-e2"}}},
+        LineCase{"difference", "1-2", {{K::Number, "1"}, {K::Symbol, "-"}, {K::Number, "2"}}},
+        LineCase{"range", "1..10", {{K::Number, "1"}, {K::Symbol, ".."}, {K::Number, "10"}}},
+        LineCase{"ellipsis_and_concat_assign",
+                 "...$a.=1",
+                 {{K::Symbol, "..."}, {K::Identifier, "$a"}, {K::Symbol, ".="}, {K::Number, "1"}}},
+        LineCase{
+            "fraction", ".5 1_000", {{K::Number, ".5"}, {K::Space, " "}, {K::Number, "1_000"}}},
+        LineCase{
+            "member_dot", "$a.b", {{K::Identifier, "$a"}, {K::Symbol, "."}, {K::Identifier, "b"}}},
+        LineCase{"concat_dot_is_number",
+                 "$a . $b",
+                 {{K::Identifier, "$a"},
+                  {K::Space, " "},
+                  {K::Number, "."},
+                  {K::Space, " "},
+                  {K::Identifier, "$b"}}},
+        LineCase{"escaped_quote", "\"a\\\"b\"", {{K::String, "\"a\\\"b\""}}},
+        LineCase{"even_backslashes",
+                 "\"a\\\\\"b\"",
+                 {{K::String, "\"a\\\\\""}, {K::Identifier, "b"}, {K::String, "\""}}},
+        LineCase{"single_quote_ignores_backslash",
+                 "'it\\'s'",
+                 {{K::String, "'it\\'"}, {K::Identifier, "s"}, {K::String, "'"}}},
+        LineCase{"tripled_quote", "\"\"\"a\"", {{K::String, "\"\"\"a\""}}},
+        LineCase{"string_takes_line_break", "\"a\nb", {{K::String, "\"a\n"}, {K::Identifier, "b"}}},
+        LineCase{"shebang", "#!/bin/perl", {{K::Comment, "#!/bin/perl"}}},
+        LineCase{"spaceship",
+                 "$a <=> $b",
+                 {{K::Identifier, "$a"},
+                  {K::Space, " "},
+                  {K::Symbol, "<=>"},
+                  {K::Space, " "},
+                  {K::Identifier, "$b"}}},
+        LineCase{"arrow_into_hash",
+                 "$h->{x}",
+                 {{K::Identifier, "$h"},
+                  {K::Symbol, "->"},
+                  {K::Symbol, "{"},
+                  {K::Identifier, "x"},
+                  {K::Symbol, "}"}}},
+        LineCase{"three_byte_operators",
+                 "&&=**=||=<<=>>=",
+                 {{K::Symbol, "&&="},
+                  {K::Symbol, "**="},
+                  {K::Symbol, "||="},
+                  {K::Symbol, "<<="},
+                  {K::Symbol, ">>="}}},
+        LineCase{"two_byte_operators",
+                 "!~=~=>==::^=|=/=!=",
+                 {{K::Symbol, "!~"},
+                  {K::Symbol, "=~"},
+                  {K::Symbol, "=>"},
+                  {K::Symbol, "=="},
+                  {K::Symbol, "::"},
+                  {K::Symbol, "^="},
+                  {K::Symbol, "|="},
+                  {K::Symbol, "/="},
+                  {K::Symbol, "!="}}},
+        LineCase{"stray_bytes",
+                 "`\x7F\xE9t\xE9",
+                 {{K::Invalid, "`"},
+                  {K::Invalid, "\x7F"},
+                  {K::Invalid, "\xE9"},
+                  {K::Identifier, "t"},
+                  {K::Invalid, "\xE9"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Perl, WordKinds) {
+    const std::pair<const char*, K> cases[] = {
+        {"if", K::Key},
+        {"If", K::Identifier},
+        {"print", K::Key},
+        {"PRINT", K::Identifier},
+        {"my", K::Key},
+        {"qw", K::Key},
+        {"getprotobynumber", K::Key},
+        {"eq", K::Operator},
+        {"and", K::Operator},
+        {"cmp", K::Operator},
+        {"xor", K::Operator},
+        {"diagnostics", K::Pragma},
+        {"$ARGV", K::Variable},
+        {"@ARGV", K::Variable},
+        {"%INC", K::Variable},
+        {"$FORMAT_LINE_BREAK_CHARACTERS", K::Variable},  // the largest hash of all
+        {"$argv", K::Identifier},
+        {"$foo", K::Identifier},
+        {"@list", K::Identifier},
+        {"$ARGV2", K::Identifier},
+    };
+    TPerlHighlighter h;
+    for (const auto& [word, kind] : cases) {
+        const auto toks = Scan(h, word);
+        ASSERT_EQ(toks.size(), 1u) << word;
+        EXPECT_EQ(toks[0].kind, kind) << word;
+    }
+}
+
+TEST(Perl, LinesScanOnTheirOwn) {
+    TPerlHighlighter h;
+    h.StartLine("", 0);
+    EXPECT_TRUE(h.LineEnded());
+    Scan(h, "\"open");
+    EXPECT_EQ(Scan(h, "x\""), (std::vector<Tok>{{K::Identifier, "x"}, {K::String, "\""}}));
+    h.StartLine("ab", 0);
+    h.SkipToLineEnd();
+    h.AdvanceToken();
+    EXPECT_TRUE(h.LineEnded());
+    EXPECT_EQ(h.TokenStart(), 2);
+    EXPECT_EQ(h.TokenAttribute(), nullptr);
+}
+
+TEST(Perl, AttributesAndRoles) {
+    TPerlHighlighter h;
+    const std::pair<const char*, TFontStyles> expected[] = {
+        {"Comment", fsItalic}, {"Identifier", 0},  {"Illegal Char", 0},       {"Number", 0},
+        {"Operator", 0},       {"Pragma", fsBold}, {"Reserved Word", fsBold}, {"Space", 0},
+        {"String", 0},         {"Symbol", 0},      {"Variable", fsBold},
+    };
+    ASSERT_EQ(h.AttributeCount(), 11);
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(h.AttributeAt(i)->Name(), expected[i].first);
+        EXPECT_EQ(h.AttributeAt(i)->Style(), expected[i].second);
+    }
+    EXPECT_EQ(h.SpaceAttri()->Foreground(), clWindow);
+    EXPECT_EQ(h.RoleAttribute(roleKeyword), h.KeyAttri());
+    EXPECT_EQ(h.RoleAttribute(roleWhitespace), h.SpaceAttri());
+    const std::pair<const char*, THighlighterAttributes*> painted[] = {
+        {"`", h.InvalidAttri()},   {"ne", h.OperatorAttri()},   {"vars", h.PragmaAttri()},
+        {"$0", h.VariableAttri()}, {"$a", h.IdentifierAttri()},
+    };
+    for (const auto& [text, attr] : painted) {
+        h.StartLine(text, 0);
+        EXPECT_EQ(h.TokenAttribute(), attr) << text;
+    }
+    EXPECT_TRUE(h.WordCharacters().Contains('@'));
+    EXPECT_TRUE(h.WordCharacters().Contains('$'));
+    EXPECT_EQ(h.LanguageTitle(), "Perl");
+    EXPECT_FALSE(h.FilterIsCustom());
+    EXPECT_EQ(h.SampleText().substr(0, 13), "#!/bin/perl\r\n");
+}
+
+}  // namespace
+}  // namespace hl
