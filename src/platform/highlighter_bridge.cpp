@@ -1,0 +1,380 @@
+#include "platform/highlighter_bridge.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/codepage.h"
+#include "platform/editor_control.h"
+
+namespace platform {
+
+namespace {
+
+// Scintilla keeps styles 32..39 for itself (default, line numbers, braces, ...).
+constexpr int kReservedFirst = 32;
+constexpr int kReservedCount = 8;
+
+int StyleForIndex(int index) {
+    int style = index + 1;  // 0 is text without an attribute
+    if (style >= kReservedFirst) style += kReservedCount;
+    return style;
+}
+
+// Windows' default system colours, by index (COLOR_SCROLLBAR .. COLOR_INFOBK).
+constexpr QRgb kSystemColours[] = {
+    qRgb(200, 200, 200), qRgb(0, 0, 0),       qRgb(153, 180, 209), qRgb(191, 205, 219),
+    qRgb(240, 240, 240), qRgb(255, 255, 255), qRgb(100, 100, 100), qRgb(0, 0, 0),
+    qRgb(0, 0, 0),       qRgb(0, 0, 0),       qRgb(180, 180, 180), qRgb(244, 247, 252),
+    qRgb(171, 171, 171), qRgb(0, 120, 215),   qRgb(255, 255, 255), qRgb(240, 240, 240),
+    qRgb(160, 160, 160), qRgb(109, 109, 109), qRgb(0, 0, 0),       qRgb(0, 0, 0),
+    qRgb(255, 255, 255), qRgb(105, 105, 105), qRgb(227, 227, 227), qRgb(0, 0, 0),
+    qRgb(255, 255, 225),
+};
+
+// Length of the UTF-8 sequence at p (1 for a byte that starts none) and its code point.
+int DecodeUtf8(const unsigned char* p, int left, char32_t* out) {
+    const unsigned char c = p[0];
+    int n = 0;
+    char32_t cp = 0;
+    if (c < 0x80) {
+        *out = c;
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        cp = c & 0x07;
+    } else {
+        *out = 0xFFFD;
+        return 1;
+    }
+    if (n > left) {
+        *out = 0xFFFD;
+        return 1;
+    }
+    for (int i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            *out = 0xFFFD;
+            return 1;
+        }
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    *out = cp;
+    return n;
+}
+
+}  // namespace
+
+QColor ScreenColor(hl::TColor colour) {
+    if (colour == hl::clNone) return {};
+    if (hl::IsSystemColor(colour)) {
+        const unsigned index = colour & 0xFF;
+        if (index < std::size(kSystemColours)) return QColor(kSystemColours[index]);
+        return QColor(Qt::black);
+    }
+    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                  static_cast<int>((colour >> 16) & 0xFF));
+}
+
+HighlighterLexer::HighlighterLexer(EditorControl* editor, hl::TCustomHighlighter* highlighter)
+    : QsciLexerCustom(editor), editor_(editor), highlighter_(highlighter) {
+    for (int i = 0; i < highlighter_->AttributeCount(); ++i)
+        attributes_.push_back(highlighter_->AttributeAt(i));
+    const hl::TCharSet word = highlighter_->WordCharacters();
+    for (unsigned c = 1; c < 128; ++c)
+        if (word.Contains(static_cast<unsigned char>(c))) wordChars_.push_back(static_cast<char>(c));
+    highlighter_->AddChangeListener({&HighlighterLexer::OnHighlighterChange, this});
+}
+
+HighlighterLexer::~HighlighterLexer() { Detach(); }
+
+void HighlighterLexer::Detach() {
+    if (!highlighter_) return;
+    highlighter_->RemoveChangeListener({&HighlighterLexer::OnHighlighterChange, this});
+    highlighter_ = nullptr;
+}
+
+const char* HighlighterLexer::language() const { return "Quillpad"; }
+
+QString HighlighterLexer::description(int style) const {
+    if (style == 0) return QStringLiteral("Text");
+    for (std::size_t i = 0; i < attributes_.size(); ++i)
+        if (StyleForIndex(static_cast<int>(i)) == style)
+            return QString::fromStdString(attributes_[i]->Name());
+    return {};
+}
+
+const char* HighlighterLexer::wordCharacters() const { return wordChars_.c_str(); }
+
+int HighlighterLexer::StyleOf(const hl::THighlighterAttributes* attribute) const {
+    if (!attribute) return 0;
+    for (std::size_t i = 0; i < attributes_.size(); ++i)
+        if (attributes_[i] == attribute) return StyleForIndex(static_cast<int>(i));
+    return 0;
+}
+
+int HighlighterLexer::CachedStyle(int kind, const hl::THighlighterAttributes* attribute) {
+    if (kind >= 0 && kind < static_cast<int>(kindStyles_.size())) {
+        KindStyle& slot = kindStyles_[static_cast<std::size_t>(kind)];
+        if (slot.style >= 0 && slot.attribute == attribute) return slot.style;
+        slot.attribute = attribute;
+        slot.style = StyleOf(attribute);
+        return slot.style;
+    }
+    return StyleOf(attribute);
+}
+
+// ---- Look -----------------------------------------------------------------
+
+QColor HighlighterLexer::defaultColor(int style) const {
+    if (highlighter_) {
+        for (std::size_t i = 0; i < attributes_.size(); ++i)
+            if (StyleForIndex(static_cast<int>(i)) == style) {
+                const QColor c = ScreenColor(attributes_[i]->Foreground());
+                if (c.isValid()) return c;
+            }
+    }
+    return QColor(Qt::black);
+}
+
+QColor HighlighterLexer::defaultPaper(int style) const {
+    QColor line = editor_ ? editor_->background() : QColor(Qt::white);
+    if (highlighter_) {
+        if (auto* space = highlighter_->RoleAttribute(hl::roleWhitespace)) {
+            const QColor c = ScreenColor(space->Background());
+            if (c.isValid()) line = c;
+        }
+        for (std::size_t i = 0; i < attributes_.size(); ++i)
+            if (StyleForIndex(static_cast<int>(i)) == style) {
+                const QColor c = ScreenColor(attributes_[i]->Background());
+                if (c.isValid()) return c;
+            }
+    }
+    return line;
+}
+
+QFont HighlighterLexer::defaultFont(int style) const {
+    QFont font;
+    if (editor_) {
+        font.setFamily(editor_->editorFontFamily());
+        if (editor_->editorFontSize() > 0) font.setPointSizeF(editor_->editorFontSize());
+    }
+    if (highlighter_) {
+        for (std::size_t i = 0; i < attributes_.size(); ++i)
+            if (StyleForIndex(static_cast<int>(i)) == style) {
+                const hl::TFontStyles s = attributes_[i]->Style();
+                font.setBold(s & hl::fsBold);
+                font.setItalic(s & hl::fsItalic);
+                font.setUnderline(s & hl::fsUnderline);
+                font.setStrikeOut(s & hl::fsStrikeOut);
+            }
+    }
+    return font;
+}
+
+bool HighlighterLexer::defaultEolFill(int) const { return false; }
+
+void HighlighterLexer::ApplyStyles() {
+    if (!highlighter_) return;
+    setDefaultPaper(defaultPaper(0));
+    setDefaultColor(defaultColor(0));
+    setDefaultFont(defaultFont(0));
+    const int last = StyleForIndex(static_cast<int>(attributes_.size()));
+    for (int style = 0; style < last; ++style) {
+        if (style >= kReservedFirst && style < kReservedFirst + kReservedCount) continue;
+        setColor(defaultColor(style), style);
+        setPaper(defaultPaper(style), style);
+        setFont(defaultFont(style), style);
+    }
+    if (editor_) {
+        // The area right of the text and below the last line.
+        editor_->SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, QsciScintillaBase::STYLE_DEFAULT,
+                               defaultPaper(0));
+        editor_->viewport()->update();
+    }
+}
+
+void HighlighterLexer::InvalidateAll() {
+    if (!editor_) return;
+    kindStyles_.fill({});
+    editor_->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, 0L, 0L);
+    editor_->viewport()->update();
+}
+
+void HighlighterLexer::OnHighlighterChange(void* receiver, hl::TPersistent* sender) {
+    auto* self = static_cast<HighlighterLexer*>(receiver);
+    self->ApplyStyles();
+    // Styles are stored per character, so anything but a pure look change (an attribute as
+    // sender) needs the text styled again; Scintilla does that lazily for what is shown.
+    if (hl::IsRescanNotification(sender) || sender == nullptr) self->InvalidateAll();
+}
+
+// ---- Scanning ---------------------------------------------------------------
+
+void HighlighterLexer::PrepareLine(const char* bytes, int length) {
+    lineIsAscii_ = IsAscii(bytes, static_cast<std::size_t>(length));
+    if (lineIsAscii_) {
+        line_.assign(bytes, static_cast<std::size_t>(length));
+        return;
+    }
+    // One 1252 byte per character, so that token columns count characters; remember where
+    // each character starts in the document's UTF-8.
+    line_.clear();
+    byteOfColumn_.clear();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    int at = 0;
+    while (at < length) {
+        char32_t cp;
+        const int n = DecodeUtf8(p + at, length - at, &cp);
+        unsigned char b;
+        if (n == 1 && p[at] >= 0x80) b = p[at];  // a stray byte stands for itself
+        else if (!UnicodeToCp1252(cp, b)) b = '?';
+        byteOfColumn_.push_back(at);
+        line_.push_back(static_cast<char>(b));
+        at += n;
+    }
+    byteOfColumn_.push_back(length);
+}
+
+void HighlighterLexer::RestoreRangeBefore(int line) {
+    if (line <= 0) {
+        highlighter_->ClearRange();
+    } else {
+        const long stored = editor_->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE,
+                                                   static_cast<unsigned long>(line - 1));
+        highlighter_->RestoreRange(static_cast<std::uintptr_t>(static_cast<unsigned long>(stored)));
+    }
+}
+
+std::uintptr_t HighlighterLexer::ScanLine(int line, int lineStart, int lineEnd, bool wantStyles) {
+    const int length = lineEnd - lineStart;
+    const char* bytes = length > 0 ? reinterpret_cast<const char*>(editor_->SendScintilla(
+                                         QsciScintillaBase::SCI_GETRANGEPOINTER,
+                                         static_cast<unsigned long>(lineStart), static_cast<long>(length)))
+                                   : "";
+    PrepareLine(bytes, length);
+    highlighter_->StartLine(line_.c_str(), line);
+    if (!wantStyles) {
+        highlighter_->SkipToLineEnd();
+        return highlighter_->SaveRange();
+    }
+    const std::size_t base = styles_.size();
+    styles_.resize(base + static_cast<std::size_t>(length), 0);
+    char* out = styles_.data() + base;
+    const int columns = static_cast<int>(line_.size());
+    while (!highlighter_->LineEnded()) {
+        int from = std::clamp(highlighter_->TokenStart(), 0, columns);
+        int to = std::clamp(highlighter_->ScanPosition(), from, columns);
+        const int style = CachedStyle(highlighter_->TokenKindOf(), highlighter_->TokenAttribute());
+        if (!lineIsAscii_) {
+            from = byteOfColumn_[static_cast<std::size_t>(from)];
+            to = byteOfColumn_[static_cast<std::size_t>(to)];
+        }
+        if (style != 0) std::memset(out + from, style, static_cast<std::size_t>(to - from));
+        highlighter_->AdvanceToken();
+    }
+    return highlighter_->SaveRange();
+}
+
+void HighlighterLexer::styleText(int start, int end) {
+    if (!editor_ || !highlighter_ || end <= start) return;
+    using S = QsciScintillaBase;
+    const int firstLine = static_cast<int>(editor_->SendScintilla(S::SCI_LINEFROMPOSITION, start));
+    const int lastLine = static_cast<int>(editor_->SendScintilla(S::SCI_LINEFROMPOSITION, end));
+    const int lineCount = static_cast<int>(editor_->SendScintilla(S::SCI_GETLINECOUNT));
+    const int docLength = static_cast<int>(editor_->SendScintilla(S::SCI_GETLENGTH));
+    const int from = static_cast<int>(editor_->SendScintilla(S::SCI_POSITIONFROMLINE, firstLine));
+
+    styles_.clear();
+    if (!highlighter_->Enabled()) {
+        styles_.assign(static_cast<std::size_t>(end - from), 0);
+    } else {
+        RestoreRangeBefore(firstLine);
+        for (int line = firstLine; line <= lastLine && line < lineCount; ++line) {
+            const int lineStart = from + static_cast<int>(styles_.size());
+            const int lineEnd = static_cast<int>(editor_->SendScintilla(S::SCI_GETLINEENDPOSITION, line));
+            const int next = line + 1 < lineCount
+                                 ? static_cast<int>(editor_->SendScintilla(S::SCI_POSITIONFROMLINE, line + 1))
+                                 : docLength;
+            const std::uintptr_t range = ScanLine(line, lineStart, lineEnd, true);
+            styles_.resize(styles_.size() + static_cast<std::size_t>(next - lineEnd), 0);  // line break
+            editor_->SendScintilla(S::SCI_SETLINESTATE, static_cast<unsigned long>(line),
+                                   static_cast<long>(range));
+        }
+    }
+    if (styles_.empty()) return;
+    editor_->SendScintilla(S::SCI_STARTSTYLING, static_cast<unsigned long>(from), 0L);
+    editor_->SendScintilla(S::SCI_SETSTYLINGEX, static_cast<unsigned long>(styles_.size()), styles_.data());
+}
+
+bool HighlighterLexer::TokenAt(int position, int* kind, hl::THighlighterAttributes** attribute) {
+    if (!editor_ || !highlighter_) return false;
+    using S = QsciScintillaBase;
+    // The stored range of the line above must be current: style up to here first.
+    const int line = static_cast<int>(editor_->SendScintilla(S::SCI_LINEFROMPOSITION, position));
+    const int lineStart = static_cast<int>(editor_->SendScintilla(S::SCI_POSITIONFROMLINE, line));
+    const int lineEnd = static_cast<int>(editor_->SendScintilla(S::SCI_GETLINEENDPOSITION, line));
+    const long styled = editor_->SendScintilla(S::SCI_GETENDSTYLED);
+    if (styled < lineEnd) editor_->SendScintilla(S::SCI_COLOURISE, styled, static_cast<long>(lineEnd));
+    if (position < lineStart || position >= lineEnd) return false;
+
+    RestoreRangeBefore(line);
+    ScanLine(line, lineStart, lineEnd, false);  // prepares line_ / byteOfColumn_
+    RestoreRangeBefore(line);
+    highlighter_->StartLine(line_.c_str(), line);
+    const int offset = position - lineStart;
+    while (!highlighter_->LineEnded()) {
+        int from = highlighter_->TokenStart();
+        int to = highlighter_->ScanPosition();
+        if (!lineIsAscii_) {
+            const int columns = static_cast<int>(line_.size());
+            from = byteOfColumn_[static_cast<std::size_t>(std::clamp(from, 0, columns))];
+            to = byteOfColumn_[static_cast<std::size_t>(std::clamp(to, 0, columns))];
+        }
+        if (offset >= from && offset < to) {
+            if (kind) *kind = highlighter_->TokenKindOf();
+            if (attribute) *attribute = highlighter_->TokenAttribute();
+            return true;
+        }
+        highlighter_->AdvanceToken();
+    }
+    return false;
+}
+
+// ---- Attaching ----------------------------------------------------------------
+
+HighlighterLexer* BridgeOf(const EditorControl& editor) {
+    return qobject_cast<HighlighterLexer*>(editor.lexer());
+}
+
+hl::TCustomHighlighter* HighlighterOf(const EditorControl& editor) {
+    auto* bridge = BridgeOf(editor);
+    return bridge ? bridge->highlighter() : nullptr;
+}
+
+void SetHighlighter(EditorControl& editor, hl::TCustomHighlighter* highlighter) {
+    HighlighterLexer* old = BridgeOf(editor);
+    if (old && old->highlighter() == highlighter) {
+        old->InvalidateAll();
+        return;
+    }
+    if (old) {
+        editor.setLexer(nullptr);
+        delete old;
+    }
+    if (highlighter) {
+        auto* bridge = new HighlighterLexer(&editor, highlighter);
+        editor.setLexer(bridge);
+        bridge->ApplyStyles();
+        bridge->InvalidateAll();
+    }
+    editor.RestorePaneLook();
+}
+
+}  // namespace platform

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <Qsci/qscilexercustom.h>
+
+#include <QColor>
+#include <QFont>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "highlighters/highlighter.h"
+
+// Drives an hl::TCustomHighlighter from a QScintilla pane.
+//
+// Every line is scanned with the range value stored for the line above it;
+// the value after the line is kept in Scintilla's per-line state, so any
+// line can be scanned without scanning the lines above it again. Scintilla
+// styles lazily: after an edit it asks again from the changed line up to what
+// it has to show, and we keep going past that while the stored range of a
+// line disagrees with the new one, so a comment opened above a visible stretch
+// recolours everything it reaches.
+//
+// Each attribute of the highlighter becomes one Scintilla style. A highlighter
+// notification from an attribute only restyles the look (repaint); one from
+// the highlighter itself rescans the document. One highlighter object may
+// drive several panes at once: each pane has its own lexer.
+namespace platform {
+
+class EditorControl;
+
+// The screen colour of a highlighter colour (0x00BBGGRR, a system colour, or
+// clNone, which yields an invalid QColor: "use the editor's colour").
+QColor ScreenColor(hl::TColor colour);
+
+class HighlighterLexer : public QsciLexerCustom {
+    Q_OBJECT
+
+public:
+    HighlighterLexer(EditorControl* editor, hl::TCustomHighlighter* highlighter);
+    ~HighlighterLexer() override;
+
+    hl::TCustomHighlighter* highlighter() const { return highlighter_; }
+
+    const char* language() const override;
+    QString description(int style) const override;
+    void styleText(int start, int end) override;
+    const char* wordCharacters() const override;
+    QColor defaultColor(int style) const override;
+    QColor defaultPaper(int style) const override;
+    QFont defaultFont(int style) const override;
+    bool defaultEolFill(int style) const override;
+
+    // Pushes every attribute's colours and style into the pane's styles.
+    void ApplyStyles();
+    // Forgets all stored ranges and styles: the whole document is scanned
+    // again as it is shown.
+    void InvalidateAll();
+
+    // The token covering a byte position of the document: its kind and
+    // attribute (null when it has none). False past the end of the line's
+    // tokens (line break, text behind a NUL byte).
+    bool TokenAt(int position, int* kind, hl::THighlighterAttributes** attribute);
+
+    // The Scintilla style of an attribute; 0 for none.
+    int StyleOf(const hl::THighlighterAttributes* attribute) const;
+
+private:
+    static void OnHighlighterChange(void* receiver, hl::TPersistent* sender);
+    void Detach();
+    // Scans one line from the range in effect; fills styles_ for its bytes and
+    // returns the range value after it.
+    std::uintptr_t ScanLine(int line, int lineStart, int lineEnd, bool wantStyles);
+    void PrepareLine(const char* bytes, int length);
+    void RestoreRangeBefore(int line);
+    int CachedStyle(int kind, const hl::THighlighterAttributes* attribute);
+
+    EditorControl* editor_;
+    hl::TCustomHighlighter* highlighter_;
+    std::vector<const hl::THighlighterAttributes*> attributes_;  // index + style offset = style
+    std::string line_;               // the current line in code page 1252, NUL-terminated
+    std::vector<int> byteOfColumn_;  // byte offset of each 1252 column (non-ASCII lines only)
+    bool lineIsAscii_ = true;
+    std::vector<char> styles_;       // styles of the stretch being styled
+    std::string wordChars_;
+    struct KindStyle {
+        const hl::THighlighterAttributes* attribute = nullptr;
+        int style = -1;
+    };
+    std::array<KindStyle, 256> kindStyles_{};
+};
+
+// Attaches a highlighter to a pane (null detaches). The pane keeps its text;
+// everything is scanned again as it is shown.
+void SetHighlighter(EditorControl& editor, hl::TCustomHighlighter* highlighter);
+// The highlighter attached to a pane, or null.
+hl::TCustomHighlighter* HighlighterOf(const EditorControl& editor);
+// The bridge of a pane, or null when it has no highlighter.
+HighlighterLexer* BridgeOf(const EditorControl& editor);
+
+}  // namespace platform
