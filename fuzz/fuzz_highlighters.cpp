@@ -35,17 +35,18 @@ struct Pair {
 std::vector<Pair>& Instances() {
     static std::vector<Pair> all = [] {
         std::vector<Pair> v;
-        for (const hl::TLanguage& l : hl::Languages()) v.push_back({l.Class.Create(), l.Class.Create()});
+        for (const hl::TLanguage& l : hl::Languages())
+            v.push_back({l.Class.Create(), l.Class.Create()});
         return v;
     }();
     return all;
 }
 
-#define CHECK(cond)                                                                       \
-    do {                                                                                  \
-        if (!(cond)) {                                                                    \
-            __builtin_trap();                                                             \
-        }                                                                                 \
+#define CHECK(cond)           \
+    do {                      \
+        if (!(cond)) {        \
+            __builtin_trap(); \
+        }                     \
     } while (0)
 
 // Walks one line and returns its tokens; checks the per-line invariants.
@@ -87,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (instances.empty() || size < 9) return 0;
     Pair& p = instances[data[0] % instances.size()];
     std::uintptr_t range = 0;
-    std::memcpy(&range, data + 1, sizeof(std::uint64_t) < sizeof range ? sizeof(std::uint64_t)
-                                                                       : sizeof range);
+    std::memcpy(&range, data + 1,
+                sizeof(std::uint64_t) < sizeof range ? sizeof(std::uint64_t) : sizeof range);
     // Mostly small values, as real ranges are; sometimes the raw word.
     if ((data[1] & 0x80) == 0) range &= 0xFFFF;
 

@@ -63,7 +63,8 @@ std::string Collect(const Source& s, std::size_t target, std::string* origin) {
     for (const char* root : s.roots) {
         std::error_code ec;
         fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied,
-                                            ec), end;
+                                            ec),
+            end;
         for (; !ec && it != end; it.increment(ec))
             if (it->is_regular_file(ec) && Wanted(it->path(), s.extensions))
                 files.push_back(it->path());
@@ -168,7 +169,7 @@ void ByteClassWalk(benchmark::State& state, std::string lang) {
             t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ? 1
                    : (c >= '0' && c <= '9')                                     ? 2
                    : (c == ' ' || c == '\t')                                    ? 3
-                                                                                 : 4;
+                                                                                : 4;
         return t;
     }();
     std::uint64_t boundaries = 0;

@@ -41,8 +41,8 @@ constexpr TCharSet kDigits = TCharSet::Range('0', '9');
 constexpr TCharSet kHexDigits = kDigits | TCharSet::Range('A', 'F') | TCharSet::Range('a', 'f');
 constexpr TCharSet kIdentifiers = kLetters | kDigits | TCharSet::Of("-_");
 constexpr TCharSet kHashLetters = kLetters | TCharSet::Of("-");
-constexpr TCharSet kSpaceRun = TCharSet::Range(1, 8) | TCharSet::Range(11, 12) |
-                               TCharSet::Range(14, 32);
+constexpr TCharSet kSpaceRun =
+    TCharSet::Range(1, 8) | TCharSet::Range(11, 12) | TCharSet::Range(14, 32);
 // End a property name: 0..32, '"', ':', ';', '}'.
 constexpr TCharSet kPropertyStop = TCharSet::Range(0, 32) | TCharSet::Of("\":;}");
 // End a value: 0, 10, 13, ',', ';', '}'.
@@ -86,11 +86,13 @@ constexpr std::array<std::uint8_t, 256> kDispatch = [] {
     return t;
 }();
 
-constexpr const char* kKindNames[] = {"Comment", "Property",      "Key",   "EndOfLine",
-                                      "Space",   "String",        "Symbol", "Text",
-                                      "UndefProperty", "Value",   "Color", "Number"};
+constexpr const char* kKindNames[] = {"Comment",       "Property", "Key",    "EndOfLine",
+                                      "Space",         "String",   "Symbol", "Text",
+                                      "UndefProperty", "Value",    "Color",  "Number"};
 
-inline unsigned char At(const char* s, int i) { return static_cast<unsigned char>(s[i]); }
+inline unsigned char At(const char* s, int i) {
+    return static_cast<unsigned char>(s[i]);
+}
 
 constexpr std::uint8_t kNoRange = static_cast<std::uint8_t>(Range::NoRange);
 constexpr std::uint8_t kInComment = static_cast<std::uint8_t>(Range::InComment);
@@ -129,26 +131,35 @@ TCssHighlighter::TCssHighlighter() : fKeywords(std::make_unique<TKeywordHashList
     ValueAttri = NewAttribute("Value", 0xFF8000);
     BindAttributeChanges();
 
-    fKindAttri = {CommentAttri, PropertyAttri, KeyAttri,           nullptr,
-                  SpaceAttri,   StringAttri,   SymbolAttri,        TextAttri,
-                  UndefPropertyAttri,          ValueAttri,         ColorAttri, NumberAttri};
+    fKindAttri = {CommentAttri,       PropertyAttri, KeyAttri,    nullptr,
+                  SpaceAttri,         StringAttri,   SymbolAttri, TextAttri,
+                  UndefPropertyAttri, ValueAttri,    ColorAttri,  NumberAttri};
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);
 }
 
-TCssHighlighter::~TCssHighlighter() { fKeywords.reset(); }
+TCssHighlighter::~TCssHighlighter() {
+    fKeywords.reset();
+}
 
 THighlighterAttributes* TCssHighlighter::RoleAttribute(int role) const {
     switch (role) {
-        case roleComment: return CommentAttri;
-        case roleKeyword: return KeyAttri;
-        case roleString: return StringAttri;
-        case roleWhitespace: return SpaceAttri;
-        default: return nullptr;
+        case roleComment:
+            return CommentAttri;
+        case roleKeyword:
+            return KeyAttri;
+        case roleString:
+            return StringAttri;
+        case roleWhitespace:
+            return SpaceAttri;
+        default:
+            return nullptr;
     }
 }
 
-TCharSet TCssHighlighter::IdentifierSet() const { return kIdentifiers; }
+TCharSet TCssHighlighter::IdentifierSet() const {
+    return kIdentifiers;
+}
 
 std::string TCssHighlighter::SampleText() const {
     return "/* Syntax Highlighting */\r\n"
@@ -168,8 +179,9 @@ std::uintptr_t TCssHighlighter::SaveRange() const {
 
 void TCssHighlighter::RestoreRange(std::uintptr_t value) {
     fRange = static_cast<std::uint8_t>(value & 0xFF);
-    fCommentReturn = fRange == kInComment ? static_cast<std::uint8_t>(((value >> 8) & 0xFF) ^ kNoRange)
-                                          : kNoRange;
+    fCommentReturn = fRange == kInComment
+                         ? static_cast<std::uint8_t>(((value >> 8) & 0xFF) ^ kNoRange)
+                         : kNoRange;
 }
 
 void TCssHighlighter::ClearRange() {
@@ -182,15 +194,23 @@ void TCssHighlighter::ClearRange() {
 void TCssHighlighter::AdvanceToken() {
     fTokenPos = fRun;
     switch (static_cast<TRangeState>(fRange)) {
-        case TRangeState::InComment: CommentProc(); break;
-        case TRangeState::NoRange: SelectorProc(); break;
-        default: Dispatch(At(fLine, fRun)); break;
+        case TRangeState::InComment:
+            CommentProc();
+            break;
+        case TRangeState::NoRange:
+            SelectorProc();
+            break;
+        default:
+            Dispatch(At(fLine, fRun));
+            break;
     }
 }
 
 void TCssHighlighter::Dispatch(unsigned char c) {
     switch (kDispatch[c]) {
-        case rEndOfLine: SetKind(TtkTokenKind::EndOfLine); break;
+        case rEndOfLine:
+            SetKind(TtkTokenKind::EndOfLine);
+            break;
         case rLineFeed:
             SetKind(TtkTokenKind::Space);
             ++fRun;
@@ -234,7 +254,9 @@ void TCssHighlighter::Dispatch(unsigned char c) {
                 }
             }
             break;
-        case rSlash: SlashProc(); break;
+        case rSlash:
+            SlashProc();
+            break;
         case rOpenBrace:
             SetKind(TtkTokenKind::Symbol);
             ++fRun;
@@ -255,7 +277,9 @@ void TCssHighlighter::Dispatch(unsigned char c) {
             ++fRun;
             SetRange(TRangeState::InValue);
             break;
-        default: WordProc(); break;
+        default:
+            WordProc();
+            break;
     }
 }
 

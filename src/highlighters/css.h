@@ -14,7 +14,7 @@
 namespace hl {
 
 class TCssHighlighter : public TCustomHighlighter {
-public:
+  public:
     enum class TtkTokenKind : int {
         Comment = 0,
         Property = 1,
@@ -57,7 +57,7 @@ public:
     bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
     THighlighterAttributes* TokenAttribute() const override {
         return static_cast<unsigned>(fTokenKind) < kTokenKindCount ? fKindAttri[fTokenKind]
-                                                                    : nullptr;
+                                                                   : nullptr;
     }
     // Low byte: the range state. Inside a comment, bits 8..15 also carry the range the comment
     // returns to (stored xor NoRange, so a comment outside rules saves as the plain byte).
@@ -84,7 +84,7 @@ public:
     // The keyword hash of a word and the number of characters it takes.
     static int KeywordHash(const char* word, int* length);
 
-private:
+  private:
     void Dispatch(unsigned char c);
     void SlashProc();
     void CommentProc();

@@ -37,8 +37,12 @@ constexpr CaseTables kCase;
 
 }  // namespace
 
-unsigned char AnsiUpper(unsigned char c) { return kCase.upper[c]; }
-unsigned char AnsiLower(unsigned char c) { return kCase.lower[c]; }
+unsigned char AnsiUpper(unsigned char c) {
+    return kCase.upper[c];
+}
+unsigned char AnsiLower(unsigned char c) {
+    return kCase.lower[c];
+}
 
 int AnsiCompareText(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
@@ -58,7 +62,9 @@ bool AnsiSameText(std::string_view a, std::string_view b) {
 // ---------------------------------------------------------------------------------------------
 // TPersistent
 
-void TPersistent::Assign(const TPersistent& source) { AssignError(&source); }
+void TPersistent::Assign(const TPersistent& source) {
+    AssignError(&source);
+}
 
 void TPersistent::AssignError(const TPersistent* source) const {
     std::string from = source ? source->ClassName() : "nil";
@@ -136,7 +142,9 @@ TCustomHighlighter::~TCustomHighlighter() {
     while (!fAttributes.empty()) fAttributes.pop_back();
 }
 
-int TCustomHighlighter::AttributeCount() const { return static_cast<int>(fAttributes.size()); }
+int TCustomHighlighter::AttributeCount() const {
+    return static_cast<int>(fAttributes.size());
+}
 
 THighlighterAttributes* TCustomHighlighter::AttributeAt(int index) const {
     if (index < 0 || index >= static_cast<int>(fAttributes.size())) return nullptr;
@@ -144,10 +152,9 @@ THighlighterAttributes* TCustomHighlighter::AttributeAt(int index) const {
 }
 
 THighlighterAttributes* TCustomHighlighter::AttributeByName(std::string_view name) const {
-    auto it = std::lower_bound(fAttributes.begin(), fAttributes.end(), name,
-                               [](const auto& a, std::string_view n) {
-                                   return AnsiCompareText(a->Name(), n) < 0;
-                               });
+    auto it = std::lower_bound(
+        fAttributes.begin(), fAttributes.end(), name,
+        [](const auto& a, std::string_view n) { return AnsiCompareText(a->Name(), n) < 0; });
     if (it != fAttributes.end() && AnsiCompareText((*it)->Name(), name) == 0) return it->get();
     return nullptr;
 }
@@ -155,10 +162,9 @@ THighlighterAttributes* TCustomHighlighter::AttributeByName(std::string_view nam
 void TCustomHighlighter::RegisterAttribute(std::unique_ptr<THighlighterAttributes> attribute) {
     if (!attribute) return;
     const std::string& name = attribute->Name();
-    auto it = std::lower_bound(fAttributes.begin(), fAttributes.end(), name,
-                               [](const auto& a, const std::string& n) {
-                                   return AnsiCompareText(a->Name(), n) < 0;
-                               });
+    auto it = std::lower_bound(
+        fAttributes.begin(), fAttributes.end(), name,
+        [](const auto& a, const std::string& n) { return AnsiCompareText(a->Name(), n) < 0; });
     if (it != fAttributes.end() && AnsiCompareText((*it)->Name(), name) == 0)
         throw EListError("String list does not allow duplicates");
     fAttributes.insert(it, std::move(attribute));
@@ -265,6 +271,8 @@ void RegisterHighlighterClass(const THighlighterClass* cls) {
     if (std::find(list.begin(), list.end(), cls) == list.end()) list.push_back(cls);
 }
 
-const std::vector<const THighlighterClass*>& HighlighterList() { return ClassList(); }
+const std::vector<const THighlighterClass*>& HighlighterList() {
+    return ClassList();
+}
 
 }  // namespace hl

@@ -40,8 +40,12 @@ inline constexpr TColor clFuchsia = 0xFF00FF;
 inline constexpr TColor clAqua = 0xFFFF00;
 inline constexpr TColor clWhite = 0xFFFFFF;
 
-constexpr bool IsRgbColor(TColor c) { return (c & 0xFF000000u) == 0; }
-constexpr bool IsSystemColor(TColor c) { return (c & 0xFF000000u) == 0xFF000000u; }
+constexpr bool IsRgbColor(TColor c) {
+    return (c & 0xFF000000u) == 0;
+}
+constexpr bool IsSystemColor(TColor c) {
+    return (c & 0xFF000000u) == 0xFF000000u;
+}
 
 // Font-style set: bit 0 bold, bit 1 italic, bit 2 underline, bit 3 strike-out.
 using TFontStyles = std::uint8_t;
@@ -119,7 +123,9 @@ inline constexpr TCharSet kDefaultSeparatorSet = TCharSet::Of("!\"'()*+,-./:;=?[
 
 // Code page 1252 is single-byte: no byte starts a double-byte character. The languages still
 // ask, so that a stray byte takes two columns where a multi-byte code page would need it.
-constexpr bool IsLeadByte(unsigned char) { return false; }
+constexpr bool IsLeadByte(unsigned char) {
+    return false;
+}
 
 unsigned char AnsiUpper(unsigned char c);
 unsigned char AnsiLower(unsigned char c);
@@ -146,13 +152,13 @@ struct EAssignError : EHighlighterError {
 // Persistent base and notifications
 
 class TPersistent {
-public:
+  public:
     virtual ~TPersistent() = default;
     virtual const char* ClassName() const { return "TPersistent"; }
     // Copies from source; the base refuses every source with EAssignError.
     virtual void Assign(const TPersistent& source);
 
-protected:
+  protected:
     [[noreturn]] void AssignError(const TPersistent* source) const;
 };
 
@@ -180,7 +186,7 @@ bool IsRescanNotification(const TPersistent* sender);
 // Attributes
 
 class THighlighterAttributes : public TPersistent {
-public:
+  public:
     explicit THighlighterAttributes(std::string name);
     ~THighlighterAttributes() override;
 
@@ -219,7 +225,7 @@ public:
     virtual bool ImportIdeColors(std::uintptr_t rootKey, std::string_view keyPath,
                                  std::string_view name, bool oldLayout);
 
-private:
+  private:
     TColor fBackground = clNone;
     TColor fBackgroundDefault = clNone;
     TColor fForeground = clNone;
@@ -245,11 +251,11 @@ enum THighlighterRole : int {
 
 // FeatureSet bits.
 using THighlighterFeatures = std::uint8_t;
-inline constexpr THighlighterFeatures hcUserSchemes = 1;         // bit 0
+inline constexpr THighlighterFeatures hcUserSchemes = 1;          // bit 0
 inline constexpr THighlighterFeatures hcRegistryPersistence = 2;  // bit 1
 
 class TCustomHighlighter : public TPersistent {
-public:
+  public:
     TCustomHighlighter();
     ~TCustomHighlighter() override;
     TCustomHighlighter(const TCustomHighlighter&) = delete;
@@ -349,7 +355,7 @@ public:
     // A TNotifyProc that calls NotifyChange on the receiver (a TCustomHighlighter).
     static void NotifyChangeProc(void* receiver, TPersistent* sender);
 
-protected:
+  protected:
     // Keyword comparison against the identifier at fToIdent / fStringLen.
     // Through a 256-entry hash value table: bytes match when their table values are equal.
     template <class T>
@@ -371,15 +377,15 @@ protected:
 
     // Scanning state shared by every language.
     const char* fLine = "";
-    int fRun = 0;            // scan position
-    int fTokenPos = 0;       // start of the current token
-    int fTokenKind = 0;      // ordinal of the current token kind
-    std::uint8_t fRange = 0; // range state (NoRange is 0 in every language)
+    int fRun = 0;             // scan position
+    int fTokenPos = 0;        // start of the current token
+    int fTokenKind = 0;       // ordinal of the current token kind
+    std::uint8_t fRange = 0;  // range state (NoRange is 0 in every language)
     int fLineNumber = 0;
     const char* fToIdent = nullptr;  // identifier being classified
     int fStringLen = 0;              // its length
 
-private:
+  private:
     std::vector<std::unique_ptr<THighlighterAttributes>> fAttributes;  // sorted by name
     std::vector<TNotifyEvent> fListeners;
     TPersistent* fDeliveringSender = nullptr;

@@ -23,28 +23,28 @@ constexpr std::array<int, 256> kHashValue = [] {
 
 constexpr const char* kTagNames[] = {
     // opening tags
-    "A", "ABBR", "ACRONYM", "ADDRESS", "APPLET", "AREA", "B", "BASE", "BASEFONT", "BDO",
-    "BGSOUND", "BIG", "BLINK", "BLOCKQUOTE", "BODY", "BR", "BUTTON", "CAPTION", "CENTER", "CITE",
-    "CODE", "COL", "COLGROUP", "COMMENT", "DD", "DEL", "DFN", "DIR", "DIV", "DL", "DT", "EM",
-    "EMBED", "FIELDSET", "FONT", "FORM", "FRAME", "FRAMESET", "H1", "H2", "H3", "H4", "H5", "H6",
-    "HEAD", "HR", "HTML", "I", "IFRAME", "ILAYER", "IMG", "INPUT", "INS", "ISINDEX", "KBD",
-    "KEYGEN", "LABEL", "LAYER", "LEGend", "LI", "LINK", "LISTING", "MAP", "MARQUEE", "MENU",
-    "META", "MULTICOL", "NEXTID", "NOBR", "NOEMBED", "NOFRAMES", "NOLAYER", "NOSCRIPT", "object",
-    "OL", "OPTGROUP", "OPTION", "P", "PARAM", "PLAINTEXT", "PRE", "Q", "S", "SAMP", "SCRIPT",
-    "SELECT", "SERVER", "SMALL", "SPACER", "SPAN", "STRIKE", "STRONG", "STYLE", "SUB", "SUP",
-    "TABLE", "TBODY", "TD", "TEXTAREA", "TFOOT", "TH", "THEAD", "TITLE", "TR", "TT", "U", "UL",
-    "var", "WBR", "XMP",
+    "A", "ABBR", "ACRONYM", "ADDRESS", "APPLET", "AREA", "B", "BASE", "BASEFONT", "BDO", "BGSOUND",
+    "BIG", "BLINK", "BLOCKQUOTE", "BODY", "BR", "BUTTON", "CAPTION", "CENTER", "CITE", "CODE",
+    "COL", "COLGROUP", "COMMENT", "DD", "DEL", "DFN", "DIR", "DIV", "DL", "DT", "EM", "EMBED",
+    "FIELDSET", "FONT", "FORM", "FRAME", "FRAMESET", "H1", "H2", "H3", "H4", "H5", "H6", "HEAD",
+    "HR", "HTML", "I", "IFRAME", "ILAYER", "IMG", "INPUT", "INS", "ISINDEX", "KBD", "KEYGEN",
+    "LABEL", "LAYER", "LEGend", "LI", "LINK", "LISTING", "MAP", "MARQUEE", "MENU", "META",
+    "MULTICOL", "NEXTID", "NOBR", "NOEMBED", "NOFRAMES", "NOLAYER", "NOSCRIPT", "object", "OL",
+    "OPTGROUP", "OPTION", "P", "PARAM", "PLAINTEXT", "PRE", "Q", "S", "SAMP", "SCRIPT", "SELECT",
+    "SERVER", "SMALL", "SPACER", "SPAN", "STRIKE", "STRONG", "STYLE", "SUB", "SUP", "TABLE",
+    "TBODY", "TD", "TEXTAREA", "TFOOT", "TH", "THEAD", "TITLE", "TR", "TT", "U", "UL", "var", "WBR",
+    "XMP",
     // closing tags
-    "/A", "/ABBR", "/ACRONYM", "/ADDRESS", "/APPLET", "/B", "/BDO", "/BIG", "/BLINK",
-    "/BLOCKQUOTE", "/BODY", "/BUTTON", "/CAPTION", "/CENTER", "/CITE", "/CODE", "/COLGROUP",
-    "/COMMENT", "/DD", "/DEL", "/DFN", "/DIR", "/DIV", "/DL", "/DT", "/EM", "/EMBED", "/FIELDSET",
-    "/FONT", "/FORM", "/FRAMESET", "/H1", "/H2", "/H3", "/H4", "/H5", "/H6", "/HEAD", "/HTML",
-    "/I", "/IFRAME", "/ILAYER", "/INS", "/KBD", "/LABEL", "/LAYER", "/LEGend", "/LI", "/LISTING",
-    "/MAP", "/MARQUEE", "/MENU", "/MULTICOL", "/NOBR", "/NOEMBED", "/NOFRAMES", "/NOLAYER",
-    "/NOSCRIPT", "/object", "/OL", "/OPTGROUP", "/OPTION", "/P", "/PRE", "/Q", "/S", "/SAMP",
-    "/SCRIPT", "/SELECT", "/SERVER", "/SMALL", "/SPAN", "/STRIKE", "/STRONG", "/STYLE", "/SUB",
-    "/SUP", "/TABLE", "/TBODY", "/TD", "/TEXTAREA", "/TFOOT", "/TH", "/THEAD", "/TITLE", "/TR",
-    "/TT", "/U", "/UL", "/var", "/XMP",
+    "/A", "/ABBR", "/ACRONYM", "/ADDRESS", "/APPLET", "/B", "/BDO", "/BIG", "/BLINK", "/BLOCKQUOTE",
+    "/BODY", "/BUTTON", "/CAPTION", "/CENTER", "/CITE", "/CODE", "/COLGROUP", "/COMMENT", "/DD",
+    "/DEL", "/DFN", "/DIR", "/DIV", "/DL", "/DT", "/EM", "/EMBED", "/FIELDSET", "/FONT", "/FORM",
+    "/FRAMESET", "/H1", "/H2", "/H3", "/H4", "/H5", "/H6", "/HEAD", "/HTML", "/I", "/IFRAME",
+    "/ILAYER", "/INS", "/KBD", "/LABEL", "/LAYER", "/LEGend", "/LI", "/LISTING", "/MAP", "/MARQUEE",
+    "/MENU", "/MULTICOL", "/NOBR", "/NOEMBED", "/NOFRAMES", "/NOLAYER", "/NOSCRIPT", "/object",
+    "/OL", "/OPTGROUP", "/OPTION", "/P", "/PRE", "/Q", "/S", "/SAMP", "/SCRIPT", "/SELECT",
+    "/SERVER", "/SMALL", "/SPAN", "/STRIKE", "/STRONG", "/STYLE", "/SUB", "/SUP", "/TABLE",
+    "/TBODY", "/TD", "/TEXTAREA", "/TFOOT", "/TH", "/THEAD", "/TITLE", "/TR", "/TT", "/U", "/UL",
+    "/var", "/XMP",
     // declaration
     "!DOCTYPE"};
 constexpr int kTagNameCount = sizeof(kTagNames) / sizeof(kTagNames[0]);
@@ -80,36 +80,42 @@ struct KeywordSlots {
 constexpr KeywordSlots kSlots;
 
 constexpr const char* kEntities[] = {
-    "&Alpha;", "&Beta;", "&Gamma;", "&Delta;", "&Epsilon;", "&Zeta;", "&Eta;", "&Theta;",
-    "&Iota;", "&Kappa;", "&Lambda;", "&Mu;", "&Nu;", "&Xi;", "&Omicron;", "&Pi;", "&Rho;",
-    "&Sigma;", "&Tau;", "&Upsilon;", "&Phi;", "&Chi;", "&Psi;", "&Omega;", "&alpha;", "&beta;",
-    "&gamma;", "&delta;", "&epsilon;", "&zeta;", "&eta;", "&theta;", "&iota;", "&kappa;",
-    "&lambda;", "&mu;", "&nu;", "&xi;", "&omicron;", "&pi;", "&rho;", "&sigmaf;", "&sigma;",
-    "&tau;", "&upsilon;", "&phi;", "&chi;", "&psi;", "&omega;", "&thetasym;", "&upsih;", "&piv;",
-    "&bull;", "&hellip;", "&prime;", "&Prime;", "&oline;", "&frasl;", "&weierp;", "&image;",
-    "&real;", "&trade;", "&alefsym;", "&larr;", "&uarr;", "&rarr;", "&darr;", "&harr;",
-    "&crarr;", "&lArr;", "&uArr;", "&rArr;", "&dArr;", "&hArr;", "&forall;", "&part;", "&exist;",
-    "&empty;", "&nabla;", "&isin;", "&notin;", "&ni;", "&prod;", "&sum;", "&minus;", "&lowast;",
-    "&radic;", "&prop;", "&infin;", "&ang;", "&and;", "&or;", "&cap;", "&cup;", "&int;",
-    "&there4;", "&sim;", "&cong;", "&asymp;", "&ne;", "&equiv;", "&le;", "&ge;", "&sub;", "&sup;",
-    "&nsub;", "&sube;", "&supe;", "&oplus;", "&otimes;", "&perp;", "&sdot;", "&lceil;", "&rceil;",
-    "&lfloor;", "&rfloor;", "&lang;", "&rang;", "&loz;", "&spades;", "&clubs;", "&hearts;",
-    "&diams;", "&lsquo;", "&rsquo;", "&sbquo;", "&ldquo;", "&rdquo;", "&bdquo;", "&dagger;",
-    "&Dagger;", "&permil;", "&lsaquo;", "&rsaquo;", "&quot;", "&amp;", "&lt;", "&gt;", "&ndash;",
-    "&mdash;", "&nbsp;", "&thinsp;", "&ensp;", "&emsp;", "&iexcl;", "&cent;", "&pound;",
-    "&curren;", "&yen;", "&brvbar;", "&brkbar;", "&sect;", "&uml;", "&die;", "&copy;", "&ordf;",
-    "&laquo;", "&not;", "&shy;", "&reg;", "&macr;", "&hibar;", "&deg;", "&plusmn;", "&sup2;",
-    "&sup3;", "&acute;", "&micro;", "&para;", "&middot;", "&cedil;", "&sup1;", "&ordm;",
-    "&raquo;", "&frac14;", "&frac12;", "&frac34;", "&iquest;", "&Agrave;", "&Aacute;", "&Acirc;",
-    "&Atilde;", "&Auml;", "&Aring;", "&AElig;", "&Ccedil;", "&Egrave;", "&Eacute;", "&Ecirc;",
-    "&Euml;", "&Igrave;", "&Iacute;", "&Icirc;", "&Iuml;", "&ETH;", "&Ntilde;", "&Ograve;",
-    "&Oacute;", "&Ocirc;", "&Otilde;", "&Ouml;", "&times;", "&Oslash;", "&Ugrave;", "&Uacute;",
-    "&Ucirc;", "&Uuml;", "&Yacute;", "&THORN;", "&szlig;", "&agrave;", "&aacute;", "&acirc;",
-    "&atilde;", "&auml;", "&aring;", "&aelig;", "&ccedil;", "&egrave;", "&eacute;", "&ecirc;",
-    "&euml;", "&igrave;", "&iacute;", "&icirc;", "&iuml;", "&eth;", "&ntilde;", "&ograve;",
-    "&oacute;", "&ocirc;", "&otilde;", "&ouml;", "&divide;", "&oslash;", "&ugrave;", "&uacute;",
-    "&ucirc;", "&uuml;", "&yacute;", "&thorn;", "&yuml;", "&euro;", "&OElig;", "&oelig;",
-    "&scaron;", "&Scaron;", "&fnof;", "&circ;"};
+    "&Alpha;",    "&Beta;",   "&Gamma;",   "&Delta;",   "&Epsilon;", "&Zeta;",    "&Eta;",
+    "&Theta;",    "&Iota;",   "&Kappa;",   "&Lambda;",  "&Mu;",      "&Nu;",      "&Xi;",
+    "&Omicron;",  "&Pi;",     "&Rho;",     "&Sigma;",   "&Tau;",     "&Upsilon;", "&Phi;",
+    "&Chi;",      "&Psi;",    "&Omega;",   "&alpha;",   "&beta;",    "&gamma;",   "&delta;",
+    "&epsilon;",  "&zeta;",   "&eta;",     "&theta;",   "&iota;",    "&kappa;",   "&lambda;",
+    "&mu;",       "&nu;",     "&xi;",      "&omicron;", "&pi;",      "&rho;",     "&sigmaf;",
+    "&sigma;",    "&tau;",    "&upsilon;", "&phi;",     "&chi;",     "&psi;",     "&omega;",
+    "&thetasym;", "&upsih;",  "&piv;",     "&bull;",    "&hellip;",  "&prime;",   "&Prime;",
+    "&oline;",    "&frasl;",  "&weierp;",  "&image;",   "&real;",    "&trade;",   "&alefsym;",
+    "&larr;",     "&uarr;",   "&rarr;",    "&darr;",    "&harr;",    "&crarr;",   "&lArr;",
+    "&uArr;",     "&rArr;",   "&dArr;",    "&hArr;",    "&forall;",  "&part;",    "&exist;",
+    "&empty;",    "&nabla;",  "&isin;",    "&notin;",   "&ni;",      "&prod;",    "&sum;",
+    "&minus;",    "&lowast;", "&radic;",   "&prop;",    "&infin;",   "&ang;",     "&and;",
+    "&or;",       "&cap;",    "&cup;",     "&int;",     "&there4;",  "&sim;",     "&cong;",
+    "&asymp;",    "&ne;",     "&equiv;",   "&le;",      "&ge;",      "&sub;",     "&sup;",
+    "&nsub;",     "&sube;",   "&supe;",    "&oplus;",   "&otimes;",  "&perp;",    "&sdot;",
+    "&lceil;",    "&rceil;",  "&lfloor;",  "&rfloor;",  "&lang;",    "&rang;",    "&loz;",
+    "&spades;",   "&clubs;",  "&hearts;",  "&diams;",   "&lsquo;",   "&rsquo;",   "&sbquo;",
+    "&ldquo;",    "&rdquo;",  "&bdquo;",   "&dagger;",  "&Dagger;",  "&permil;",  "&lsaquo;",
+    "&rsaquo;",   "&quot;",   "&amp;",     "&lt;",      "&gt;",      "&ndash;",   "&mdash;",
+    "&nbsp;",     "&thinsp;", "&ensp;",    "&emsp;",    "&iexcl;",   "&cent;",    "&pound;",
+    "&curren;",   "&yen;",    "&brvbar;",  "&brkbar;",  "&sect;",    "&uml;",     "&die;",
+    "&copy;",     "&ordf;",   "&laquo;",   "&not;",     "&shy;",     "&reg;",     "&macr;",
+    "&hibar;",    "&deg;",    "&plusmn;",  "&sup2;",    "&sup3;",    "&acute;",   "&micro;",
+    "&para;",     "&middot;", "&cedil;",   "&sup1;",    "&ordm;",    "&raquo;",   "&frac14;",
+    "&frac12;",   "&frac34;", "&iquest;",  "&Agrave;",  "&Aacute;",  "&Acirc;",   "&Atilde;",
+    "&Auml;",     "&Aring;",  "&AElig;",   "&Ccedil;",  "&Egrave;",  "&Eacute;",  "&Ecirc;",
+    "&Euml;",     "&Igrave;", "&Iacute;",  "&Icirc;",   "&Iuml;",    "&ETH;",     "&Ntilde;",
+    "&Ograve;",   "&Oacute;", "&Ocirc;",   "&Otilde;",  "&Ouml;",    "&times;",   "&Oslash;",
+    "&Ugrave;",   "&Uacute;", "&Ucirc;",   "&Uuml;",    "&Yacute;",  "&THORN;",   "&szlig;",
+    "&agrave;",   "&aacute;", "&acirc;",   "&atilde;",  "&auml;",    "&aring;",   "&aelig;",
+    "&ccedil;",   "&egrave;", "&eacute;",  "&ecirc;",   "&euml;",    "&igrave;",  "&iacute;",
+    "&icirc;",    "&iuml;",   "&eth;",     "&ntilde;",  "&ograve;",  "&oacute;",  "&ocirc;",
+    "&otilde;",   "&ouml;",   "&divide;",  "&oslash;",  "&ugrave;",  "&uacute;",  "&ucirc;",
+    "&uuml;",     "&yacute;", "&thorn;",   "&yuml;",    "&euro;",    "&OElig;",   "&oelig;",
+    "&scaron;",   "&Scaron;", "&fnof;",    "&circ;"};
 static_assert(sizeof(kEntities) / sizeof(kEntities[0]) == THtmlHighlighter::kEntityCount);
 
 // The entities grouped by the character after '&', each group in table order, so a lookup
@@ -163,8 +169,8 @@ constexpr std::array<std::uint8_t, 256> kDispatch = [] {
 }();
 
 // Characters that continue a space run: 1..8, 11, 12, 14..32.
-constexpr TCharSet kSpaceRun = TCharSet::Range(1, 8) | TCharSet::Range(11, 12) |
-                               TCharSet::Range(14, 32);
+constexpr TCharSet kSpaceRun =
+    TCharSet::Range(1, 8) | TCharSet::Range(11, 12) | TCharSet::Range(14, 32);
 // Characters that end document text: below 32, '&', '<'.
 constexpr TCharSet kTextStop = TCharSet::Range(0, 31) | TCharSet::Of("&<");
 constexpr TCharSet kLetters = TCharSet::Range('A', 'Z') | TCharSet::Range('a', 'z');
@@ -175,7 +181,9 @@ constexpr TCharSet kHexDigits = kDigits | TCharSet::Range('A', 'F') | TCharSet::
 constexpr const char* kKindNames[] = {"And",   "Comment", "Identifier", "Key",      "EndOfLine",
                                       "Space", "Symbol",  "Text",       "UndefKey", "Value"};
 
-inline unsigned char At(const char* s, int i) { return static_cast<unsigned char>(s[i]); }
+inline unsigned char At(const char* s, int i) {
+    return static_cast<unsigned char>(s[i]);
+}
 
 // Past «#», then 'x' and hex digits or decimal digits; returns the position reached.
 inline int SkipNumericReference(const char* s, int p) {
@@ -202,20 +210,26 @@ THtmlHighlighter::THtmlHighlighter() {
     AndAttri = NewAttribute("Escape Ampersand", 0x00FF00, clNone, fsBold);
     BindAttributeChanges();
 
-    fKindAttri = {AndAttri,    CommentAttri, IdentifierAttri, KeyAttri,      nullptr,
-                  SpaceAttri,  SymbolAttri,  TextAttri,       UndefKeyAttri, ValueAttri};
+    fKindAttri = {AndAttri,   CommentAttri, IdentifierAttri, KeyAttri,      nullptr,
+                  SpaceAttri, SymbolAttri,  TextAttri,       UndefKeyAttri, ValueAttri};
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);
 }
 
 THighlighterAttributes* THtmlHighlighter::RoleAttribute(int role) const {
     switch (role) {
-        case roleComment: return CommentAttri;
-        case roleIdentifier: return IdentifierAttri;
-        case roleKeyword: return KeyAttri;
-        case roleWhitespace: return SpaceAttri;
-        case roleSymbol: return SymbolAttri;
-        default: return nullptr;
+        case roleComment:
+            return CommentAttri;
+        case roleIdentifier:
+            return IdentifierAttri;
+        case roleKeyword:
+            return KeyAttri;
+        case roleWhitespace:
+            return SpaceAttri;
+        case roleSymbol:
+            return SymbolAttri;
+        default:
+            return nullptr;
     }
 }
 
@@ -259,8 +273,12 @@ void THtmlHighlighter::ClearRange() {
 void THtmlHighlighter::AdvanceToken() {
     fTokenPos = fRun;
     switch (static_cast<TRangeState>(fRange)) {
-        case TRangeState::InComment: CommentProc(); break;
-        case TRangeState::NoRange: TextProc(); break;
+        case TRangeState::InComment:
+            CommentProc();
+            break;
+        case TRangeState::NoRange:
+            TextProc();
+            break;
         case TRangeState::InSingleQuotedValue:
         case TRangeState::InDoubleQuotedValue: {
             const unsigned char c = At(fLine, fRun);
@@ -272,26 +290,50 @@ void THtmlHighlighter::AdvanceToken() {
             }
             break;
         }
-        default: Dispatch(At(fLine, fRun)); break;
+        default:
+            Dispatch(At(fLine, fRun));
+            break;
     }
 }
 
 void THtmlHighlighter::Dispatch(unsigned char c) {
     switch (kDispatch[c]) {
-        case rEndOfLine: EndOfLineProc(); break;
-        case rLineFeed: LineFeedProc(); break;
-        case rCarriageReturn: CarriageReturnProc(); break;
-        case rSpace: SpaceProc(); break;
-        case rQuote: QuoteProc(); break;
-        case rReference: ReferenceProc(); break;
-        case rTagOpen: TagOpenProc(); break;
-        case rEquals: EqualsProc(); break;
-        case rTagClose: TagCloseProc(); break;
-        default: WordProc(); break;
+        case rEndOfLine:
+            EndOfLineProc();
+            break;
+        case rLineFeed:
+            LineFeedProc();
+            break;
+        case rCarriageReturn:
+            CarriageReturnProc();
+            break;
+        case rSpace:
+            SpaceProc();
+            break;
+        case rQuote:
+            QuoteProc();
+            break;
+        case rReference:
+            ReferenceProc();
+            break;
+        case rTagOpen:
+            TagOpenProc();
+            break;
+        case rEquals:
+            EqualsProc();
+            break;
+        case rTagClose:
+            TagCloseProc();
+            break;
+        default:
+            WordProc();
+            break;
     }
 }
 
-void THtmlHighlighter::EndOfLineProc() { SetKind(TtkTokenKind::EndOfLine); }
+void THtmlHighlighter::EndOfLineProc() {
+    SetKind(TtkTokenKind::EndOfLine);
+}
 
 void THtmlHighlighter::LineFeedProc() {
     SetKind(TtkTokenKind::Space);
@@ -387,7 +429,9 @@ void THtmlHighlighter::QuoteProc() {
             SetKind(TtkTokenKind::Value);
             QuotedValueScan();
             break;
-        default: WordProc(); break;
+        default:
+            WordProc();
+            break;
     }
 }
 
@@ -429,7 +473,9 @@ void THtmlHighlighter::ReferenceProc() {
             ++fRun;
             SetRange(TRangeState::NoRange);
             break;
-        default: WordProc(); break;
+        default:
+            WordProc();
+            break;
     }
 }
 
@@ -456,7 +502,8 @@ void THtmlHighlighter::TextProc() {
         const auto next = At(fLine, fRun + 1);
         for (int i = kEntityIndex.start[next]; i < kEntityIndex.start[next + 1]; ++i) {
             const int e = kEntityIndex.order[static_cast<std::size_t>(i)];
-            const auto len = static_cast<std::size_t>(kEntityIndex.lengths[static_cast<std::size_t>(e)]);
+            const auto len =
+                static_cast<std::size_t>(kEntityIndex.lengths[static_cast<std::size_t>(e)]);
             if (std::strncmp(fLine + fRun, kEntities[e], len) == 0) {
                 fEntityIndex = e;
                 SetRange(TRangeState::InEntity);

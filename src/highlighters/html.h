@@ -12,7 +12,7 @@
 namespace hl {
 
 class THtmlHighlighter : public TCustomHighlighter {
-public:
+  public:
     enum class TtkTokenKind : int {
         And = 0,
         Comment = 1,
@@ -54,7 +54,7 @@ public:
     bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
     THighlighterAttributes* TokenAttribute() const override {
         return static_cast<unsigned>(fTokenKind) < kTokenKindCount ? fKindAttri[fTokenKind]
-                                                                    : nullptr;
+                                                                   : nullptr;
     }
     std::uintptr_t SaveRange() const override { return fRange; }
     void RestoreRange(std::uintptr_t value) override;
@@ -77,7 +77,7 @@ public:
     THighlighterAttributes* UndefKeyAttri;
     THighlighterAttributes* ValueAttri;
 
-private:
+  private:
     void Dispatch(unsigned char c);
     void EndOfLineProc();
     void LineFeedProc();

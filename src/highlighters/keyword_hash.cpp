@@ -35,7 +35,9 @@ TKeywordHashEntry* TKeywordHashEntry::InsertEntry(TKeywordHashEntry* newEntry) {
     return this;
 }
 
-TKeywordHashList::~TKeywordHashList() { Clear(); }
+TKeywordHashList::~TKeywordHashList() {
+    Clear();
+}
 
 void TKeywordHashList::AddToBucket(int hash, std::unique_ptr<TKeywordHashEntry> entry) {
     if (!entry || hash < 0) return;

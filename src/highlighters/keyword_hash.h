@@ -14,7 +14,7 @@ namespace hl {
 
 // One keyword. An entry owns the entry that follows it in its chain.
 class TKeywordHashEntry {
-public:
+  public:
     TKeywordHashEntry(std::string word, int kind);
     ~TKeywordHashEntry();
     TKeywordHashEntry(const TKeywordHashEntry&) = delete;
@@ -33,7 +33,7 @@ public:
 };
 
 class TKeywordHashList {
-public:
+  public:
     TKeywordHashList() = default;
     ~TKeywordHashList();
     TKeywordHashList(const TKeywordHashList&) = delete;
@@ -63,7 +63,7 @@ public:
         return notFound;
     }
 
-private:
+  private:
     std::vector<TKeywordHashEntry*> fBuckets;
 };
 

@@ -1,10 +1,11 @@
+#include "highlighters/css.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "highlighters/css.h"
 #include "support/scan.h"
 
 using hl::TCssHighlighter;
@@ -14,7 +15,9 @@ using hltest::ScanLines;
 
 namespace {
 
-constexpr std::uintptr_t R(Range r) { return static_cast<std::uintptr_t>(r); }
+constexpr std::uintptr_t R(Range r) {
+    return static_cast<std::uintptr_t>(r);
+}
 
 struct LineCase {
     const char* name;
@@ -24,7 +27,9 @@ struct LineCase {
     Range end;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CssLine : public ::testing::TestWithParam<LineCase> {};
 
@@ -37,51 +42,78 @@ TEST_P(CssLine, TokensAndRange) {
 }
 
 const LineCase kLines[] = {
-    {"Rule", "h1 { color: red; font: 12px Arial }", Range::NoRange,
+    {"Rule",
+     "h1 { color: red; font: 12px Arial }",
+     Range::NoRange,
      {"Key:h1 ", "Symbol:{", "Space: ", "Property:color", "Symbol::", "Space: ", "Value:red",
-      "Symbol:;", "Space: ", "Property:font", "Symbol::", "Space: ", "Number:12",
-      "Value:px Arial ", "Symbol:}"},
+      "Symbol:;", "Space: ", "Property:font", "Symbol::", "Space: ", "Number:12", "Value:px Arial ",
+      "Symbol:}"},
      Range::NoRange},
-    {"SelectorListIsOneToken", "a:hover, p.note {", Range::NoRange,
-     {"Key:a:hover, p.note ", "Symbol:{"}, Range::InRule},
+    {"SelectorListIsOneToken",
+     "a:hover, p.note {",
+     Range::NoRange,
+     {"Key:a:hover, p.note ", "Symbol:{"},
+     Range::InRule},
     {"CloseBraceInSelectorText", "x } y", Range::NoRange, {"Key:x } y"}, Range::NoRange},
-    {"UpperCaseProperty", "COLOR:x", Range::InRule, {"Property:COLOR", "Symbol::", "Value:x"},
+    {"UpperCaseProperty",
+     "COLOR:x",
+     Range::InRule,
+     {"Property:COLOR", "Symbol::", "Value:x"},
      Range::InRule},
-    {"UnknownProperty", "made-up-property: 1", Range::InRule,
-     {"UndefProperty:made-up-property", "Symbol::", "Space: ", "Number:1"}, Range::InValue},
+    {"UnknownProperty",
+     "made-up-property: 1",
+     Range::InRule,
+     {"UndefProperty:made-up-property", "Symbol::", "Space: ", "Number:1"},
+     Range::InValue},
     {"MisspelledProperty", "colour", Range::InRule, {"UndefProperty:colour"}, Range::InRule},
-    {"PropertyAfterSemicolon", "z-index", Range::InRuleAfterSemicolon, {"Property:z-index"},
+    {"PropertyAfterSemicolon",
+     "z-index",
+     Range::InRuleAfterSemicolon,
+     {"Property:z-index"},
      Range::InRuleAfterSemicolon},
-    {"PropertyNameRunsToStop", "color_x\"", Range::InRule, {"Property:color_x", "String:\""},
+    {"PropertyNameRunsToStop",
+     "color_x\"",
+     Range::InRule,
+     {"Property:color_x", "String:\""},
      Range::InRule},
-    {"ColorCode", "#000099;", Range::InValue, {"Color:#000099", "Symbol:;"},
+    {"ColorCode",
+     "#000099;",
+     Range::InValue,
+     {"Color:#000099", "Symbol:;"},
      Range::InRuleAfterSemicolon},
     {"BareHash", "# x", Range::InValue, {"Color:#", "Space: ", "Value:x"}, Range::InRule},
     {"HashThenWord", "#xyz", Range::InValue, {"Color:#", "Value:xyz"}, Range::InRule},
     {"LeadingPointNumber", ".5em", Range::InValue, {"Number:.5", "Value:em"}, Range::InRule},
     {"DoublePoint", "1..2", Range::InValue, {"Number:1", "Number:..2"}, Range::InValue},
-    {"ValueRunsToComma", "a b/c,d", Range::InValue,
-     {"Value:a b/c", "Symbol:,", "Value:d"}, Range::InRule},
+    {"ValueRunsToComma",
+     "a b/c,d",
+     Range::InValue,
+     {"Value:a b/c", "Symbol:,", "Value:d"},
+     Range::InRule},
     {"StringWithoutClose", "\"abc", Range::InValue, {"String:\"abc"}, Range::InValue},
     {"StringCloses", "\"a\"b", Range::InValue, {"String:\"a\"", "Value:b"}, Range::InRule},
-    {"CommentInRule", "p { /* note */ color: red }", Range::NoRange,
+    {"CommentInRule",
+     "p { /* note */ color: red }",
+     Range::NoRange,
      {"Key:p ", "Symbol:{", "Space: ", "Comment:/* note */", "Space: ", "Property:color",
       "Symbol::", "Space: ", "Value:red ", "Symbol:}"},
      Range::NoRange},
-    {"SlashAloneIsSymbol", "/a/b", Range::InRule, {"Symbol:/", "UndefProperty:a/b"},
-     Range::InRule},
-    {"SlashEndsSelector", "a/b", Range::NoRange, {"Key:a", "Symbol:/", "Key:b"},
-     Range::NoRange},
+    {"SlashAloneIsSymbol", "/a/b", Range::InRule, {"Symbol:/", "UndefProperty:a/b"}, Range::InRule},
+    {"SlashEndsSelector", "a/b", Range::NoRange, {"Key:a", "Symbol:/", "Key:b"}, Range::NoRange},
     {"OpenCommentAtEnd", "/* a", Range::NoRange, {"Comment:/* a"}, Range::InComment},
-    {"CommentOpenerAtEndOfLine", "x/*", Range::NoRange, {"Key:x", "Comment:/*"},
+    {"CommentOpenerAtEndOfLine", "x/*", Range::NoRange, {"Key:x", "Comment:/*"}, Range::InComment},
+    {"StarSlashOverlappingOpenerDoesNotClose",
+     "/*/",
+     Range::NoRange,
+     {"Comment:/*/"},
      Range::InComment},
-    {"StarSlashOverlappingOpenerDoesNotClose", "/*/", Range::NoRange, {"Comment:/*/"},
-     Range::InComment},
-    {"CommentClosesToSelector", "b */ h2 {", Range::InComment,
-     {"Comment:b */", "Key: h2 ", "Symbol:{"}, Range::InRule},
+    {"CommentClosesToSelector",
+     "b */ h2 {",
+     Range::InComment,
+     {"Comment:b */", "Key: h2 ", "Symbol:{"},
+     Range::InRule},
     {"EmptyLineInComment", "", Range::InComment, {}, Range::InComment},
-    {"TabEndsSelector", "a\t  b", Range::NoRange, {"Key:a", "Space:\t  ", "Key:b"},
-     Range::NoRange},
+    {"TabEndsSelector", "a\t  b", Range::NoRange, {"Key:a", "Space:\t  ", "Key:b"}, Range::NoRange},
     {"CrLfInComment", "/* a\r\nb", Range::NoRange, {"Comment:/* a\r\nb"}, Range::InComment},
 };
 
@@ -133,7 +165,8 @@ TEST(CssKeywords, ListHoldsEveryPropertyOnce) {
             EXPECT_EQ(TCssHighlighter::KeywordHash(e->Word.c_str(), nullptr), slot) << e->Word;
             // Every listed word is a property in any case.
             std::string upper = e->Word;
-            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (char& c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             EXPECT_EQ(ScanLine(h, upper, R(Range::InRule)).tokens[0], "Property:" + upper);
         }
     }
@@ -147,7 +180,8 @@ TEST(CssKeywords, HashAddsDigitsByValue) {
     EXPECT_EQ(TCssHighlighter::KeywordHash("-", &length), 0);
     EXPECT_EQ(length, 1);
     const std::string longWord(10000, 'z');
-    EXPECT_GT(TCssHighlighter::KeywordHash(longWord.c_str(), &length), TCssHighlighter::kMaxKeyHash);
+    EXPECT_GT(TCssHighlighter::KeywordHash(longWord.c_str(), &length),
+              TCssHighlighter::kMaxKeyHash);
     EXPECT_EQ(length, 10000);
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 // A minimal language: every character is one token of kind 1; "Zeta" paints them.
 class TTestHighlighter : public TCustomHighlighter {
-public:
+  public:
     explicit TTestHighlighter(std::vector<std::string> names = {"Zeta", "alpha", "Beta"}) {
         for (const auto& n : names) last = NewAttribute(n, clNone, clNone, 0);
         BindAttributeChanges();
@@ -205,7 +205,8 @@ TEST(HighlighterAssign, CopiesByExactNameAndSettings) {
 TEST(HighlighterDefaults, SeparatorsIdentifiersAndWordCharacters) {
     TTestHighlighter h;
     EXPECT_EQ(h.SeparatorSet().Count(), 22);
-    for (char c : std::string("!\"'()*+,-./:;=?[\\]^{|}")) EXPECT_TRUE(h.SeparatorSet().Contains(c));
+    for (char c : std::string("!\"'()*+,-./:;=?[\\]^{|}"))
+        EXPECT_TRUE(h.SeparatorSet().Contains(c));
     EXPECT_EQ(h.IdentifierSet(), TCharSet::Range(33, 255));
     const TCharSet words = h.WordCharacters();
     EXPECT_TRUE(words.Contains('a'));
@@ -266,7 +267,8 @@ TEST(KeywordList, DuplicateIgnoringCaseIsRefusedAndListKept) {
             FAIL() << dup << " accepted";
         } catch (const EListError& e) {
             std::string existing = dup;
-            for (char& c : existing) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : existing)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             EXPECT_EQ(std::string(e.what()), "Keyword \"" + existing + "\" already in list");
         }
         EXPECT_EQ(Chain(list, 5), before);
@@ -280,7 +282,10 @@ TEST(KeywordList, FindKindStopsAtLongerEntries) {
     list.AddToBucket(1, std::make_unique<TKeywordHashEntry>("efg", 12));
     int compared = 0;
     auto eq = [&](std::string_view want) {
-        return [&, want](std::string_view w) { ++compared; return w == want; };
+        return [&, want](std::string_view w) {
+            ++compared;
+            return w == want;
+        };
     };
     EXPECT_EQ(list.FindKind(1, 2, eq("cd"), -1), 11);
     EXPECT_EQ(list.FindKind(1, 3, eq("efg"), -1), 12);
@@ -298,8 +303,8 @@ TEST(HighlighterList, RegistersOnceInProgramOrder) {
     const auto& list = HighlighterList();
     EXPECT_EQ(list.size(), Languages().size());
     // The registered classes follow the program order; languages not built yet are skipped.
-    static const char* const programOrder[] = {"php", "sql", "html", "vb",   "css",
-                                                "perl", "js", "pas",  "java", "cpp"};
+    static const char* const programOrder[] = {"php",  "sql", "html", "vb",   "css",
+                                               "perl", "js",  "pas",  "java", "cpp"};
     std::vector<const THighlighterClass*> expected;
     for (const char* name : programOrder)
         if (const TLanguage* l = FindLanguage(name)) expected.push_back(&l->Class);
