@@ -29,6 +29,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QThread>
@@ -115,7 +117,11 @@ void TfmTestRE::BuildControls() {
     setCentralWidget(client);
     auto* form = new TAnchorLayout(client, kClientDesign);
 
+    // Group boxes with the caption set into the frame line, as the layout expects.
+    QStyle* frameStyle = QStyleFactory::create(QStringLiteral("Windows"));
+    if (frameStyle) frameStyle->setParent(this);
     gbModifiers = new QGroupBox(QStringLiteral(" Regulärer Ausdruck "), client);
+    if (frameStyle) gbModifiers->setStyle(frameStyle);
     form->Place(gbModifiers, {2, 4, 374, 162}, akLeft | akTop | akRight);
     auto* mods = new TAnchorLayout(gbModifiers, {374, 162});
 
@@ -201,6 +207,7 @@ void TfmTestRE::BuildControls() {
     copyMemo->setVisible(false);
 
     GroupBox1 = new QGroupBox(QStringLiteral(" Input "), client);
+    if (frameStyle) GroupBox1->setStyle(frameStyle);
     form->Place(GroupBox1, {2, 168, 374, 298}, akAll);
     auto* input = new TAnchorLayout(GroupBox1, {374, 298});
 
@@ -258,6 +265,7 @@ void TfmTestRE::BuildControls() {
         move(avail.center() - QPoint(width() / 2, height() / 2));
     }
     form->Apply();
+    edRegExpr->setFocus();
 
     // Events.
     connect(chkModifierI, &QCheckBox::toggled, this, [this] { chkModifierIClick(); });

@@ -45,6 +45,11 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent) {
     setWindowIconText(QCoreApplication::applicationName());
     setModal(true);
     setFixedSize(313, 257);
+    QFont f;
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                   QStringLiteral("DejaVu Sans")});
+    f.setPixelSize(11);
+    setFont(f);
 
     Image1 = new QLabel(this);
     Image1->setPixmap(Picture());
@@ -65,9 +70,8 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent) {
         "ausprobieren, ohne jedes Mal ein kleines Testprogramm zu bauen. So entstand dieser "
         "Tester: Ausdruck eingeben, Text einfügen oder eine Datei auf das Fenster ziehen, und "
         "man sieht sofort, was gefunden wird und welche Gruppe welchen Teil trifft.\n\n"
-        "Die Ausdrucks-Engine ist eine eigene, kleine Implementierung. Wenn Ihnen etwas "
-        "auffällt, das fehlt oder falsch ist, oder wenn Sie Vorschläge haben: schreiben Sie "
-        "uns, wir freuen uns über jede Rückmeldung!"));
+        "Fehlt etwas, stimmt etwas nicht, oder haben Sie Vorschläge? Schreiben Sie uns, wir "
+        "freuen uns über jede Rückmeldung!"));
     Memo1->setGeometry(48, 8, 257, 200);
 
     Button2 = new QPushButton(HomePage().host(), this);

@@ -100,13 +100,17 @@ TfmReferenz::TfmReferenz(TfmTestRE* mainWindow) : QWidget(nullptr), main_(mainWi
 
     Memo2 = new QTextEdit(this);
     Memo1 = new QTextEdit(this);
+    QFont small = font();
+    small.setPixelSize(10);
     for (QTextEdit* m : {Memo2, Memo1}) {
+        m->setFont(small);
         m->setAcceptRichText(false);
         m->setLineWrapMode(QTextEdit::NoWrap);
+        m->document()->setDocumentMargin(2);
         m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Both have the bar, so that their rows stay side by side.
+        m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     }
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo2->setGeometry(4, 4, 41, 452);
     Memo1->setGeometry(49, 4, 273, 452);
     FillMemo(Memo2, Tokens(), Qt::AlignHCenter);
