@@ -9,6 +9,7 @@
 #include "highlighters/html.h"
 #include "highlighters/java.h"
 #include "highlighters/jscript.h"
+#include "highlighters/pascal.h"
 #include "highlighters/perl.h"
 #include "highlighters/php.h"
 #include "highlighters/sql.h"
@@ -34,6 +35,7 @@ const TLanguage kLanguages[] = {
     {"vb", {"TVBHighlighter", &Make<TVBHighlighter>}},
     {"cpp", {"TCppHighlighter", &Make<TCppHighlighter>}},
     {"perl", {"TPerlHighlighter", &Make<TPerlHighlighter>}},
+    {"pas", {"TPascalHighlighter", &Make<TPascalHighlighter>}},
     {nullptr, {nullptr, nullptr}},  // end marker, keeps the array non-empty
 };
 

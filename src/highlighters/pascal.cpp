@@ -1,0 +1,677 @@
+#include "highlighters/pascal.h"
+
+namespace hl {
+
+namespace {
+
+using Kind = TPascalHighlighter::TtkTokenKind;
+using Range = TPascalHighlighter::TRangeState;
+using Version = TPascalHighlighter::TDelphiVersion;
+
+// ----- tables --------------------------------------------------------------------------------
+
+constexpr std::array<bool, 256> kIdent = [] {
+    std::array<bool, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
+    t['_'] = true;
+    return t;
+}();
+
+// Keyword hash values: letters 1..26 regardless of case, '_' 31, everything else 0.
+constexpr std::array<int, 256> kHashValue = [] {
+    std::array<int, 256> t{};
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = c - 'A' + 1;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = c - 'a' + 1;
+    t['_'] = 31;
+    return t;
+}();
+
+// When a word is a keyword.
+enum Condition : std::uint8_t {
+    cAlways,
+    cPackage,            // only in package sources
+    cProperty,           // only inside a property declaration
+    cPropertyOrExports,  // inside a property declaration or an exports clause
+    cExports,            // only inside an exports clause
+};
+
+// What a recognised keyword does to the range.
+enum Action : std::uint8_t { aNone, aEnd, aAsm, aProperty, aExports };
+
+struct Keyword {
+    const char* word;
+    Condition condition = cAlways;
+    Version since = TPascalHighlighter::dvDelphi1;
+    Action action = aNone;
+};
+
+constexpr Keyword kKeywords[] = {
+    // always
+    {"Absolute"},
+    {"Abstract"},
+    {"And"},
+    {"Array"},
+    {"As"},
+    {"Asm", cAlways, {}, aAsm},
+    {"Assembler"},
+    {"Begin"},
+    {"Case"},
+    {"Class"},
+    {"Const"},
+    {"Constructor"},
+    {"Default"},
+    {"Destructor"},
+    {"Div"},
+    {"Do"},
+    {"Downto"},
+    {"Dynamic"},
+    {"Else"},
+    {"End", cAlways, {}, aEnd},
+    {"Except"},
+    {"Export"},
+    {"Exports", cAlways, {}, aExports},
+    {"External"},
+    {"Far"},
+    {"File"},
+    {"Finally"},
+    {"For"},
+    {"Forward"},
+    {"Function"},
+    {"Goto"},
+    {"If"},
+    {"Implementation"},
+    {"In"},
+    {"Inherited"},
+    {"Initialization"},
+    {"Inline"},
+    {"Interface"},
+    {"Is"},
+    {"Label"},
+    {"Library"},
+    {"Message"},
+    {"Mod"},
+    {"Near"},
+    {"Nil"},
+    {"Not"},
+    {"Object"},
+    {"Of"},
+    {"on"},
+    {"Or"},
+    {"Out"},
+    {"Override"},
+    {"Packed"},
+    {"Pascal"},
+    {"Private"},
+    {"Procedure"},
+    {"Program"},
+    {"Property", cAlways, {}, aProperty},
+    {"Protected"},
+    {"Public"},
+    {"Published"},
+    {"Raise"},
+    {"Record"},
+    {"Register"},
+    {"Repeat"},
+    {"Set"},
+    {"Shl"},
+    {"Shr"},
+    {"String"},
+    {"Then"},
+    {"To"},
+    {"Try"},
+    {"Type"},
+    {"Unit"},
+    {"Until"},
+    {"Uses"},
+    {"Var"},
+    {"Virtual"},
+    {"While"},
+    {"With"},
+    {"Xor"},
+    // by language version
+    {"Cdecl", cAlways, TPascalHighlighter::dvDelphi2},
+    {"Finalization", cAlways, TPascalHighlighter::dvDelphi2},
+    {"Stdcall", cAlways, TPascalHighlighter::dvDelphi2},
+    {"Automated", cAlways, TPascalHighlighter::dvDelphi3},
+    {"Dispid", cAlways, TPascalHighlighter::dvDelphi3},
+    {"Dispinterface", cAlways, TPascalHighlighter::dvDelphi3},
+    {"Resourcestring", cAlways, TPascalHighlighter::dvDelphi3},
+    {"Safecall", cAlways, TPascalHighlighter::dvDelphi3},
+    {"Stringresource", cAlways, TPascalHighlighter::dvDelphi3},
+    {"Threadvar", cAlways, TPascalHighlighter::dvDelphi3},
+    {"overload", cAlways, TPascalHighlighter::dvDelphi4},
+    {"Reintroduce", cAlways, TPascalHighlighter::dvDelphi4},
+    {"deprecated", cAlways, TPascalHighlighter::dvDelphi6},
+    {"platform", cAlways, TPascalHighlighter::dvDelphi6},
+    {"Final", cAlways, TPascalHighlighter::dvDelphi8},
+    {"Helper", cAlways, TPascalHighlighter::dvDelphi8},
+    {"Operator", cAlways, TPascalHighlighter::dvDelphi8},
+    {"Sealed", cAlways, TPascalHighlighter::dvDelphi8},
+    // package sources
+    {"contains", cPackage},
+    {"package", cPackage},
+    {"requires", cPackage},
+    // context words
+    {"Nodefault", cProperty},
+    {"Read", cProperty},
+    {"Stored", cProperty},
+    {"Write", cProperty},
+    {"Readonly", cProperty, TPascalHighlighter::dvDelphi3},
+    {"Writeonly", cProperty, TPascalHighlighter::dvDelphi3},
+    {"Implements", cProperty, TPascalHighlighter::dvDelphi4},
+    {"Index", cPropertyOrExports},
+    {"name", cExports}};
+constexpr int kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
+static_assert(kKeywordCount == 111);
+
+constexpr int HashOf(std::string_view s) {
+    int h = 0;
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u | 0x20) < 'a' || (u | 0x20) > 'z') break;
+        h += kHashValue[u];
+    }
+    return h;
+}
+
+// The keyword check table: the candidates of hash h are order[start[h] .. start[h + 1]).
+struct KeywordSlots {
+    static constexpr int N = TPascalHighlighter::kKeywordTableSize;
+    std::array<int, N + 1> start{};
+    std::array<int, kKeywordCount> order{};
+    std::array<int, kKeywordCount> lengths{};
+    constexpr KeywordSlots() {
+        std::array<int, N> count{};
+        for (const Keyword& k : kKeywords) ++count[HashOf(k.word)];
+        for (int h = 0; h < N; ++h) start[h + 1] = start[h] + count[h];
+        std::array<int, N> fill{};
+        for (int i = 0; i < kKeywordCount; ++i) {
+            const int h = HashOf(kKeywords[i].word);
+            order[start[h] + fill[h]++] = i;
+            lengths[i] = static_cast<int>(std::string_view(kKeywords[i].word).size());
+        }
+    }
+};
+constexpr KeywordSlots kSlots;
+static_assert(HashOf("If") == 15 && HashOf("End") == 23 && HashOf("Initialization") == 168 &&
+              HashOf("Stringresource") == 191);
+static_assert(kSlots.start[64] - kSlots.start[63] == 5);  // Public, Record, Array, Try, Inline
+
+enum Rule : std::uint8_t {
+    rSymbol,
+    rEndOfLine,
+    rLineFeed,
+    rCarriageReturn,
+    rSpace,
+    rIdentifier,
+    rNumber,
+    rHex,
+    rCharCode,
+    rString,
+    rOpenBrace,
+    rOpenParen,
+    rSlash,
+    rDot,      // "..", ".)", "."
+    rColonGt,  // ":=", ">=", ":", ">"
+    rLess,     // "<=", "<>", "<"
+    rAt,       // "@@", "@"
+    rSemicolon,
+    rStray,
+};
+
+constexpr std::array<std::uint8_t, 256> kDispatch = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (auto& r : t) r = rSymbol;
+    t[0] = rEndOfLine;
+    for (int c = 1; c <= 32; ++c) t[c] = rSpace;
+    t[10] = rLineFeed;
+    t[13] = rCarriageReturn;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = rIdentifier;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = rIdentifier;
+    t['_'] = rIdentifier;
+    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
+    t['$'] = rHex;
+    t['#'] = rCharCode;
+    t['\''] = rString;
+    t['{'] = rOpenBrace;
+    t['('] = rOpenParen;
+    t['/'] = rSlash;
+    t['.'] = rDot;
+    t[':'] = t['>'] = rColonGt;
+    t['<'] = rLess;
+    t['@'] = rAt;
+    t[';'] = rSemicolon;
+    t['|'] = rStray;
+    for (int c = 127; c <= 255; ++c) t[c] = rStray;
+    return t;
+}();
+
+constexpr const char* kKindNames[] = {"Asm",    "Comment", "Identifier", "Key",    "EndOfLine",
+                                      "Number", "Space",   "String",     "Symbol", "Unknown",
+                                      "Float",  "Hex",     "Directive",  "Char"};
+static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == TPascalHighlighter::kTokenKindCount);
+
+inline unsigned char At(const char* s, int i) {
+    return static_cast<unsigned char>(s[i]);
+}
+inline bool IsLineEnd(unsigned char c) {
+    return c == 0 || c == 10 || c == 13;
+}
+inline bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+inline bool IsLetter(unsigned char c) {
+    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+}
+inline bool IsHexDigit(unsigned char c) {
+    return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+
+}  // namespace
+
+// ----- construction --------------------------------------------------------------------------
+
+TPascalHighlighter::TPascalHighlighter() {
+    AsmAttri = NewAttribute("Assembler");
+    CommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
+    DirectiveAttri = NewAttribute("Preprocessor", clNone, clNone, fsItalic);
+    IdentifierAttri = NewAttribute("Identifier");
+    KeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
+    NumberAttri = NewAttribute("Number");
+    FloatAttri = NewAttribute("Float");
+    HexAttri = NewAttribute("Hexadecimal");
+    SpaceAttri = NewAttribute("Space");
+    StringAttri = NewAttribute("String");
+    CharAttri = NewAttribute("Character");
+    SymbolAttri = NewAttribute("Symbol");
+    BindAttributeChanges();
+
+    fKindAttri = {AsmAttri,    CommentAttri, IdentifierAttri, KeyAttri,    nullptr,
+                  NumberAttri, SpaceAttri,   StringAttri,     SymbolAttri, SymbolAttri,
+                  FloatAttri,  HexAttri,     DirectiveAttri,  CharAttri};
+    SetRange(TRangeState::NoRange);
+    SetDefaultFilter(kBuiltInFilter);
+}
+
+THighlighterAttributes* TPascalHighlighter::RoleAttribute(int role) const {
+    switch (role) {
+        case roleComment:
+            return CommentAttri;
+        case roleIdentifier:
+            return IdentifierAttri;
+        case roleKeyword:
+            return KeyAttri;
+        case roleString:
+            return StringAttri;
+        case roleWhitespace:
+            return SpaceAttri;
+        case roleSymbol:
+            return SymbolAttri;
+        default:
+            return nullptr;
+    }
+}
+
+TCharSet TPascalHighlighter::IdentifierSet() const {
+    return TCharSet::Range('0', '9') | TCharSet::Range('A', 'Z') | TCharSet::Of("_") |
+           TCharSet::Range('a', 'z') | TCharSet::Range(192, 214) | TCharSet::Range(216, 246) |
+           TCharSet::Range(248, 255);
+}
+
+std::string TPascalHighlighter::SampleText() const {
+    return "{ Syntax highlighting }\r\n"
+           "procedure TForm1.Button1Click(Sender: TObject);\r\n"
+           "var\r\n"
+           "  Number, I, X: Integer;\r\n"
+           "  S: string;\r\n"
+           "begin\r\n"
+           "  Number := 123456;\r\n"
+           "  S := 'The sum is' + #32 + IntToStr(Number);\r\n"
+           "  Caption := S;\r\n"
+           "  for I := 0 to Number do\r\n"
+           "  begin\r\n"
+           "    Inc(X, Round(1.5 * I));\r\n"
+           "    Dec(X, $FF);\r\n"
+           "  end;\r\n"
+           "  {$R+}\r\n"
+           "  asm\r\n"
+           "    MOV AX,1234H\r\n"
+           "    MOV Number,AX\r\n"
+           "  end;\r\n"
+           "  {$R-}\r\n"
+           "end;";
+}
+
+std::string_view TPascalHighlighter::TokenKindName(int kind) const {
+    if (kind < 0 || kind >= kTokenKindCount) return {};
+    return kKindNames[kind];
+}
+
+void TPascalHighlighter::ListUserSchemes(std::vector<std::string>& list) {
+    list.assign(1, "Standard");
+}
+
+bool TPascalHighlighter::ApplyUserScheme(int index) {
+    if (index != 0) return false;
+    for (int i = 0; i < AttributeCount(); ++i) {
+        THighlighterAttributes* a = AttributeAt(i);
+        a->SetBackground(a->BackgroundDefault());
+        a->SetForeground(a->ForegroundDefault());
+        a->SetStyle(a->StyleDefault());
+    }
+    return true;
+}
+
+void TPascalHighlighter::SetDelphiVersion(TDelphiVersion value) {
+    if (value == fDelphiVersion) return;
+    fDelphiVersion = value;
+    if (value <= dvDelphi2) fPackageSource = false;
+    NotifyChange(this);
+}
+
+void TPascalHighlighter::SetPackageSource(bool value) {
+    if (value == fPackageSource) return;
+    fPackageSource = value;
+    if (value && fDelphiVersion <= dvDelphi2) fDelphiVersion = dvDelphi3;
+    NotifyChange(this);
+}
+
+int TPascalHighlighter::KeywordHash(std::string_view word) {
+    return HashOf(word);
+}
+
+int TPascalHighlighter::TokenKindOf() const {
+    if (InRange(TRangeState::InAsm) && !fAsmStart && fTokenKind != int(TtkTokenKind::Comment) &&
+        fTokenKind != int(TtkTokenKind::EndOfLine) && fTokenKind != int(TtkTokenKind::Space) &&
+        fTokenKind != int(TtkTokenKind::Directive))
+        return int(TtkTokenKind::Asm);
+    return fTokenKind;
+}
+
+// ----- scanning ------------------------------------------------------------------------------
+
+void TPascalHighlighter::AdvanceToken() {
+    fAsmStart = false;
+    fTokenPos = fRun;
+    switch (static_cast<TRangeState>(fRange)) {
+        case TRangeState::InParenComment:
+        case TRangeState::InParenCommentInAsm:
+            ParenCommentContinuation();
+            return;
+        case TRangeState::InBraceComment:
+        case TRangeState::InBraceCommentInAsm:
+        case TRangeState::InDirective:
+        case TRangeState::InDirectiveInAsm:
+            BraceContinuation();
+            return;
+        default:
+            break;
+    }
+    const unsigned char c = At(fLine, fRun);
+    const char next = fLine[fRun + 1];
+    switch (kDispatch[c]) {
+        case rEndOfLine:
+        case rLineFeed:
+        case rCarriageReturn:
+            LineEndProc(c);
+            break;
+        case rSpace:
+            SpaceProc();
+            break;
+        case rIdentifier:
+            IdentifierProc();
+            break;
+        case rNumber:
+            NumberProc();
+            break;
+        case rHex:
+            SetKind(TtkTokenKind::Hex);
+            ++fRun;
+            while (IsHexDigit(At(fLine, fRun))) ++fRun;
+            break;
+        case rCharCode:
+            SetKind(TtkTokenKind::Char);
+            ++fRun;
+            while (IsHexDigit(At(fLine, fRun)) || fLine[fRun] == '$') ++fRun;
+            break;
+        case rString:
+            StringProc();
+            break;
+        case rOpenBrace: {
+            const bool inAsm = InRange(TRangeState::InAsm);
+            if (next == '$') {
+                SetRange(inAsm ? TRangeState::InDirectiveInAsm : TRangeState::InDirective);
+            } else {
+                SetRange(inAsm ? TRangeState::InBraceCommentInAsm : TRangeState::InBraceComment);
+            }
+            BraceContinuation();
+            break;
+        }
+        case rOpenParen:
+            OpenParenProc();
+            break;
+        case rSlash:
+            if (next == '/' && fDelphiVersion >= dvDelphi2) {
+                SetKind(TtkTokenKind::Comment);
+                while (!IsLineEnd(At(fLine, fRun))) ++fRun;
+            } else {
+                SetKind(TtkTokenKind::Symbol);
+                ++fRun;
+            }
+            break;
+        case rDot:
+            SetKind(TtkTokenKind::Symbol);
+            fRun += (next == '.' || next == ')') ? 2 : 1;
+            break;
+        case rColonGt:
+            SetKind(TtkTokenKind::Symbol);
+            fRun += next == '=' ? 2 : 1;
+            break;
+        case rLess:
+            SetKind(TtkTokenKind::Symbol);
+            fRun += (next == '=' || next == '>') ? 2 : 1;
+            break;
+        case rAt:
+            SetKind(TtkTokenKind::Symbol);
+            fRun += next == '@' ? 2 : 1;
+            break;
+        case rSemicolon:
+            SetKind(TtkTokenKind::Symbol);
+            ++fRun;
+            if (InRange(TRangeState::InProperty) || InRange(TRangeState::InExports))
+                SetRange(TRangeState::NoRange);
+            break;
+        case rStray:
+            SetKind(TtkTokenKind::Unknown);
+            fRun += (IsLeadByte(c) && next != 0) ? 2 : 1;
+            break;
+        default:
+            SetKind(TtkTokenKind::Symbol);
+            ++fRun;
+            break;
+    }
+}
+
+void TPascalHighlighter::LineEndProc(unsigned char c) {
+    if (c == 0) {
+        SetKind(TtkTokenKind::EndOfLine);
+        return;
+    }
+    SetKind(TtkTokenKind::Space);
+    ++fRun;
+    if (c == 13 && fLine[fRun] == '\n') ++fRun;
+}
+
+void TPascalHighlighter::SpaceProc() {
+    SetKind(TtkTokenKind::Space);
+    ++fRun;
+    for (;;) {
+        const unsigned char c = At(fLine, fRun);
+        if (c == 0 || c > 32 || c == 10 || c == 13) break;
+        ++fRun;
+    }
+}
+
+void TPascalHighlighter::IdentifierProc() {
+    const char* p = fLine + fRun;
+    int hash = 0;
+    int letters = 0;
+    for (unsigned char c = At(p, 0); IsLetter(c); c = At(p, ++letters)) hash += kHashValue[c];
+    // A digit or '_' right after the letters counts, so «End1» cannot match "End".
+    const unsigned char after = At(p, letters);
+    fToIdent = p;
+    fStringLen = letters + ((IsDigit(after) || after == '_') ? 1 : 0);
+    fRun += fStringLen;
+    while (kIdent[At(fLine, fRun)]) ++fRun;
+
+    SetKind(TtkTokenKind::Identifier);
+    if (hash >= kKeywordTableSize) return;
+    for (int s = kSlots.start[hash]; s < kSlots.start[hash + 1]; ++s) {
+        const int i = kSlots.order[s];
+        const Keyword& k = kKeywords[i];
+        if (!KeywordEqualsHashed(
+                std::string_view(k.word, static_cast<std::size_t>(kSlots.lengths[i])),
+                kHashValue.data()))
+            continue;
+        bool active = fDelphiVersion >= k.since;
+        switch (k.condition) {
+            case cAlways:
+                break;
+            case cPackage:
+                active = active && fPackageSource;
+                break;
+            case cProperty:
+                active = active && InRange(TRangeState::InProperty);
+                break;
+            case cPropertyOrExports:
+                active =
+                    active && (InRange(TRangeState::InProperty) || InRange(TRangeState::InExports));
+                break;
+            case cExports:
+                active = active && InRange(TRangeState::InExports);
+                break;
+        }
+        if (!active) return;
+        SetKind(TtkTokenKind::Key);
+        switch (k.action) {
+            case aNone:
+                break;
+            case aEnd:
+                SetRange(TRangeState::NoRange);
+                break;
+            case aAsm:
+                SetRange(TRangeState::InAsm);
+                fAsmStart = true;
+                break;
+            case aProperty:
+                SetRange(TRangeState::InProperty);
+                break;
+            case aExports:
+                SetRange(TRangeState::InExports);
+                break;
+        }
+        return;
+    }
+}
+
+void TPascalHighlighter::NumberProc() {
+    SetKind(TtkTokenKind::Number);
+    ++fRun;
+    for (;; ++fRun) {
+        const unsigned char c = At(fLine, fRun);
+        if (IsDigit(c)) continue;
+        if (c == '.') {
+            if (fLine[fRun + 1] == '.') break;
+            SetKind(TtkTokenKind::Float);
+        } else if (c == 'E' || c == 'e') {
+            SetKind(TtkTokenKind::Float);
+        } else if (c == '+' || c == '-') {
+            const char prev = fLine[fRun - 1];
+            if (fTokenKind != int(TtkTokenKind::Float) || (prev != 'E' && prev != 'e')) break;
+        } else {
+            break;
+        }
+    }
+}
+
+void TPascalHighlighter::StringProc() {
+    SetKind(TtkTokenKind::String);
+    ++fRun;
+    for (;;) {
+        const unsigned char c = At(fLine, fRun);
+        if (IsLineEnd(c)) return;
+        if (c == '\'') {
+            if (fLine[fRun + 1] != '\'') {
+                ++fRun;
+                return;
+            }
+            ++fRun;  // a doubled quote stands for one quote
+        }
+        ++fRun;
+    }
+}
+
+void TPascalHighlighter::BraceContinuation() {
+    const unsigned char first = At(fLine, fRun);
+    if (IsLineEnd(first)) {
+        LineEndProc(first);
+        return;
+    }
+    const bool directive =
+        InRange(TRangeState::InDirective) || InRange(TRangeState::InDirectiveInAsm);
+    SetKind(directive ? TtkTokenKind::Directive : TtkTokenKind::Comment);
+    for (;;) {
+        const unsigned char c = At(fLine, fRun);
+        if (IsLineEnd(c)) return;
+        ++fRun;
+        if (c == '}') {
+            const bool inAsm =
+                InRange(TRangeState::InBraceCommentInAsm) || InRange(TRangeState::InDirectiveInAsm);
+            SetRange(inAsm ? TRangeState::InAsm : TRangeState::NoRange);
+            return;
+        }
+    }
+}
+
+void TPascalHighlighter::OpenParenProc() {
+    const char next = fLine[fRun + 1];
+    if (next == '*') {
+        SetRange(InRange(TRangeState::InAsm) ? TRangeState::InParenCommentInAsm
+                                             : TRangeState::InParenComment);
+        SetKind(TtkTokenKind::Comment);
+        fRun += 2;
+        if (!IsLineEnd(At(fLine, fRun))) ParenCommentScan();
+    } else {
+        SetKind(TtkTokenKind::Symbol);
+        fRun += next == '.' ? 2 : 1;
+    }
+}
+
+// From the scan position to just after the first "*)" or to the end of the line.
+void TPascalHighlighter::ParenCommentScan() {
+    for (;;) {
+        const unsigned char c = At(fLine, fRun);
+        if (IsLineEnd(c)) return;
+        if (c == '*' && fLine[fRun + 1] == ')') {
+            fRun += 2;
+            SetRange(InRange(TRangeState::InParenCommentInAsm) ? TRangeState::InAsm
+                                                               : TRangeState::NoRange);
+            return;
+        }
+        ++fRun;
+    }
+}
+
+void TPascalHighlighter::ParenCommentContinuation() {
+    const unsigned char first = At(fLine, fRun);
+    if (IsLineEnd(first)) {
+        LineEndProc(first);
+        return;
+    }
+    SetKind(TtkTokenKind::Comment);
+    ParenCommentScan();
+}
+
+}  // namespace hl

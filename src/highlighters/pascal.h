@@ -1,0 +1,141 @@
+// Object Pascal: case-insensitive keywords, some only in a context (property declarations,
+// exports clauses), from a language version on or in package sources; "{$" directives; brace
+// and parenthesis comments across lines; inline assembler blocks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "highlighters/highlighter.h"
+
+namespace hl {
+
+class TPascalHighlighter : public TCustomHighlighter {
+  public:
+    enum class TtkTokenKind : int {
+        Asm = 0,
+        Comment = 1,
+        Identifier = 2,
+        Key = 3,
+        EndOfLine = 4,
+        Number = 5,
+        Space = 6,
+        String = 7,
+        Symbol = 8,
+        Unknown = 9,
+        Float = 10,
+        Hex = 11,
+        Directive = 12,
+        Char = 13,
+    };
+    static constexpr int kTokenKindCount = 14;
+
+    enum class TRangeState : std::uint8_t {
+        InParenComment = 1,
+        InParenCommentInAsm = 2,
+        InAsm = 3,
+        InBraceComment = 4,
+        InBraceCommentInAsm = 5,
+        InProperty = 6,
+        InExports = 7,
+        InDirective = 8,
+        InDirectiveInAsm = 9,
+        NoRange = 10,
+    };
+
+    enum TDelphiVersion : int {
+        dvDelphi1,
+        dvDelphi2,
+        dvDelphi3,
+        dvDelphi4,
+        dvDelphi5,
+        dvDelphi6,
+        dvDelphi7,
+        dvDelphi8,
+        dvDelphi2005,
+    };
+
+    static constexpr const char* kBuiltInFilter =
+        "Pascal Files (*.pas;*.pp;*.dpr;*.dpk;*.inc)|*.pas;*.pp;*.dpr;*.dpk;*.inc";
+    // Hashes from here on are never keywords.
+    static constexpr int kKeywordTableSize = 192;
+
+    TPascalHighlighter();
+
+    const char* ClassName() const override { return "TPascalHighlighter"; }
+
+    THighlighterAttributes* RoleAttribute(int role) const override;
+    TCharSet IdentifierSet() const override;
+    std::string SampleText() const override;
+    bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }
+    std::string LanguageTitle() const override { return "Object Pascal"; }
+    THighlighterFeatures FeatureSet() const override {
+        return hcUserSchemes | hcRegistryPersistence;
+    }
+    // One scheme, "Standard": the colours and styles the highlighter started with.
+    void ListUserSchemes(std::vector<std::string>& list) override;
+    bool ApplyUserScheme(int index) override;
+
+    void AdvanceToken() override;
+    bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
+    // Inside assembler code every token but comments, spaces and directives is reported as Asm.
+    int TokenKindOf() const override;
+    THighlighterAttributes* TokenAttribute() const override { return fKindAttri[TokenKindOf()]; }
+    std::uintptr_t SaveRange() const override { return fRange; }
+    void RestoreRange(std::uintptr_t value) override {
+        fRange = static_cast<std::uint8_t>(value & 0xFF);
+    }
+    void ClearRange() override { fRange = std::uint8_t(TRangeState::NoRange); }
+    std::string_view TokenKindName(int kind) const override;
+
+    TRangeState Range() const { return static_cast<TRangeState>(fRange); }
+
+    // The language version whose keywords and comment forms are recognised. Changing it asks
+    // attached editors to rescan; Delphi 1 and 2 know no packages.
+    TDelphiVersion DelphiVersion() const { return fDelphiVersion; }
+    void SetDelphiVersion(TDelphiVersion value);
+    // Whether "package", "contains" and "requires" are keywords.
+    bool PackageSource() const { return fPackageSource; }
+    void SetPackageSource(bool value);
+
+    // Keyword hash of the letters at the start of `word`.
+    static int KeywordHash(std::string_view word);
+
+    THighlighterAttributes* AsmAttri;
+    THighlighterAttributes* CommentAttri;
+    THighlighterAttributes* DirectiveAttri;
+    THighlighterAttributes* IdentifierAttri;
+    THighlighterAttributes* KeyAttri;
+    THighlighterAttributes* NumberAttri;
+    THighlighterAttributes* FloatAttri;
+    THighlighterAttributes* HexAttri;
+    THighlighterAttributes* SpaceAttri;
+    THighlighterAttributes* StringAttri;
+    THighlighterAttributes* CharAttri;
+    THighlighterAttributes* SymbolAttri;
+
+  private:
+    void IdentifierProc();
+    void NumberProc();
+    void StringProc();
+    void BraceContinuation();
+    void ParenCommentScan();
+    void ParenCommentContinuation();
+    void OpenParenProc();
+    void SpaceProc();
+    void LineEndProc(unsigned char c);
+
+    void SetKind(TtkTokenKind k) { fTokenKind = static_cast<int>(k); }
+    void SetRange(TRangeState r) { fRange = static_cast<std::uint8_t>(r); }
+    bool InRange(TRangeState r) const { return fRange == static_cast<std::uint8_t>(r); }
+
+    std::array<THighlighterAttributes*, kTokenKindCount> fKindAttri{};
+    TDelphiVersion fDelphiVersion = dvDelphi2005;
+    bool fPackageSource = true;
+    bool fAsmStart = false;  // the current token is the "asm" that opened assembler code
+};
+
+}  // namespace hl
