@@ -6,6 +6,7 @@
 // is split at '\n' into lines (NUL, CR and every other byte stay inside the lines). A line
 // that starts with 0x01 takes its starting range from its next byte instead of the previous
 // line's range.
+// QP_FUZZ_LANGS (comma-separated short names) restricts the languages.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,11 +33,25 @@ struct Pair {
     std::unique_ptr<hl::TCustomHighlighter> check;  // rescans single lines from saved ranges
 };
 
+// QP_FUZZ_LANGS=html,css limits the run to those languages.
+bool Selected(std::string_view name) {
+    const char* env = std::getenv("QP_FUZZ_LANGS");
+    if (!env || !*env) return true;
+    std::string_view list = env;
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        if (list.substr(0, comma) == name) return true;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
 std::vector<Pair>& Instances() {
     static std::vector<Pair> all = [] {
         std::vector<Pair> v;
         for (const hl::TLanguage& l : hl::Languages())
-            v.push_back({l.Class.Create(), l.Class.Create()});
+            if (Selected(l.Name)) v.push_back({l.Class.Create(), l.Class.Create()});
         return v;
     }();
     return all;
