@@ -1,0 +1,109 @@
+// The token dump tool: line splitting, escaping, range rows and its errors.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class HlDump : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* dir = std::getenv("QP_PROGRAM_DIR");
+        if (dir) tool_ = fs::path(dir) / ".." / "out" / "hl-dump";
+        if (!dir || !fs::exists(tool_)) GTEST_SKIP() << "hl-dump not built";
+        tmp_ = fs::temp_directory_path() / ("hl_dump_test_" + std::to_string(::getpid()));
+        fs::create_directories(tmp_);
+    }
+    void TearDown() override {
+        if (!tmp_.empty()) fs::remove_all(tmp_);
+    }
+
+    fs::path Write(const std::string& name, const std::string& bytes) {
+        const fs::path p = tmp_ / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+
+    // Runs the tool; returns stdout, sets the exit code.
+    std::string Run(const std::string& args, int* code) {
+        const std::string cmd = tool_.string() + " " + args + " 2>/dev/null";
+        std::FILE* p = ::popen(cmd.c_str(), "r");
+        std::string out;
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        const int status = ::pclose(p);
+        *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return out;
+    }
+
+    fs::path tool_;
+    fs::path tmp_;
+};
+
+TEST_F(HlDump, SplitsMixedLineBreaksAndCarriesRanges) {
+    // CR LF, CR and LF; the final line break adds no empty line.
+    const fs::path f = Write("a.html", "<!-- a\r\nb -->\r<p>\n");
+    int code = 0;
+    const std::string out = Run("--lang html " + f.string(), &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out,
+              "0\t0\tComment\t<!--\n"
+              "0\t4\tComment\t a\n"
+              "0\trange\t1\n"
+              "1\t0\tComment\tb -->\n"
+              "1\trange\t4\n"
+              "2\t0\tSymbol\t<\n"
+              "2\t1\tKey\tp\n"
+              "2\t2\tSymbol\t>\n"
+              "2\trange\t4\n");
+}
+
+TEST_F(HlDump, EscapesTextAndPrintsAttributeNames) {
+    const fs::path f = Write("b.css", "a\\b\t{");
+    int code = 0;
+    EXPECT_EQ(Run("--lang css " + f.string(), &code),
+              "0\t0\tKey\ta\\\\b\n"
+              "0\t3\tSpace\t\\t\n"
+              "0\t4\tSymbol\t{\n"
+              "0\trange\t2\n");
+    EXPECT_EQ(Run("--attr --lang css " + f.string(), &code),
+              "0\t0\tReserved Word\ta\\\\b\n"
+              "0\t3\tSpace\t\\t\n"
+              "0\t4\tSymbol\t{\n"
+              "0\trange\t2\n");
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(HlDump, EmptyLinesAndNulInsideALine) {
+    const fs::path f = Write("c.html", std::string("\n\nx\0y\n", 6));
+    int code = 0;
+    EXPECT_EQ(Run("--lang html " + f.string(), &code),
+              "0\trange\t4\n"
+              "1\trange\t4\n"
+              "2\t0\tText\tx\n"
+              "2\trange\t4\n");
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(HlDump, ErrorsExitWithTwo) {
+    const fs::path f = Write("d.html", "x");
+    int code = 0;
+    const std::string cases[] = {"--lang klingon " + f.string(),
+                                 "--lang html " + (tmp_ / "missing").string(),
+                                 "--lang html " + tmp_.string(), "--lang html", f.string()};
+    for (const std::string& args : cases) {
+        EXPECT_EQ(Run(args, &code), "") << args;
+        EXPECT_EQ(code, 2) << args;
+    }
+}
+
+}  // namespace
