@@ -536,6 +536,18 @@ void TfrmViewer::keyPressEvent(QKeyEvent* e) {
     QMainWindow::keyPressEvent(e);
 }
 
+// ---- Program start ----------------------------------------------------------------
+
+TfrmViewer* StartQuillpad(const QString& argument) {
+    app::StartArgument = argument;
+    if (!argument.isEmpty()) platform::SetApplicationTitle(QStringLiteral("Corvane"));
+    auto* window = new TfrmViewer;
+    frmViewer = window;
+    window->show();
+    if (!argument.isEmpty()) window->OpenStartFile(argument);
+    return window;
+}
+
 // ---- Splitter bar --------------------------------------------------------------------
 
 TSplitterBar::TSplitterBar(QWidget* parent) : QWidget(parent) {

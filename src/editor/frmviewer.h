@@ -311,6 +311,11 @@ private:
     bool ending_ = false;  // the program is ending: closing windows asks nothing more
 };
 
+// Program start after the application object exists: creates the main window
+// `frmViewer` for the first command-line argument ("" for none), shows it and
+// loads the file into both panes.
+TfrmViewer* StartQuillpad(const QString& argument);
+
 // The splitter between the upper and the lower pane: a 4-pixel bar whose
 // dragging changes the upper pane's height.
 #include <QWidget>

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <ctime>
@@ -16,7 +17,8 @@ class FirstPaintReporter : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Paint && !done_) {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (e->type() == QEvent::Paint && !done_ && frmViewer && widget && widget->window() == frmViewer) {
             done_ = true;
             // Report after the paint event has been handled.
             QTimer::singleShot(0, [] {
@@ -45,12 +47,10 @@ int main(int argc, char** argv) {
 
     // Only the first argument counts; further ones are ignored.
     const QStringList arguments = QCoreApplication::arguments();
-    app::StartArgument = arguments.size() > 1 ? arguments.at(1) : QString();
-
-    if (!app::StartArgument.isEmpty()) platform::SetApplicationTitle(QStringLiteral("Corvane"));
-    frmViewer = new TfrmViewer;
-    if (qEnvironmentVariableIsSet("QP_REPORT_FIRST_PAINT")) frmViewer->installEventFilter(new FirstPaintReporter(frmViewer));
-    frmViewer->show();
-    if (!app::StartArgument.isEmpty()) frmViewer->OpenStartFile(app::StartArgument);
+    if (qEnvironmentVariableIsSet("QP_REPORT_FIRST_PAINT")) {
+        // The window does not exist yet: watch for the first window painted.
+        application.installEventFilter(new FirstPaintReporter(&application));
+    }
+    StartQuillpad(arguments.size() > 1 ? arguments.at(1) : QString());
     return application.exec();
 }

@@ -43,7 +43,7 @@ QString ApplicationTitle() {
 }
 
 void SetApplicationTitle(const QString& title) {
-    TitleValue() = title.isNull() ? QStringLiteral("") : title;
+    TitleValue() = title.isNull() ? DefaultTitle() : title;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isWindow()) w->setWindowIconText(TitleValue());

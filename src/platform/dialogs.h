@@ -14,7 +14,7 @@ namespace platform {
 // The program's taskbar title: one value per process, shown as the icon text of
 // every window and as the caption of message boxes. Until it is set it is the
 // program file's name without extension, every letter after the first in lower
-// case.
+// case. A null string puts that default back.
 QString ApplicationTitle();
 void SetApplicationTitle(const QString& title);
 

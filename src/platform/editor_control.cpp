@@ -76,6 +76,8 @@ void EditorControl::ApplyPaneColours() {
     if (pane_ == Pane::Lower) {
         setCaretLineVisible(true);
         setCaretLineBackgroundColor(kLowerCaretLine);
+        // Shown also while another control has the focus.
+        SendScintilla(SCI_SETCARETLINEVISIBLEALWAYS, 1);
         setMarginsBackgroundColor(kTeal);
         setMarginsForegroundColor(Qt::white);
         setEdgeMode(EdgeNone);

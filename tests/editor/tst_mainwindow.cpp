@@ -1,0 +1,400 @@
+#include "editor/app_state.h"
+#include "editor/frmviewer.h"
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/editor_control.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+// Records every dialog instead of showing it; questions get a fixed answer.
+struct Dialogs {
+    QStringList questions, messages, errors;
+    bool answerYes = false;
+    QString saveName;  // what the save dialog "returns"; empty = cancelled
+    int saveDialogs = 0;
+
+    platform::DialogHooks Hooks() {
+        platform::DialogHooks h;
+        h.askYesNo = [this](const QString& caption, const QString& text) {
+            questions << caption + QLatin1Char('|') + text;
+            return answerYes;
+        };
+        h.message = [this](const QString&, const QString& text) { messages << text; };
+        h.error = [this](const QString&, const QString& text) { errors << text; };
+        h.openFileName = [](const QString&, const QStringList&) { return QString(); };
+        h.saveFileName = [this](const QString&, const QStringList&) {
+            ++saveDialogs;
+            return saveName;
+        };
+        return h;
+    }
+};
+
+QString CheckedHighlighting(TfrmViewer* w) {
+    QString checked;
+    for (QAction* a : w->Syntaxhighlighting1->actions())
+        if (a->isChecked()) checked += a->objectName();
+    return checked;
+}
+
+class Thrower : public QObject {
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) throw std::runtime_error("Fehler im Befehl");
+        return QObject::event(e);
+    }
+};
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    Dialogs dialogs;
+    std::unique_ptr<platform::ScopedDialogHooks> hooks;
+    QList<QPointer<TfrmViewer>> windows;
+
+    QString Put(const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write test file");
+        f.write(bytes);
+        return f.fileName();
+    }
+    TfrmViewer* Start(const QString& argument) {
+        TfrmViewer* w = StartQuillpad(argument);
+        windows << w;
+        return w;
+    }
+    bool Ended() const { return app::Ending; }
+
+private slots:
+    void init() {
+        dialogs = Dialogs();
+        hooks = std::make_unique<platform::ScopedDialogHooks>(dialogs.Hooks());
+        app::Ending = false;
+        DocumentModified = false;
+        platform::SetApplicationTitle(QString());
+        QDir::setCurrent(dir.path());
+    }
+    void cleanup() {
+        app::Ending = true;  // close without questions
+        for (const QPointer<TfrmViewer>& w : windows)
+            if (w) delete w.data();
+        windows.clear();
+        hooks.reset();
+    }
+
+    void menuItems_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<bool>("checked");
+        struct Row {
+            const char *name, *caption, *shortcut;
+            bool checked;
+        };
+        const Row rows[] = {
+            {"mnuNew", "&Neu", "Ctrl+D", false},
+            {"mnuOpen", "&Öffnen ...", "Ctrl+O", false},
+            {"mnuSaveAs", "Speichern &als ...", "", false},
+            {"mnuSave", "&Speichern", "Ctrl+S", false},
+            {"mnuPrint", "&Drucken ...", "Ctrl+P", false},
+            {"mnuEnde", "&Ende", "F4", false},
+            {"mnuUndo", "&Rückgängig", "Ctrl+U", false},
+            {"mnuRedo", "&Wiederherstellen", "Ctrl+R", false},
+            {"mnuCut", "&Auschneiden", "Ctrl+X", false},
+            {"mnuCopy", "&Kopieren", "Ctrl+B", false},
+            {"mnuPaste", "&Einfügen", "Ctrl+V", false},
+            {"mnuAllesMarkieren", "Alles &markieren", "Ctrl+Q", false},
+            {"mnuSuchen", "&Suchen ...", "Ctrl+F", false},
+            {"mnuBracket", "&Zusammenhängende Klammern suchen", "F5", false},
+            {"mnuIE", "&Als Quelltexteditor für Internet Explorer setzen", "Ctrl+Shift+F2", false},
+            {"mnuWordwrap", "Zeilenumbruch", "", false},
+            {"mnuPfadName", "Kompletten Pfad und Name in &Taskleiste", "", false},
+            {"mnuPHP", "PHP", "Ctrl+F1", false},
+            {"mnuHTML", "HTML", "Ctrl+F2", false},
+            {"mnuSQL", "SQL", "Ctrl+F3", false},
+            {"mnuJavaScript", "JavaScript", "Ctrl+F4", false},
+            {"mnuPerl", "Perl", "Ctrl+F5", false},
+            {"mnuCSS", "CSS", "Ctrl+F6", false},
+            {"mnuCPP", "C++", "Ctrl+F7", false},
+            {"mnuPascal", "Pascal", "Ctrl+F8", false},
+            {"mnuBasic", "Basic", "Ctrl+F9", false},
+            {"mnuJava", "Java", "Ctrl+F10", false},
+            {"mnuText", "kein", "Ctrl+F11", true},  // ticked by the set-up without an argument
+            {"mnuCompleterKeine", "keine", "", true},
+            {"mnuCompleterPHP", "PHP", "", false},
+            {"mnuCompleterHTML", "HTML", "", false},
+            {"mnuFontCourier", "Courier New", "", true},
+            {"mnuFontLucida", "Lucida Console", "", false},
+            {"mnuFontPlus", "Größer", "Shift+F1", false},
+            {"mnuFontMinus", "Kleiner", "Shift+F2", false},
+            {"mnuFensterSplit", "Fenster &teilen", "Ctrl+W", false},
+            {"mnuAktualisieren", "&Oberes Fenster aktualisieren", "Ctrl+A", false},
+            {"mnuFensterNew", "&Neues Fenster", "Ctrl+N", false},
+            {"mnuZeilennummern", "Zeilennummern aus/ein", "", true},
+            {"mnuHilfe", "&Hilfe", "F1", false},
+            {"mnuTavrel", "Info ...", "", false},
+        };
+        for (const Row& r : rows)
+            QTest::newRow(r.name) << QString::fromUtf8(r.name) << QString::fromUtf8(r.caption)
+                                  << QString::fromUtf8(r.shortcut) << r.checked;
+    }
+    void menuItems() {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, shortcut);
+        QFETCH(bool, checked);
+        TfrmViewer* w = Start(QString());
+        auto* item = w->findChild<QAction*>(name);
+        QVERIFY2(item, qPrintable(name));
+        QCOMPARE(item->text(), caption);
+        QCOMPARE(item->shortcut().toString(QKeySequence::PortableText), shortcut);
+        QCOMPARE(item->isChecked(), checked);
+    }
+
+    void menuStructure() {
+        TfrmViewer* w = Start(QString());
+        QStringList top;
+        for (QAction* a : w->menuBar()->actions()) top << a->text();
+        QCOMPARE(top, (QStringList{"&Datei", "&Bearbeiten", "F&unktionen", "&Plugins", "&Fenster", "&Hilfe"}));
+        auto names = [](QMenu* m) {
+            QStringList n;
+            for (QAction* a : m->actions()) n << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+            return n;
+        };
+        QCOMPARE(names(w->Datei1), (QStringList{"mnuNew", "mnuOpen", "mnuSaveAs", "mnuSave", "mnuPrint", "-", "mnuEnde"}));
+        QCOMPARE(names(w->mnuFunktionen),
+                 (QStringList{"mnuSuchen", "mnuBracket", "mnuIE", "mnuWordwrap", "mnuPfadName", "Syntaxhighlighting1",
+                              "mnuComplete", "mnuSchriftart", "mnuFontsize"}));
+        QCOMPARE(w->Syntaxhighlighting1->title(), QStringLiteral("&Syntaxhighlighting"));
+        QCOMPARE(w->mnuComplete->title(), QStringLiteral("&Code-Vervollständigung"));
+        QCOMPARE(w->mnuSchriftart->title(), QStringLiteral("Schrift&art"));
+        QCOMPARE(w->mnuFontsize->title(), QStringLiteral("S&chriftgröße"));
+        QCOMPARE(w->mnuInfo->title(), QStringLiteral("&Hilfe"));
+    }
+
+    void startWithoutArgument() {
+        TfrmViewer* w = Start(QString());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Corvane 0.1"));
+        // The program file name without extension; only letters after the first are lowered.
+        QCOMPARE(platform::ApplicationTitle(), QStringLiteral("tst_mainwindow"));
+        QCOMPARE(CheckedHighlighting(w), QStringLiteral("mnuText"));
+        QCOMPARE(w->pageEditor->currentWidget(), w->tabCode);
+        QVERIFY(!DocumentModified);
+        QVERIFY(w->synDoc->isVisible());
+        QVERIFY(w->VSplitter->isVisible());
+        QVERIFY(!w->synMirror->isVisible());
+        QVERIFY(!w->pageUnten->isVisible());
+        QCOMPARE(w->geometry().size(), QSize(800, 600));
+        QStringList pages;
+        for (int i = 0; i < w->pageEditor->count(); ++i) pages << w->pageEditor->tabText(i);
+        QCOMPARE(pages, (QStringList{"Code", "Vorschau", "Bildviewer"}));
+        // Start-up never starts the web engine.
+        QVERIFY(!w->webBrowserCreated());
+    }
+
+    void startWithFile_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("checked");
+        QTest::addColumn<bool>("splitter");
+        QTest::newRow("php") << "index.php" << "index.php" << "mnuPHP" << true;
+        // A Windows path: the title is what follows the last backslash.
+        QTest::newRow("backslashes") << "C:\\web\\index.php" << "index.php" << "mnuPHP" << true;
+        QTest::newRow("upper case") << "REPORT.HTML" << "REPORT.HTML" << "mnuHTML" << true;
+        QTest::newRow("vbs at start-up") << "script.vbs" << "script.vbs" << "mnuBasic" << true;
+        QTest::newRow("ending not extension") << "apl" << "apl" << "mnuPerl" << true;
+        QTest::newRow("css keeps the splitter hidden") << "site.css" << "site.css" << "mnuCSS" << false;
+        QTest::newRow("plain") << "notes.txt" << "notes.txt" << "mnuText" << true;
+        QTest::newRow("bracket rule") << "Seite[2]" << "Seite[2]" << "mnuHTML" << true;
+        QTest::newRow("bracket after php") << "x.php[1]" << "x.php[1]" << "mnuHTML" << true;
+    }
+    void startWithFile() {
+        QFETCH(QString, argument);
+        QFETCH(QString, title);
+        QFETCH(QString, checked);
+        QFETCH(bool, splitter);
+        const QByteArray text("<?php\r\necho 1;\r\n");
+        Put(argument, text);
+        TfrmViewer* w = Start(argument);
+        QCOMPARE(w->windowTitle(), argument);
+        QCOMPARE(platform::ApplicationTitle(), title);
+        QCOMPARE(w->windowIconText(), title);
+        QCOMPARE(CheckedHighlighting(w), checked);
+        QCOMPARE(w->VSplitter->isVisible(), splitter);
+        QCOMPARE(w->synDoc->TextBytes(), text);
+        QCOMPARE(w->synMirror->TextBytes(), text);
+        QCOMPARE(w->pageEditor->currentWidget(), w->tabCode);
+        QVERIFY(!DocumentModified);
+        QVERIFY(dialogs.messages.isEmpty());
+    }
+
+    void startWithPicture() {
+        QImage image(4, 3, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(dir.filePath("bild.bmp"), "BMP"));
+        TfrmViewer* w = Start(QStringLiteral("bild.bmp"));
+        QCOMPARE(w->pageEditor->currentWidget(), w->tabBildviewer);
+        QCOMPARE(CheckedHighlighting(w), QString());
+        QVERIFY(!w->VSplitter->isVisible());
+        QVERIFY(w->imgView->isVisible());
+    }
+
+    void startWithMissingFile() {
+        TfrmViewer* w = Start(QStringLiteral("fehlt/missing.php"));
+        QCOMPARE(dialogs.messages, QStringList{"fehlt/missing.php kann nicht geöffnet werden!"});
+        QCOMPARE(w->windowTitle(), QStringLiteral("Corvane 0.1"));
+        QVERIFY(w->isVisible());
+        // The type chosen by the set-up stays.
+        QCOMPARE(CheckedHighlighting(w), QStringLiteral("mnuPHP"));
+        QCOMPARE(platform::ApplicationTitle(), QStringLiteral("missing.php"));
+    }
+
+    void taskbarTitleToggle() {
+        Put("a.txt", "x");
+        const QString path = QStringLiteral("C:\\daten\\a.txt");
+        Put(path, "x");
+        TfrmViewer* w = Start(path);
+        QCOMPARE(platform::ApplicationTitle(), QStringLiteral("a.txt"));
+        w->mnuPfadName->trigger();
+        QCOMPARE(platform::ApplicationTitle(), path);
+        QVERIFY(w->mnuPfadName->isChecked());
+        w->mnuPfadName->trigger();
+        QCOMPARE(platform::ApplicationTitle(), QStringLiteral("a.txt"));
+        QVERIFY(!w->mnuPfadName->isChecked());
+        TfrmViewer::SetTaskbarTitle(QStringLiteral("/home/u/b.php"), false);
+        QCOMPARE(platform::ApplicationTitle(), QStringLiteral("b.php"));
+    }
+
+    void typingSetsModifiedLoadingDoesNot() {
+        TfrmViewer* w = Start(Put("t.txt", "abc"));
+        QVERIFY(!DocumentModified);
+        w->synMirror->SetTextBytes("whole text");
+        QVERIFY(!DocumentModified);
+        QTest::keyClicks(w->synMirror, "x");
+        QVERIFY(DocumentModified);
+        DocumentModified = false;
+        QTest::keyClicks(w->synDoc, "y");
+        QVERIFY(DocumentModified);
+    }
+
+    void ending_data() {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<bool>("answerYes");
+        QTest::addColumn<QString>("saveName");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("unchanged") << false << false << QString() << false << true;
+        QTest::newRow("changed, No") << true << false << QString() << true << true;
+        // Yes on a new document: the save dialog; cancelled, the program stays.
+        QTest::newRow("changed, Yes, dialog cancelled") << true << true << QString() << true << false;
+        QTest::newRow("changed, Yes, saved") << true << true << QStringLiteral("saved.txt") << true << true;
+    }
+    void ending() {
+        QFETCH(bool, modified);
+        QFETCH(bool, answerYes);
+        QFETCH(QString, saveName);
+        QFETCH(bool, asks);
+        QFETCH(bool, ends);
+        dialogs.answerYes = answerYes;
+        dialogs.saveName = saveName.isEmpty() ? QString() : dir.filePath(saveName);
+        TfrmViewer* w = Start(QString());
+        QPointer<TfrmViewer> guard(w);
+        if (modified) QTest::keyClicks(w->synDoc, "neu");
+        QCOMPARE(DocumentModified, modified);
+        w->mnuEnde->trigger();
+        QCOMPARE(dialogs.questions.size(), asks ? 1 : 0);
+        if (asks) QCOMPARE(dialogs.questions.first(), QStringLiteral("HINWEIS|Datei geändert - speichern ?"));
+        QCOMPARE(Ended(), ends);
+        QCOMPARE(!guard || !guard->isVisible(), ends);
+        if (!saveName.isEmpty()) QCOMPARE(QFile(dir.filePath(saveName)).exists(), true);
+        if (!ends) QCOMPARE(w->synDoc->text(), QStringLiteral("neu"));
+    }
+
+    void closingAnyWindowEndsAndAsksOnce() {
+        TfrmViewer* first = Start(QString());
+        auto* second = new TfrmViewer;
+        windows << second;
+        second->show();
+        QTest::keyClicks(first->synDoc, "x");
+        dialogs.answerYes = false;
+        QVERIFY(second->close());
+        QCOMPARE(dialogs.questions.size(), 1);
+        QVERIFY(Ended());
+        QVERIFY(windows[0].isNull() || !windows[0]->isVisible());
+    }
+
+    void escapeOnTheWindowEndsButNotInAPane() {
+        TfrmViewer* w = Start(Put("e.txt", "abc"));
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->synDoc->setFocus();
+        QTest::keyClick(w->synDoc, Qt::Key_Escape);
+        QVERIFY(!Ended());
+        w->synDoc->clearFocus();
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(Ended());
+    }
+
+    void menuShortcutsWinOverThePane() {
+        TfrmViewer* w = Start(Put("k.txt", "line\r\n"));
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->synDoc->setFocus();
+        QCOMPARE(CheckedHighlighting(w), QStringLiteral("mnuText"));
+        // Ctrl+F1 is the pane's context help, but the menu wins.
+        QTest::keyClick(w->synDoc, Qt::Key_F1, Qt::ControlModifier);
+        QCOMPARE(CheckedHighlighting(w), QStringLiteral("mnuPHP"));
+        QTest::keyClick(w->synDoc, Qt::Key_F2, Qt::ControlModifier);
+        QCOMPARE(CheckedHighlighting(w), QStringLiteral("mnuHTML"));
+        // Scintilla binds Ctrl+D to duplicating the line; here it is "&Neu".
+        QSignalSpy spy(w->mnuNew, &QAction::triggered);
+        QTest::keyClick(w->synDoc, Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(w->synDoc->TextBytes() != QByteArray("line\r\nline\r\n"));
+        // F4 ends the program from inside the pane.
+        QTest::keyClick(w->synDoc, Qt::Key_F4);
+        QVERIFY(Ended());
+    }
+
+    void resizeClosesTheSplitView() {
+        TfrmViewer* w = Start(Put("r.txt", "abc"));
+        w->synMirror->show();
+        w->SetMirrorHeight(120);
+        QCOMPARE(w->mirrorHeight(), 120);
+        w->resize(700, 500);
+        QCOMPARE(w->mirrorHeight(), 0);
+    }
+
+    void uncaughtErrorShowsTheErrorBoxAndGoesOn() {
+        Thrower thrower;
+        QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs.errors, QStringList{"Fehler im Befehl"});
+    }
+};
+
+int main(int argc, char** argv) {
+    platform::PrepareApplicationStart();
+    platform::Application app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"

@@ -1,0 +1,201 @@
+#include "platform/editor_control.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using platform::EditorControl;
+using platform::LineBreak;
+using platform::TextEncoding;
+
+namespace {
+
+void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString()) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
+}
+
+void Type(QWidget* w, const QString& text) {
+    for (QChar c : text) Key(w, c.unicode() == ' ' ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier, QString(c));
+}
+
+class EditorControlTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    EditorControl pane{EditorControl::Pane::Lower};
+    int changes = 0;
+
+    void SetUp() override {
+        QObject::connect(&pane, &EditorControl::Changed, [this] { ++changes; });
+    }
+    QString Put(const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+    QByteArray Get(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    long Send(unsigned msg, unsigned long w = 0, long l = 0) { return pane.SendScintilla(msg, w, l); }
+    void CaretTo(long line, long column) { Send(QsciScintillaBase::SCI_GOTOPOS, Send(QsciScintillaBase::SCI_FINDCOLUMN, line, column)); }
+};
+
+}  // namespace
+
+TEST_F(EditorControlTest, OnlyEditsInTheHistoryFireTheChangeEvent) {
+    const QString file = Put("a.txt", "one\r\ntwo\r\n");
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        bool fires;
+    };
+    const Step steps[] = {
+        {"load a file", [&] { pane.LoadFile(file); }, false},
+        {"set the whole text", [&] { pane.setText(QStringLiteral("x\r\ny")); }, false},
+        {"set the whole text as bytes", [&] { pane.SetTextBytes("abc"); }, false},
+        {"clear", [&] { pane.clear(); }, false},
+        {"new document", [&] { pane.ClearDocument(); }, false},
+        {"type", [&] { Type(&pane, "hi"); }, true},
+        {"delete", [&] { Key(&pane, Qt::Key_Backspace); }, true},
+        {"undo", [&] { pane.undo(); }, true},
+        {"redo", [&] { pane.redo(); }, true},
+        {"replace the selection", [&] { pane.selectAll(); pane.replaceSelectedText("new"); }, true},
+        {"paste", [&] { QApplication::clipboard()->setText("clip"); pane.paste(); }, true},
+        {"cut", [&] { pane.selectAll(); pane.cut(); }, true},
+        {"select only", [&] { pane.selectAll(); }, false},
+        {"load again", [&] { pane.LoadFile(file); }, false},
+    };
+    for (const Step& step : steps) {
+        changes = 0;
+        step.run();
+        EXPECT_EQ(changes > 0, step.fires) << step.what;
+    }
+    // Loading leaves nothing to undo: the loaded text is the start of the history.
+    EXPECT_FALSE(pane.isUndoAvailable());
+    EXPECT_EQ(pane.TextBytes(), "one\r\ntwo\r\n");
+}
+
+TEST_F(EditorControlTest, LoadAndSaveKeepEveryByte) {
+    const QByteArray cases[] = {
+        QByteArray("mixed\r\nbreaks\nand\rcr\r\n", 22),
+        QByteArray("nul\0inside\0\r\nend", 17),
+        QByteArray("cp1252 \xE4\xF6\xFC \x80 \x81\n", 17),
+        QByteArray("utf8 \xC3\xA4 \xE2\x82\xAC\n"),
+        QByteArray("\xEF\xBB\xBF" "bom \xC3\xA4"),
+        QByteArray("no final break"),
+        QByteArray(""),
+    };
+    int i = 0;
+    for (const QByteArray& bytes : cases) {
+        const QString path = Put(QStringLiteral("f%1.txt").arg(i++), bytes);
+        pane.LoadFile(path);
+        pane.SaveFile(path);
+        EXPECT_EQ(Get(path), bytes) << bytes.toHex().constData();
+    }
+    // A 1252 file shows its characters, not its bytes.
+    pane.LoadFile(Put("umlaut.txt", "gr\xFC\xDF"));
+    EXPECT_EQ(pane.text(), QStringLiteral("grüß"));
+    EXPECT_EQ(pane.encoding(), TextEncoding::Cp1252);
+}
+
+TEST_F(EditorControlTest, TypedLineBreaksFollowTheFile) {
+    struct Case {
+        QByteArray file;
+        QByteArray afterEnter;
+    };
+    const Case cases[] = {
+        {"a\nb\n", "a\n\nb\n"},
+        {"a\rb\r", "a\r\rb\r"},
+        {"a\r\nb\r\n", "a\r\n\r\nb\r\n"},
+        {"a\nb\nc\r\n", "a\n\nb\nc\r\n"},
+    };
+    for (const Case& c : cases) {
+        pane.LoadFile(Put("breaks.txt", c.file));
+        CaretTo(0, 1);
+        Key(&pane, Qt::Key_Return);
+        EXPECT_EQ(pane.TextBytes(), c.afterEnter) << c.file.toHex().constData();
+    }
+    // A new document uses CR LF.
+    pane.ClearDocument();
+    Type(&pane, "x");
+    Key(&pane, Qt::Key_Return);
+    EXPECT_EQ(pane.TextBytes(), "x\r\n");
+    EXPECT_EQ(pane.lineBreak(), LineBreak::CrLf);
+}
+
+TEST_F(EditorControlTest, EnterTrimsTrailingBlanksOfTheLineLeft) {
+    pane.SetTextBytes("abc   ");
+    CaretTo(0, 6);
+    Key(&pane, Qt::Key_Return);
+    EXPECT_EQ(pane.TextBytes(), "abc\r\n");
+    // One undo takes back the break and the trim together.
+    pane.undo();
+    EXPECT_EQ(pane.TextBytes(), "abc   ");
+}
+
+TEST_F(EditorControlTest, TabGoesToTheNextWordStartOfTheLineAbove) {
+    struct Case {
+        QByteArray text;
+        long line, column;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"foo    bar\r\n", 1, 0, "foo    bar\r\n       "},          // word start above
+        {"foo    bar\r\n       ", 1, 7, "foo    bar\r\n        "},   // no word start left: next tab stop
+        {"x\r\n", 1, 0, "x\r\n  "},                               // line above too short: tab stop
+        {"abc def\r\n\r\n", 2, 0, "abc def\r\n\r\n    "},         // an empty line is too short: look higher
+        {" ", 0, 1, "  "},                                        // odd column: to the stop at 2
+    };
+    for (const Case& c : cases) {
+        pane.SetTextBytes(c.text);
+        CaretTo(c.line, c.column);
+        Key(&pane, Qt::Key_Tab);
+        EXPECT_EQ(pane.TextBytes(), c.expected) << c.text.constData();
+    }
+    // Typed as spaces into the history: one undo takes the tab back.
+    pane.undo();
+    EXPECT_EQ(pane.TextBytes(), " ");
+}
+
+TEST(EditorControlPanes, LowerAndUpperPaneSettings) {
+    EditorControl lower(EditorControl::Pane::Lower);
+    EditorControl upper(EditorControl::Pane::Upper);
+    struct Case {
+        EditorControl* pane;
+        bool caretLine;
+        QColor gutter, digits;
+    };
+    const Case cases[] = {
+        {&lower, true, QColor(0, 128, 128), Qt::white},
+        {&upper, false, QColor(255, 0, 0), QColor(255, 255, 0)},
+    };
+    auto bgr = [](long v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); };
+    for (const Case& c : cases) {
+        EditorControl& p = *c.pane;
+        EXPECT_EQ(p.SendScintilla(QsciScintillaBase::SCI_GETCARETLINEVISIBLE) != 0, c.caretLine);
+        EXPECT_EQ(bgr(p.SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, QsciScintillaBase::STYLE_LINENUMBER)), c.gutter);
+        EXPECT_EQ(bgr(p.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, QsciScintillaBase::STYLE_LINENUMBER)), c.digits);
+        EXPECT_EQ(p.tabWidth(), 2);
+        EXPECT_FALSE(p.indentationsUseTabs());
+        EXPECT_TRUE(p.autoIndent());
+        EXPECT_EQ(p.editorFontFamily(), QStringLiteral("Courier New"));
+        EXPECT_GT(p.marginWidth(0), 0);
+    }
+    EXPECT_EQ(bgr(lower.SendScintilla(QsciScintillaBase::SCI_GETCARETLINEBACK)), QColor(255, 251, 240));
+    // The gutter widens with the line count and hides on request.
+    const int narrow = lower.marginWidth(0);
+    lower.SetTextBytes(QByteArray(12000, '\n'));
+    EXPECT_GT(lower.marginWidth(0), narrow);
+    lower.SetGutterVisible(false);
+    EXPECT_EQ(lower.marginWidth(0), 0);
+}
