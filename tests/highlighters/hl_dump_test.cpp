@@ -16,9 +16,10 @@ namespace {
 class HlDump : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* dir = std::getenv("QP_PROGRAM_DIR");
-        if (dir) tool_ = fs::path(dir) / ".." / "out" / "hl-dump";
-        if (!dir || !fs::exists(tool_)) GTEST_SKIP() << "hl-dump not built";
+        // Built beside this test executable.
+        std::error_code ec;
+        tool_ = fs::read_symlink("/proc/self/exe", ec).parent_path() / "hl-dump";
+        if (ec || !fs::exists(tool_)) GTEST_SKIP() << "hl-dump not built";
         tmp_ = fs::temp_directory_path() / ("hl_dump_test_" + std::to_string(::getpid()));
         fs::create_directories(tmp_);
     }
