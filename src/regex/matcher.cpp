@@ -10,10 +10,10 @@ using namespace rx_detail;
 
 namespace {
 
-// Frame tags; a frame is its fields followed by the tag.
+// Frame tags; a frame is its fields followed by the tag. An undo record is the old value
+// followed by -(slot + 1), so it needs no tag of its own.
 enum : int32_t {
-    kUndo = 1,       // slot, old value
-    kBranch,         // next branch node, position
+    kBranch = 1,         // next branch node, position
     kRepeatGreedy,   // next node, start, count, minimum, step, look-ahead
     kRepeatLazy,     // next node, start, count, maximum, step, look-ahead
     kLoopLeave,      // loop node, position: leave the loop after the body failed
@@ -51,7 +51,6 @@ private:
     const uint32_t* annot_;
     int32_t* sp_ = nullptr;
     int32_t* stackEnd_ = nullptr;
-    uint64_t steps_ = 0;
 
     [[noreturn]] void Fail(int code) {
         e_.owner->RaiseError(code);
@@ -89,11 +88,10 @@ private:
         if (size_t(stackEnd_ - sp_) < n) Grow(n);
     }
     void Set(int32_t slot, int32_t value) {
-        Reserve(3);
-        sp_[0] = slot;
-        sp_[1] = slots_[slot];
-        sp_[2] = kUndo;
-        sp_ += 3;
+        Reserve(2);
+        sp_[0] = slots_[slot];
+        sp_[1] = -(slot + 1);
+        sp_ += 2;
         slots_[slot] = value;
     }
     void Push2(int32_t a, int32_t b, int32_t tag) {
@@ -508,12 +506,12 @@ bool Matcher::Run(int32_t node, int32_t pos, int32_t& endPos) {
         for (;;) {
             if (sp_ == base) return false;
             const int32_t tag = sp_[-1];
-            if (tag == kUndo) {
-                sp_ -= 3;
-                slots_[sp_[0]] = sp_[1];
+            if (tag < 0) {
+                sp_ -= 2;
+                slots_[-sp_[1] - 1] = sp_[0];
                 continue;
             }
-            if (stepLimit && ++steps_ > stepLimit) Fail(E::ErrBacktrackLimit + 1);
+            if (stepLimit && ++e_.steps > stepLimit) Fail(E::ErrStepLimit);
             if (tag == kBranch) {
                 sp_ -= 3;
                 const int32_t b = sp_[0];
@@ -650,6 +648,7 @@ bool TRegexEngine::Impl::ExecPrim(int32_t offset) {
                     requiredLiteralLength))
             return false;
     }
+    steps = 0;
     if (loopStateDirty) {
         std::fill(slots.begin() + kSlotCounter, slots.end(), -1);
         loopStateDirty = false;

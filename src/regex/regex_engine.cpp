@@ -321,6 +321,7 @@ std::string TRegexEngine::StandardErrorText(int code) {
         case ErrLoopWithoutEntry: return "TRegexEngine(exec): Loop Without LoopEntry !";
         case ErrOutOfMemory: return "TRegexEngine: Out Of Memory";
         case ErrBacktrackLimit: return "TRegexEngine(exec): Backtracking Stack Exceeded";
+        case ErrStepLimit: return "TRegexEngine(exec): Step Limit Exceeded";
         default: return "Unknown error";
     }
 }
@@ -338,6 +339,11 @@ void TRegexEngine::RaiseError(int code) {
 int TRegexEngine::ErrorOffset() const {
     if (!d->exprStart || !d->parsePos) return 0;
     return static_cast<int>(d->parsePos - d->exprStart);
+}
+
+void TRegexEngine::SetStepLimit(uint64_t steps) { d->stepLimit = steps; }
+void TRegexEngine::SetBacktrackMemoryLimit(size_t bytes) {
+    d->stackLimit = std::max<size_t>(bytes / sizeof(int32_t), 64);
 }
 
 int TRegexEngine::LastError() const { return d->lastError; }

@@ -119,6 +119,7 @@ public:
         // Limits of this implementation, raised instead of crashing.
         ErrOutOfMemory = 1020,
         ErrBacktrackLimit = 1021,
+        ErrStepLimit = 1022,
     };
 
     using FlipCaseFunction = std::function<unsigned char(unsigned char)>;
@@ -186,6 +187,12 @@ public:
     int LastGroupIndex() const;
     bool HasInputString() const;
     std::string_view InputString() const;
+
+    // Limits for untrusted expressions: at most `steps` backtracking steps per search (0 = no
+    // limit, the default; error 1022 beyond it), and at most `bytes` of backtracking memory
+    // (default 1 GiB; error 1021 beyond it).
+    void SetStepLimit(uint64_t steps);
+    void SetBacktrackMemoryLimit(size_t bytes);
 
     // --- errors ---------------------------------------------------------------------------------
     virtual std::string ErrorText(int code) const;
