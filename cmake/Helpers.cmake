@@ -21,8 +21,11 @@ function(qp_gtest name dir)
       target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QP_PROGRAM_DIR=${QP_PROGRAM_DIR};QP_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  # The environment goes through a launcher: a semicolon-separated ENVIRONMENT
+  # property does not survive test discovery.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+    env QT_QPA_PLATFORM=offscreen QP_PROGRAM_DIR=${QP_PROGRAM_DIR} QP_SOURCE_DIR=${CMAKE_SOURCE_DIR})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # One Qt Test executable per tst_*.cpp of a folder.
