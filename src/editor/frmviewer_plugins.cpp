@@ -2,7 +2,6 @@
 #include <QAction>
 #include <QDir>
 #include <QMenu>
-
 #include <optional>
 #include <stdexcept>
 
@@ -26,9 +25,12 @@ QString WithLineBreaks(QString text, const QString& lineBreak) {
 
 QString LineBreakText(platform::LineBreak lb) {
     switch (lb) {
-        case platform::LineBreak::Lf: return QStringLiteral("\n");
-        case platform::LineBreak::Cr: return QStringLiteral("\r");
-        default: return QStringLiteral("\r\n");
+        case platform::LineBreak::Lf:
+            return QStringLiteral("\n");
+        case platform::LineBreak::Cr:
+            return QStringLiteral("\r");
+        default:
+            return QStringLiteral("\r\n");
     }
 }
 
@@ -62,7 +64,8 @@ void TfrmViewer::ScanPlugins(const QString& mask, PluginKind kind) {
         QString caption;
         if (kind == PluginKind::Dll) {
             const platform::PluginInfo info = platform::DescribeDllPlugin(path);
-            if (!info.loaded) platform::ShowMessage(this, QStringLiteral("Fehler beim Laden der Plugins!"));
+            if (!info.loaded)
+                platform::ShowMessage(this, QStringLiteral("Fehler beim Laden der Plugins!"));
             caption = platform::DllPluginCaption(info);
         } else {
             if (!platform::IsRunnableExecutable(path)) {
@@ -82,7 +85,9 @@ void TfrmViewer::ScanPlugins(const QString& mask, PluginKind kind) {
         if (findChild<QObject*>(id) != nullptr) {
             delete item;
             throw std::runtime_error(
-                QStringLiteral("Eine Komponente mit der Bezeichnung %1 existiert bereits").arg(id).toStdString());
+                QStringLiteral("Eine Komponente mit der Bezeichnung %1 existiert bereits")
+                    .arg(id)
+                    .toStdString());
         }
         item->setObjectName(id);
         item->setEnabled(true);
@@ -120,8 +125,9 @@ void TfrmViewer::PluginMenuClick(QAction* item) {
     if (refused) {
         // Handing the text over would lose characters, and the plug-in's
         // answer would replace the originals.
-        platform::ShowMessage(this, QStringLiteral("Der markierte Text enthält Zeichen, die nicht an das "
-                                                   "Plugin übergeben werden können. Der Text bleibt unverändert."));
+        platform::ShowMessage(
+            this, QStringLiteral("Der markierte Text enthält Zeichen, die nicht an das "
+                                 "Plugin übergeben werden können. Der Text bleibt unverändert."));
         return;
     }
     if (run.status != platform::PluginRunStatus::Ran) return;

@@ -40,8 +40,9 @@ void TfrmViewer::mnuIEClick() {
     // nothing happens. Only a failed write is reported.
     if (!hklm.Load()) return;
     if (!hklm.KeyExists(kExplorerKey)) {
-        platform::ShowMessage(this, QStringLiteral("Key HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer "
-                                                   "nicht gefunden. Aktion abgebrochen."));
+        platform::ShowMessage(
+            this, QStringLiteral("Key HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer "
+                                 "nicht gefunden. Aktion abgebrochen."));
         return;
     }
     if (!hklm.CanWrite()) return;
@@ -53,18 +54,21 @@ void TfrmViewer::mnuIEClick() {
     }
     QString error;
     if (!hklm.Save(&error)) {
-        platform::ShowMessage(this, QStringLiteral("Kann nicht auf die Registry zugreifen. Fehler: ") + error);
+        platform::ShowMessage(
+            this, QStringLiteral("Kann nicht auf die Registry zugreifen. Fehler: ") + error);
     }
 }
 
 void TfrmViewer::mnuHilfeClick() {
     // Beside the program, whatever the current folder; a missing file is not reported.
-    (void)platform::OpenWithDesktop(QUrl::fromLocalFile(platform::ProgramFile(QStringLiteral("Quillpad.chm"))));
+    (void)platform::OpenWithDesktop(
+        QUrl::fromLocalFile(platform::ProgramFile(QStringLiteral("Quillpad.chm"))));
 }
 
 void TfrmViewer::mnuTavrelClick() {
     platform::Beep();
-    platform::ShowMessage(this, QStringLiteral("Corvane 0.1\n\nDieses Programm eignet sich hervorragend als "
-                                               "Textbetrachter und Editor, zum Beispiel innerhalb eines "
-                                               "Dateimanagers."));
+    platform::ShowMessage(
+        this, QStringLiteral("Corvane 0.1\n\nDieses Programm eignet sich hervorragend als "
+                             "Textbetrachter und Editor, zum Beispiel innerhalb eines "
+                             "Dateimanagers."));
 }

@@ -1,14 +1,13 @@
 #include "platform/plugin_host.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 
@@ -19,7 +18,9 @@ namespace platform {
 
 std::array<QAction*, kPluginSlotCount> PluginMenuItems{};
 
-QString PluginDir() { return ProgramFile(QStringLiteral("plugins")); }
+QString PluginDir() {
+    return ProgramFile(QStringLiteral("plugins"));
+}
 
 QStringList ListPluginFiles(const QString& dir, const QString& mask) {
     QDir folder(dir);
@@ -27,9 +28,8 @@ QStringList ListPluginFiles(const QString& dir, const QString& mask) {
     const QString suffix = mask.startsWith(QLatin1Char('*')) ? mask.mid(1) : mask;
     // System also lists broken links and special files: they are entries of
     // the folder and get the load error like any other unloadable file.
-    const QStringList all =
-        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                         QDir::NoSort);
+    const QStringList all = folder.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     QStringList out;
     for (const QString& n : all) {
         if (n.endsWith(suffix, Qt::CaseInsensitive)) out << n;
@@ -96,9 +96,13 @@ PluginLibrary::~PluginLibrary() {
     if (handle) dlclose(handle);
 }
 
-void* PluginLibrary::Symbol(const char* name) const { return handle ? dlsym(handle, name) : nullptr; }
+void* PluginLibrary::Symbol(const char* name) const {
+    return handle ? dlsym(handle, name) : nullptr;
+}
 
-QByteArray CopyPluginString(const char* text) { return text ? QByteArray(text) : QByteArray(); }
+QByteArray CopyPluginString(const char* text) {
+    return text ? QByteArray(text) : QByteArray();
+}
 
 }  // namespace detail
 

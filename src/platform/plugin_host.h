@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -56,10 +55,10 @@ QString PluginKindText(std::int32_t kind);
 
 // What the scan learns about one file.
 struct PluginInfo {
-    bool loaded = false;        // false: "Fehler beim Laden der Plugins!"
-    QByteArray name;            // 1252 bytes; empty when the export is missing
-    QByteArray description;     // 1252 bytes; empty when the export is missing
-    std::int32_t kind = 0;      // 0 when the export is missing
+    bool loaded = false;     // false: "Fehler beim Laden der Plugins!"
+    QByteArray name;         // 1252 bytes; empty when the export is missing
+    QByteArray description;  // 1252 bytes; empty when the export is missing
+    std::int32_t kind = 0;   // 0 when the export is missing
 };
 
 // Loads the DLL, calls its three describing functions and unloads it.

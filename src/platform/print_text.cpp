@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTransform>
-
 #include <stdexcept>
 
 namespace platform {

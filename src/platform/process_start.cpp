@@ -1,12 +1,11 @@
 #include "platform/process_start.h"
 
-#include <QFile>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <cerrno>
 #include <thread>
 #include <vector>

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-
 #include <utility>
 
 namespace platform {
@@ -136,7 +135,8 @@ bool RegistryStore::Load(QString* error) {
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
         if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char(';'))) continue;
         auto malformed = [&] {
-            if (error) *error = QStringLiteral("Zeile %1 von %2 ist ungültig").arg(lineNo).arg(FilePath());
+            if (error)
+                *error = QStringLiteral("Zeile %1 von %2 ist ungültig").arg(lineNo).arg(FilePath());
             keys_.clear();
             return false;
         };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <map>
 #include <optional>
 
@@ -20,7 +19,7 @@ namespace platform {
 //   "name"="value"
 // Inside quotes, \\ \" \n \r and \t stand for themselves.
 class RegistryStore {
-public:
+  public:
     // Folder of the store files.
     static QString Folder();
 
@@ -52,7 +51,7 @@ public:
     // it fails; the file is then unchanged.
     bool Save(QString* error = nullptr) const;
 
-private:
+  private:
     struct CaseLess {
         bool operator()(const QString& a, const QString& b) const {
             return a.compare(b, Qt::CaseInsensitive) < 0;

@@ -4,7 +4,6 @@
 #include <QDesktopServices>
 #include <QPrintDialog>
 #include <QPrinter>
-
 #include <utility>
 
 namespace platform {
@@ -16,7 +15,9 @@ ShellHooks& Hooks() {
 }
 }  // namespace
 
-ShellHooks SetShellHooks(ShellHooks hooks) { return std::exchange(Hooks(), std::move(hooks)); }
+ShellHooks SetShellHooks(ShellHooks hooks) {
+    return std::exchange(Hooks(), std::move(hooks));
+}
 
 bool OpenWithDesktop(const QUrl& url) {
     if (Hooks().open) return Hooks().open(url);

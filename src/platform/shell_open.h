@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QUrl>
-
 #include <functional>
 
 class QPrinter;
@@ -29,13 +28,13 @@ struct ShellHooks {
 ShellHooks SetShellHooks(ShellHooks hooks);
 
 class ScopedShellHooks {
-public:
+  public:
     explicit ScopedShellHooks(ShellHooks hooks) : previous_(SetShellHooks(std::move(hooks))) {}
     ~ScopedShellHooks() { SetShellHooks(std::move(previous_)); }
     ScopedShellHooks(const ScopedShellHooks&) = delete;
     ScopedShellHooks& operator=(const ScopedShellHooks&) = delete;
 
-private:
+  private:
     ShellHooks previous_;
 };
 

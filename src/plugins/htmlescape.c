@@ -3,22 +3,32 @@
 
 #include "plugin_api.h"
 
-const char* pluginname(void) { return "HTML maskieren"; }
+const char* pluginname(void) {
+    return "HTML maskieren";
+}
 
 const char* plugindescription(void) {
     return "ersetzt & < > \" ' durch HTML-Entities";
 }
 
-int32_t pluginbackvalue(void) { return QP_TEXT_TO_FROM_PLUGIN; }
+int32_t pluginbackvalue(void) {
+    return QP_TEXT_TO_FROM_PLUGIN;
+}
 
 static const char* entity(char c) {
     switch (c) {
-        case '&': return "&amp;";
-        case '<': return "&lt;";
-        case '>': return "&gt;";
-        case '"': return "&quot;";
-        case '\'': return "&#39;";
-        default: return NULL;
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '"':
+            return "&quot;";
+        case '\'':
+            return "&#39;";
+        default:
+            return NULL;
     }
 }
 

@@ -4,13 +4,17 @@
 
 #include "plugin_api.h"
 
-const char* pluginname(void) { return "Zeilen sortieren"; }
+const char* pluginname(void) {
+    return "Zeilen sortieren";
+}
 
 const char* plugindescription(void) {
     return "sortiert die markierten Zeilen alphabetisch";
 }
 
-int32_t pluginbackvalue(void) { return QP_TEXT_TO_FROM_PLUGIN; }
+int32_t pluginbackvalue(void) {
+    return QP_TEXT_TO_FROM_PLUGIN;
+}
 
 typedef struct {
     const unsigned char* text;
@@ -23,17 +27,24 @@ static unsigned char fold1252(unsigned char c) {
     if (c >= 'A' && c <= 'Z') return (unsigned char)(c + 0x20);
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return (unsigned char)(c + 0x20);
     switch (c) {
-        case 0x8A: return 0x9A;
-        case 0x8C: return 0x9C;
-        case 0x8E: return 0x9E;
-        case 0x9F: return 0xFF;
-        default: return c;
+        case 0x8A:
+            return 0x9A;
+        case 0x8C:
+            return 0x9C;
+        case 0x8E:
+            return 0x9E;
+        case 0x9F:
+            return 0xFF;
+        default:
+            return c;
     }
 }
 
 /* Base letters of the small accented letters 0xE0..0xFF, so that umlauts sort
    with their vowels as in a German dictionary; 0 marks the two-letter ones. */
-static const char accent_base[32] = "aaaaaa\0ceeeeiiii" "dnooooo\0ouuuuyty";
+static const char accent_base[32] =
+    "aaaaaa\0ceeeeiiii"
+    "dnooooo\0ouuuuyty";
 
 /* Walks a line letter by letter in dictionary order: case and accents
    ignored, "ß", "æ" and "œ" as two letters. */
@@ -52,12 +63,21 @@ static int next_letter(cursor_t* c) {
     if (c->i >= c->n) return -1;
     unsigned char b = fold1252(c->s[c->i++]);
     switch (b) {
-        case 0xDF: c->pending = 's'; return 's';
-        case 0xE6: c->pending = 'e'; return 'a';
-        case 0x9C: c->pending = 'e'; return 'o';
-        case 0x9A: return 's';
-        case 0x9E: return 'z';
-        default: break;
+        case 0xDF:
+            c->pending = 's';
+            return 's';
+        case 0xE6:
+            c->pending = 'e';
+            return 'a';
+        case 0x9C:
+            c->pending = 'e';
+            return 'o';
+        case 0x9A:
+            return 's';
+        case 0x9E:
+            return 'z';
+        default:
+            break;
     }
     if (b >= 0xE0 && accent_base[b - 0xE0]) return (unsigned char)accent_base[b - 0xE0];
     return b;

@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <memory>
 
 #include "editor/app_state.h"
@@ -39,7 +38,7 @@ struct Dialogs {
 class TestPlugins : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QString buildProgramDir_;
     QString testPlugins_;
     std::unique_ptr<QTemporaryDir> dir_;
@@ -51,7 +50,9 @@ private:
     void Copy(const char* testPlugin, const QString& as) {
         const QString to = Plugins() + QLatin1Char('/') + as;
         QFile::remove(to);
-        QVERIFY2(QFile::copy(testPlugins_ + QLatin1Char('/') + QLatin1String(testPlugin) + QStringLiteral(".so"), to),
+        QVERIFY2(QFile::copy(testPlugins_ + QLatin1Char('/') + QLatin1String(testPlugin) +
+                                 QStringLiteral(".so"),
+                             to),
                  qPrintable(as));
     }
 
@@ -117,12 +118,13 @@ private:
         return {};
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         buildProgramDir_ = qEnvironmentVariable("QP_PROGRAM_DIR");
         QVERIFY(!buildProgramDir_.isEmpty());
         testPlugins_ = QDir(buildProgramDir_ + QStringLiteral("/../test-plugins")).absolutePath();
-        QVERIFY2(QFile::exists(testPlugins_ + QStringLiteral("/tp_full.so")), qPrintable(testPlugins_));
+        QVERIFY2(QFile::exists(testPlugins_ + QStringLiteral("/tp_full.so")),
+                 qPrintable(testPlugins_));
     }
 
     void init() {
@@ -194,16 +196,22 @@ private slots:
         QTest::addColumn<QString>("after");
 
         // A name with blanks is found again from the caption.
-        QTest::newRow("name with blanks") << "UpMINUSCaseSPACEToolPUNKTdll" << "hello world" << 6 << 11
-                                          << "hello [full:world]";
-        QTest::newRow("no pluginname") << "NonamePUNKTdll" << "abc" << 0 << 2 << "[noname:ab]c";
-        QTest::newRow("nothing selected: inserted at the caret")
-            << "UpMINUSCaseSPACEToolPUNKTdll" << "abc" << 1 << 1 << "a[full:]bc";
-        QTest::newRow("null result deletes the selection") << "NullPUNKTdll" << "keep drop" << 4 << 9 << "keep";
-        QTest::newRow("kind 7 runs like any other") << "AaaPUNKTdll" << "x" << 0 << 1 << "[seven:x]";
-        QTest::newRow("no pluginrun: nothing") << "StummPUNKTdll" << "abc" << 0 << 3 << "abc";
-        QTest::newRow("not a library: nothing") << "textPUNKTdll" << "abc" << 0 << 3 << "abc";
-        QTest::newRow(".EXE is tried as a DLL: nothing") << "ToolPUNKTEXE" << "abc" << 0 << 3 << "abc";
+        QTest::newRow("name with blanks") << "UpMINUSCaseSPACEToolPUNKTdll"
+                                          << "hello world" << 6 << 11 << "hello [full:world]";
+        QTest::newRow("no pluginname") << "NonamePUNKTdll"
+                                       << "abc" << 0 << 2 << "[noname:ab]c";
+        QTest::newRow("nothing selected: inserted at the caret") << "UpMINUSCaseSPACEToolPUNKTdll"
+                                                                 << "abc" << 1 << 1 << "a[full:]bc";
+        QTest::newRow("null result deletes the selection") << "NullPUNKTdll"
+                                                           << "keep drop" << 4 << 9 << "keep";
+        QTest::newRow("kind 7 runs like any other") << "AaaPUNKTdll"
+                                                    << "x" << 0 << 1 << "[seven:x]";
+        QTest::newRow("no pluginrun: nothing") << "StummPUNKTdll"
+                                               << "abc" << 0 << 3 << "abc";
+        QTest::newRow("not a library: nothing") << "textPUNKTdll"
+                                                << "abc" << 0 << 3 << "abc";
+        QTest::newRow(".EXE is tried as a DLL: nothing") << "ToolPUNKTEXE"
+                                                         << "abc" << 0 << 3 << "abc";
     }
 
     void dllPluginReplacesTheSelection() {
@@ -286,15 +294,15 @@ private slots:
         QTest::newRow("not an identifier")
             << QStringList{"a(1).dll", "b.dll", "c.exe"} << QStringList{}
             << "'a(1)PUNKTdll' ist kein gültiger Komponentenname";
-        QTest::newRow("starts with a digit")
-            << QStringList{"1b.dll", "c.dll"} << QStringList{} << "'1bPUNKTdll' ist kein gültiger Komponentenname";
-        QTest::newRow("later file")
-            << QStringList{"a.dll", "b+c.dll", "d.dll", "e.exe"}
-            << QStringList{"Up Case | test plug-in | Text zum/vom Plugin"}
-            << "'b+cPUNKTdll' ist kein gültiger Komponentenname";
+        QTest::newRow("starts with a digit") << QStringList{"1b.dll", "c.dll"} << QStringList{}
+                                             << "'1bPUNKTdll' ist kein gültiger Komponentenname";
+        QTest::newRow("later file") << QStringList{"a.dll", "b+c.dll", "d.dll", "e.exe"}
+                                    << QStringList{"Up Case | test plug-in | Text zum/vom Plugin"}
+                                    << "'b+cPUNKTdll' ist kein gültiger Komponentenname";
         // x-y.dll and xMINUSy.dll both encode to xMINUSyPUNKTdll.
         QTest::newRow("duplicate")
-            << QStringList{"x-y.dll", "xMINUSy.dll", "z.dll"} << QStringList{"Up Case | test plug-in | Text zum/vom Plugin"}
+            << QStringList{"x-y.dll", "xMINUSy.dll", "z.dll"}
+            << QStringList{"Up Case | test plug-in | Text zum/vom Plugin"}
             << "Eine Komponente mit der Bezeichnung xMINUSyPUNKTdll existiert bereits";
     }
 
@@ -314,7 +322,8 @@ private slots:
     }
 
     void moreFilesThanSlotsAreAllListed() {
-        for (int i = 0; i < 33; ++i) Copy("tp_full", QStringLiteral("p%1.dll").arg(i, 2, 10, QLatin1Char('0')));
+        for (int i = 0; i < 33; ++i)
+            Copy("tp_full", QStringLiteral("p%1.dll").arg(i, 2, 10, QLatin1Char('0')));
         auto w = NewWindow();
         QCOMPARE(w->mnuPlugins->actions().size(), 33);
         QCOMPARE(platform::PluginMenuItems[30], Item(*w, QStringLiteral("p30PUNKTdll")));
@@ -330,7 +339,8 @@ private slots:
         qputenv("QP_TEST_RECORD", QFile::encodeName(record));
         auto w = NewWindow();
         const QString caption =
-            QStringLiteral("C:\\My Files\\a \"b\" 'c'; touch %1 && touch %1 $(touch %1)").arg(marker);
+            QStringLiteral("C:\\My Files\\a \"b\" 'c'; touch %1 && touch %1 $(touch %1)")
+                .arg(marker);
         w->setWindowTitle(caption);
         Prepare(*w, QStringLiteral("unchanged"), 0, 9);
         Item(*w, QStringLiteral("recordPUNKTexe"))->trigger();
@@ -382,10 +392,12 @@ private slots:
         QVERIFY2(captions.contains(QStringLiteral("Großbuchstaben | wandelt den markierten Text in "
                                                   "Großbuchstaben um | Text zum/vom Plugin")),
                  qPrintable(captions.join(QLatin1Char('\n'))));
-        QVERIFY(captions.contains(QStringLiteral("Zeilen sortieren | sortiert die markierten Zeilen "
-                                                 "alphabetisch | Text zum/vom Plugin")));
-        QVERIFY(captions.contains(QStringLiteral("HTML maskieren | ersetzt & < > \" ' durch HTML-Entities | "
-                                                 "Text zum/vom Plugin")));
+        QVERIFY(
+            captions.contains(QStringLiteral("Zeilen sortieren | sortiert die markierten Zeilen "
+                                             "alphabetisch | Text zum/vom Plugin")));
+        QVERIFY(captions.contains(
+            QStringLiteral("HTML maskieren | ersetzt & < > \" ' durch HTML-Entities | "
+                           "Text zum/vom Plugin")));
         if (QFile::exists(buildProgramDir_ + QStringLiteral("/plugins/Pexamo.exe")))
             QVERIFY(captions.contains(QStringLiteral("Pexamo | EXE-Plugin")));
         QVERIFY(seen_->messages.isEmpty());

@@ -1,4 +1,6 @@
 // Printing, browser registration, help and info of a real window.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -9,9 +11,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <unistd.h>
-
 #include <memory>
 
 #include "editor/app_state.h"
@@ -27,7 +26,8 @@ namespace {
 const QString kEditorName =
     QStringLiteral("SOFTWARE\\Microsoft\\Internet Explorer\\View Source Editor\\Editor Name");
 const QString kNoExplorer = QStringLiteral(
-    "Key HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer nicht gefunden. Aktion abgebrochen.");
+    "Key HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer nicht gefunden. Aktion "
+    "abgebrochen.");
 
 struct Seen {
     QStringList messages;
@@ -39,8 +39,9 @@ struct Seen {
 
 QString PdfText(const QString& pdf, int page) {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
-                                          QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+             QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -49,7 +50,8 @@ int PdfPages(const QString& pdf) {
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {pdf});
     p.waitForFinished(30000);
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAll()));
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                       .match(QString::fromUtf8(p.readAll()));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
@@ -58,7 +60,7 @@ int PdfPages(const QString& pdf) {
 class TestPrint : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<QTemporaryDir> dir_;
     std::shared_ptr<Seen> seen_;
     std::unique_ptr<platform::ScopedDialogHooks> dialogs_;
@@ -80,7 +82,7 @@ private:
         QVERIFY(s.Save());
     }
 
-private slots:
+  private slots:
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
@@ -108,8 +110,8 @@ private slots:
             ++seen->printDialogs;
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf_);
-            printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                              QPageLayout::Millimeter));
+            printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                              QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
             return acceptPrint_;
         };
         shell_ = std::make_unique<platform::ScopedShellHooks>(std::move(s));
@@ -183,7 +185,8 @@ private slots:
         QCOMPARE(Store().ReadValue(kEditorName), std::optional<QString>(program));
         w.mnuIEClick();
         QVERIFY(!Store().KeyExists(kEditorName));
-        QVERIFY(Store().KeyExists(QStringLiteral("SOFTWARE\\Microsoft\\Internet Explorer\\View Source Editor")));
+        QVERIFY(Store().KeyExists(
+            QStringLiteral("SOFTWARE\\Microsoft\\Internet Explorer\\View Source Editor")));
         w.mnuIEClick();
         QCOMPARE(Store().ReadValue(kEditorName), std::optional<QString>(program));
         QVERIFY(seen_->messages.isEmpty());
@@ -197,7 +200,8 @@ private slots:
         }
         TfrmViewer w;
         w.mnuIEClick();
-        QCOMPARE(Store().ReadValue(kEditorName), std::optional<QString>(QCoreApplication::applicationFilePath()));
+        QCOMPARE(Store().ReadValue(kEditorName),
+                 std::optional<QString>(QCoreApplication::applicationFilePath()));
         QVERIFY(seen_->messages.isEmpty());
     }
 
@@ -219,7 +223,8 @@ private slots:
         QFile::setPermissions(RegistryDir(), QFile::ReadOwner | QFile::ExeOwner);
         TfrmViewer w;
         w.mnuIEClick();
-        QFile::setPermissions(RegistryDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(RegistryDir(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(seen_->messages.isEmpty());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
@@ -234,13 +239,16 @@ private slots:
         real.CreateKey(QStringLiteral("SOFTWARE\\Microsoft\\Internet Explorer"));
         QVERIFY(real.Save());
         QVERIFY(QDir().mkpath(RegistryDir()));
-        QVERIFY(QFile::link(real.FilePath(), RegistryDir() + QStringLiteral("/HKEY_LOCAL_MACHINE.reg")));
+        QVERIFY(QFile::link(real.FilePath(),
+                            RegistryDir() + QStringLiteral("/HKEY_LOCAL_MACHINE.reg")));
         QFile::setPermissions(elsewhere.path(), QFile::ReadOwner | QFile::ExeOwner);
         TfrmViewer w;
         w.mnuIEClick();
-        QFile::setPermissions(elsewhere.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(elsewhere.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(seen_->messages.size(), 1);
-        QVERIFY2(seen_->messages[0].startsWith(QStringLiteral("Kann nicht auf die Registry zugreifen. Fehler: ")) &&
+        QVERIFY2(seen_->messages[0].startsWith(
+                     QStringLiteral("Kann nicht auf die Registry zugreifen. Fehler: ")) &&
                      seen_->messages[0].size() > 47,
                  qPrintable(seen_->messages[0]));
     }
@@ -251,8 +259,8 @@ private slots:
         TfrmViewer w;
         w.mnuHilfeClick();
         QDir::setCurrent(cwd);
-        QCOMPARE(seen_->opened,
-                 QList<QUrl>{QUrl::fromLocalFile(platform::ProgramDir() + QStringLiteral("/Quillpad.chm"))});
+        QCOMPARE(seen_->opened, QList<QUrl>{QUrl::fromLocalFile(platform::ProgramDir() +
+                                                                QStringLiteral("/Quillpad.chm"))});
         // The opener failed (the file is not there): nothing is shown.
         QVERIFY(seen_->messages.isEmpty());
         QVERIFY(seen_->errors.isEmpty());

@@ -1,23 +1,28 @@
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "platform/plugin_host.h"
 
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <optional>
 
 #include "platform/codepage.h"
-#include "platform/plugin_host.h"
 
 using namespace platform;
 
 namespace {
 
+// The build's program folder; the test plug-ins are built beside it.
+QString BuildProgramDir() {
+    const QString env = qEnvironmentVariable("QP_PROGRAM_DIR");
+    return env.isEmpty() ? QStringLiteral(QP_BUILD_PROGRAM_DIR) : env;
+}
+
 QString TestPluginDir() {
-    return QDir(qEnvironmentVariable("QP_PROGRAM_DIR") + QStringLiteral("/../test-plugins"))
-        .absolutePath();
+    return QDir(BuildProgramDir() + QStringLiteral("/../test-plugins")).absolutePath();
 }
 
 QString TestPlugin(const char* name) {
@@ -25,8 +30,7 @@ QString TestPlugin(const char* name) {
 }
 
 QString ShippedPlugin(const char* file) {
-    return qEnvironmentVariable("QP_PROGRAM_DIR") + QStringLiteral("/plugins/") +
-           QLatin1String(file);
+    return BuildProgramDir() + QStringLiteral("/plugins/") + QLatin1String(file);
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes,
@@ -73,9 +77,16 @@ TEST(PluginIdentifier, AcceptsOnlyComponentNames) {
         const char* id;
         bool valid;
     } cases[] = {
-        {"UpMINUSCaseSPACEToolPUNKTdll", true}, {"_x1", true}, {"a", true},
-        {"1stPUNKTdll", false},                 {"", false},   {"CopySPACE(2)PUNKTdll", false},
-        {"\xC3\x9C" "berPUNKTdll", false},      {"a+bPUNKTdll", false},
+        {"UpMINUSCaseSPACEToolPUNKTdll", true},
+        {"_x1", true},
+        {"a", true},
+        {"1stPUNKTdll", false},
+        {"", false},
+        {"CopySPACE(2)PUNKTdll", false},
+        {"\xC3\x9C"
+         "berPUNKTdll",
+         false},
+        {"a+bPUNKTdll", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -149,8 +160,8 @@ TEST(PluginFolder, ListsMatchingEntriesIgnoringCaseInAFixedOrder) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString d = tmp.path();
-    for (const char* f : {"b.dll", "A.DLL", "c.Dll", "a.dll", "x.exe", "Y.EXE", "notes.txt",
-                          "dll", "a.dll.bak"}) {
+    for (const char* f :
+         {"b.dll", "A.DLL", "c.Dll", "a.dll", "x.exe", "Y.EXE", "notes.txt", "dll", "a.dll.bak"}) {
         WriteFile(d + QLatin1Char('/') + QLatin1String(f), "x");
     }
     ASSERT_TRUE(QDir(d).mkpath(QStringLiteral("folder.dll/inner")));
@@ -165,7 +176,8 @@ TEST(PluginFolder, ListsMatchingEntriesIgnoringCaseInAFixedOrder) {
 TEST(PluginFolder, MissingOrEmptyFolderListsNothing) {
     QTemporaryDir tmp;
     EXPECT_TRUE(ListPluginFiles(tmp.path(), QStringLiteral("*.dll")).isEmpty());
-    EXPECT_TRUE(ListPluginFiles(tmp.path() + QStringLiteral("/nope"), QStringLiteral("*.dll")).isEmpty());
+    EXPECT_TRUE(
+        ListPluginFiles(tmp.path() + QStringLiteral("/nope"), QStringLiteral("*.dll")).isEmpty());
 }
 
 TEST(PluginLoading, DescribesEachFileOnItsOwn) {
@@ -232,8 +244,8 @@ TEST(PluginLoading, EmptySelectionArrivesAsEmptyStringAndRefusalCallsNothing) {
     EXPECT_EQ(empty.status, PluginRunStatus::Ran);
     EXPECT_EQ(empty.result, "[full:]");
 
-    auto refused = RunDllPlugin(TestPlugin("tp_full"), "Up Case",
-                                [] { return std::optional<QByteArray>(); });
+    auto refused =
+        RunDllPlugin(TestPlugin("tp_full"), "Up Case", [] { return std::optional<QByteArray>(); });
     EXPECT_EQ(refused.status, PluginRunStatus::Cancelled);
     EXPECT_TRUE(refused.result.isEmpty());
 }
@@ -249,7 +261,11 @@ TEST(ShippedPlugins, ExportAllFourEntriesAndTransformTheSelection) {
         {"Grossbuchstaben.dll", "", ""},
         {"Zeilen-sortieren.dll", "b\r\na\r\nA\r\nC", "A\r\na\r\nb\r\nC"},
         {"Zeilen-sortieren.dll", "zwei\neins\rdrei\r\n", "drei\r\neins\r\nzwei\r\n"},
-        {"Zeilen-sortieren.dll", "\xD6l\r\nzu\r\n\xF6" "de", "\xF6" "de\r\n\xD6l\r\nzu"},
+        {"Zeilen-sortieren.dll",
+         "\xD6l\r\nzu\r\n\xF6"
+         "de",
+         "\xF6"
+         "de\r\n\xD6l\r\nzu"},
         {"Zeilen-sortieren.dll", "einzeln", "einzeln"},
         {"Zeilen-sortieren.dll", "\r\n", "\r\n"},
         {"HTML-maskieren.dll", "<a href=\"x\">Tom & Jerry's</a>",
@@ -304,8 +320,7 @@ TEST(ExeCheck, AcceptsOnlyWhatThisMachineCanRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const QString path = tmp.filePath(QLatin1String(c.file));
-        WriteFile(path, c.bytes,
-                  c.executable ? exec : (QFile::ReadOwner | QFile::WriteOwner));
+        WriteFile(path, c.bytes, c.executable ? exec : (QFile::ReadOwner | QFile::WriteOwner));
         EXPECT_EQ(IsRunnableExecutable(path), c.runnable);
     }
     QDir(tmp.path()).mkdir(QStringLiteral("dir.exe"));

@@ -1,11 +1,11 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "platform/process_start.h"
 
@@ -52,10 +52,11 @@ TEST(StartProgram, PassesEachArgumentWhole) {
     {
         QFile f(script);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n"
-                "out=\"$QP_TEST_RECORD\"\n"
-                "{ printf '%s\\0' \"$0\" \"$#\" \"$@\"; pwd; } > \"$out.tmp\"\n"
-                "mv \"$out.tmp\" \"$out\"\n");
+        f.write(
+            "#!/bin/sh\n"
+            "out=\"$QP_TEST_RECORD\"\n"
+            "{ printf '%s\\0' \"$0\" \"$#\" \"$@\"; pwd; } > \"$out.tmp\"\n"
+            "mv \"$out.tmp\" \"$out\"\n");
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -65,8 +66,9 @@ TEST(StartProgram, PassesEachArgumentWhole) {
     const QString cwd = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(tmp.path()));
 
-    const QString caption = QStringLiteral("C:\\My Files\\a \"b\" 'c'; touch %1 $(touch %1) `touch %1` & ä")
-                                .arg(marker);
+    const QString caption =
+        QStringLiteral("C:\\My Files\\a \"b\" 'c'; touch %1 $(touch %1) `touch %1` & ä")
+            .arg(marker);
     const bool started = StartProgram(script, {caption});
     QDir::setCurrent(cwd);
     qunsetenv("QP_TEST_RECORD");

@@ -1,3 +1,7 @@
+#include "platform/print_text.h"
+
+#include <gtest/gtest.h>
+
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -5,10 +9,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include "platform/print_text.h"
 
 using namespace platform;
 
@@ -21,7 +21,7 @@ struct Word {
 };
 
 class PrintToPdf : public ::testing::Test {
-protected:
+  protected:
     // Prints onto A4 without margins, so the printable height is 297 mm.
     QString Print(const QStringList& lines) {
         const QString pdf = tmp_.filePath(QStringLiteral("out.pdf"));
@@ -39,7 +39,8 @@ protected:
         QProcess p;
         p.start(program, args);
         EXPECT_TRUE(p.waitForFinished(30000)) << program.toStdString();
-        EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.exitCode(), 0)
+            << program.toStdString() << ": " << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
@@ -50,18 +51,20 @@ protected:
     }
 
     static QString PageText(const QString& pdf, int page) {
-        return Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"),
-                                                 QString::number(page), QStringLiteral("-l"),
-                                                 QString::number(page), pdf, QStringLiteral("-")});
+        return Run(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                    QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
     }
 
     // Every word with its position, via pdftotext's bounding-box output.
     static QList<Word> Words(const QString& pdf) {
-        const QString html = Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        const QString html =
+            Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
         QList<Word> words;
         int page = 0;
-        static const QRegularExpression re(QStringLiteral(
-            "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+        static const QRegularExpression re(
+            QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" "
+                           "yMax=\"[\\d.]+\">([^<]*)</word>"));
         constexpr double kMmPerPt = 25.4 / 72;
         for (auto it = re.globalMatch(html); it.hasNext();) {
             const auto m = it.next();
@@ -103,8 +106,8 @@ TEST_F(PrintToPdf, BreaksPagesAfter277MillimetresWithAHeaderOnEachPage) {
         int page;
         double top;  // mm below the top edge
     } cases[] = {
-        {"Seite", 1, 10},  {"Zeile1", 1, 13},   {"Zeile89", 1, 277},
-        {"Zeile90", 2, 13}, {"Zeile178", 2, 277}, {"Zeile179", 3, 13}, {"Zeile200", 3, 76},
+        {"Seite", 1, 10},     {"Zeile1", 1, 13},   {"Zeile89", 1, 277}, {"Zeile90", 2, 13},
+        {"Zeile178", 2, 277}, {"Zeile179", 3, 13}, {"Zeile200", 3, 76},
     };
     for (const Expect& e : cases) {
         SCOPED_TRACE(e.text);
@@ -132,7 +135,8 @@ TEST_F(PrintToPdf, TwoEmptyLinesGiveOnePageWithOnlyTheHeader) {
 
 TEST_F(PrintToPdf, LongLinesAreNotWrappedAndTextIsPrintedAsIs) {
     const QString longLine = QStringLiteral("lang") + QString(400, QLatin1Char('x'));
-    const QString pdf = Print({longLine, QStringLiteral("<b>Grüße</b> & €"), QStringLiteral("danach")});
+    const QString pdf =
+        Print({longLine, QStringLiteral("<b>Grüße</b> & €"), QStringLiteral("danach")});
     ASSERT_EQ(Pages(pdf), 1);
     const QList<Word> words = Words(pdf);
     const Word* after = Find(words, QStringLiteral("danach"));

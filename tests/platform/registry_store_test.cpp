@@ -1,11 +1,11 @@
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "platform/registry_store.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/registry_store.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace platform;
 
@@ -21,14 +21,16 @@ QByteArray ReadAll(const QString& path) {
 TEST(RegistryStore, KeepsValuesAcrossSaveAndLoad) {
     QTemporaryDir tmp;
     const QString folder = tmp.filePath(QStringLiteral("new/registry"));
-    const QString key = QStringLiteral("\\SOFTWARE\\Microsoft\\Internet Explorer\\View Source Editor\\Editor Name");
+    const QString key =
+        QStringLiteral("\\SOFTWARE\\Microsoft\\Internet Explorer\\View Source Editor\\Editor Name");
     const QString odd = QStringLiteral("C:\\a \"quoted\"\\path\nline2\r\t= [x] ; % \u00e4\u20ac");
     {
         RegistryStore s(QStringLiteral("HKEY_LOCAL_MACHINE"), folder);
         ASSERT_TRUE(s.Load());
         EXPECT_FALSE(s.KeyExists(key));
         s.WriteValue(key, odd);
-        s.WriteValue(QStringLiteral("Odd\\Key %0A with ]"), QStringLiteral("v"), QStringLiteral("na\"me"));
+        s.WriteValue(QStringLiteral("Odd\\Key %0A with ]"), QStringLiteral("v"),
+                     QStringLiteral("na\"me"));
         QString err;
         ASSERT_TRUE(s.Save(&err)) << err.toStdString();
     }
@@ -36,7 +38,8 @@ TEST(RegistryStore, KeepsValuesAcrossSaveAndLoad) {
     ASSERT_TRUE(s.Load());
     // Keys compare without case and with or without a leading "\".
     EXPECT_TRUE(s.KeyExists(QStringLiteral("software\\MICROSOFT\\Internet Explorer")));
-    EXPECT_TRUE(s.KeyExists(QStringLiteral("\\SOFTWARE\\Microsoft\\Internet Explorer\\View Source Editor")));
+    EXPECT_TRUE(s.KeyExists(
+        QStringLiteral("\\SOFTWARE\\Microsoft\\Internet Explorer\\View Source Editor")));
     EXPECT_EQ(s.ReadValue(key.toLower()), odd);
     EXPECT_EQ(s.ReadValue(QStringLiteral("odd\\key %0a with ]"), QStringLiteral("na\"me")),
               QStringLiteral("v"));
@@ -61,12 +64,9 @@ TEST(RegistryStore, DeleteKeyRemovesEverythingBelowIt) {
 TEST(RegistryStore, RejectsMalformedFiles) {
     QTemporaryDir tmp;
     const char* bad[] = {
-        "@=\"value before any key\"\n",
-        "[K]\n@=\"unterminated\n",
-        "[K]\n@=\"x\" trailing\n",
-        "[K]\n\"name\"\n",
-        "[K]\n@=\"bad \\q escape\"\n",
-        "[]\n",
+        "@=\"value before any key\"\n", "[K]\n@=\"unterminated\n",
+        "[K]\n@=\"x\" trailing\n",      "[K]\n\"name\"\n",
+        "[K]\n@=\"bad \\q escape\"\n",  "[]\n",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);

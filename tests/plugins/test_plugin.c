@@ -8,15 +8,21 @@
 #define EXPORT __attribute__((visibility("default")))
 
 #ifdef TP_NAME
-EXPORT const char* pluginname(void) { return TP_NAME; }
+EXPORT const char* pluginname(void) {
+    return TP_NAME;
+}
 #endif
 
 #ifdef TP_DESC
-EXPORT const char* plugindescription(void) { return TP_DESC; }
+EXPORT const char* plugindescription(void) {
+    return TP_DESC;
+}
 #endif
 
 #ifdef TP_KIND
-EXPORT int32_t pluginbackvalue(void) { return TP_KIND; }
+EXPORT int32_t pluginbackvalue(void) {
+    return TP_KIND;
+}
 #endif
 
 #if defined(TP_RUN_NULL)
@@ -40,5 +46,7 @@ EXPORT const char* pluginrun(const char* text) {
     return result;
 }
 
-__attribute__((destructor)) static void release(void) { free(result); }
+__attribute__((destructor)) static void release(void) {
+    free(result);
+}
 #endif
