@@ -1,29 +1,213 @@
 // Documents and file types: new, open, save, save as, SelectFileType, the
 // highlighting menu, pictures.
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QTabWidget>
+
+#include "editor/app_state.h"
 #include "editor/frmviewer.h"
+#include "platform/dialogs.h"
+#include "platform/editor_control.h"
+#include "platform/picture_loader.h"
+#include "platform/program_dir.h"
+#include "platform/text_file.h"
+
+namespace {
+
+const QString kUntitled = QStringLiteral("unbenannt");
+const QString kProduct = QStringLiteral("Corvane");
+
+// "*.*" of the Windows dialogs means every file; here that is "*", which
+// also lists files without an extension.
+const QStringList& OpenFilters() {
+    static const QStringList filters = {
+        QStringLiteral("PHP-Dateien (*.php *.inc)"),
+        QStringLiteral("HTML-Dateien (*.htm *.html *.shtml)"),
+        QStringLiteral("CSS-Dateien (*.css)"),
+        QStringLiteral("JavaScript-Dateien (*.js)"),
+        QStringLiteral("SQL-Dateien (*.sql)"),
+        QStringLiteral("Java-Dateien (*.java)"),
+        QStringLiteral("CPP-Dateien (*.cpp)"),
+        QStringLiteral("Pascal-/Delphi-Dateien (*.pas)"),
+        QStringLiteral("Perl-Dateien (*.pl)"),
+        QStringLiteral("Basic-/VB-Dateien (*.bas)"),
+        QStringLiteral("TEXT-Dateien (*.txt)"),
+        QStringLiteral("BMP-Dateien (*.bmp)"),
+        QStringLiteral("ICO-Dateien (*.ico)"),
+        QStringLiteral("WMF-/EMF-Dateien (*.wmf *.emf)"),
+        QStringLiteral("JPG-Dateien (*.jpg)"),
+        QStringLiteral("Alle Dateien (*)"),
+    };
+    return filters;
+}
+
+const QStringList& SaveFilters() {
+    static const QStringList filters = {
+        QStringLiteral("PHP-Dateien (*.php *.inc)"),
+        QStringLiteral("HTML-Dateien (*.htm *.html *.shtml)"),
+        QStringLiteral("CSS-Dateien (*.css)"),
+        QStringLiteral("JavaScript-Dateien (*.js)"),
+        QStringLiteral("SQL-Dateien (*.sql)"),
+        QStringLiteral("Java-Dateien (*.java)"),
+        QStringLiteral("CPP-Dateien (*.cpp)"),
+        QStringLiteral("Pascal-/Delphi-Dateien (*.pas)"),
+        QStringLiteral("Perl-Dateien (*.pl)"),
+        QStringLiteral("Basic-/VB-Dateien (*.bas)"),
+        QStringLiteral("Text-Dateien (*.txt)"),
+        QStringLiteral("Alle (*)"),
+    };
+    return filters;
+}
+
+bool IsPictureName(const QString& name) {
+    return platform::PictureKindOf(name) != platform::PictureKind::None;
+}
+
+}  // namespace
 
 void TfrmViewer::SelectFileType(const QString& name) {
     ApplyDocumentKind(SelectFileTypeKindOf(name), false, name);
 }
 
-void TfrmViewer::LoadPicture(const QString& fileName) { (void)fileName; }
+void TfrmViewer::LoadPicture(const QString& fileName) {
+    // Decoded completely before imgView changes, so a broken file leaves the
+    // previous picture in place.
+    const QImage image = platform::LoadPicture(fileName);
+    imgView->setPixmap(QPixmap::fromImage(image));
+    imgView->adjustSize();
+}
 
-void TfrmViewer::mnuNewClick() {}
+// Asks whether to save a modified document before it is replaced. False
+// when the user wanted it saved and that did not happen: the command must
+// then leave the document alone, or the text would be lost.
+static bool SaveBeforeReplacing(TfrmViewer* window) {
+    if (!DocumentModified) return true;
+    if (!platform::AskYesNo(window, QStringLiteral("HINWEIS"),
+                            QStringLiteral("Datei geändert - speichern ?")))
+        return true;
+    return window->mnuSaveClick();
+}
 
-void TfrmViewer::mnuOpenClick() {}
+void TfrmViewer::mnuNewClick() {
+    if (!SaveBeforeReplacing(this)) return;
+    synDoc->ClearDocument();
+    synMirror->ClearDocument();
+    DocumentModified = false;
+    setWindowTitle(kUntitled);
+    SetTaskbarTitle(kProduct, false);
+}
 
-bool TfrmViewer::mnuSaveAsClick() { return false; }
+void TfrmViewer::mnuOpenClick() {
+    const QString folder = platform::ProgramDir();
+    if (!SaveBeforeReplacing(this)) return;
+    const QString path = platform::GetOpenFileName(this, folder, OpenFilters());
+    if (path.isEmpty()) return;
 
-bool TfrmViewer::mnuSaveClick() { return false; }
+    if (IsPictureName(path)) {
+        LoadPicture(path);  // throws before anything else changes
+        synDoc->ClearDocument();
+        synMirror->ClearDocument();
+        imgView->show();
+        CheckHighlightingItem(nullptr);
+        pageEditor->setCurrentWidget(tabBildviewer);
+        setWindowTitle(path);
+        SetTaskbarTitle(windowTitle(), false);
+        return;
+    }
 
-void TfrmViewer::mnuPHPClick() { SelectFileType(QStringLiteral("php")); SelectFileType(QStringLiteral("inc")); }
-void TfrmViewer::mnuHTMLClick() { SelectFileType(QStringLiteral("htm")); SelectFileType(QStringLiteral("html")); SelectFileType(QStringLiteral("shtml")); }
-void TfrmViewer::mnuSQLClick() { SelectFileType(QStringLiteral("sql")); }
-void TfrmViewer::mnuJavaScriptClick() { SelectFileType(QStringLiteral("js")); }
-void TfrmViewer::mnuPerlClick() { SelectFileType(QStringLiteral("pl")); }
-void TfrmViewer::mnuCSSClick() { SelectFileType(QStringLiteral("css")); }
-void TfrmViewer::mnuCPPClick() { SelectFileType(QStringLiteral("cpp")); }
-void TfrmViewer::mnuPascalClick() { SelectFileType(QStringLiteral("pas")); }
-void TfrmViewer::mnuBasicClick() { SelectFileType(QStringLiteral("bas")); }
-void TfrmViewer::mnuJavaClick() { SelectFileType(QStringLiteral("java")); }
-void TfrmViewer::mnuTextClick() { SelectFileType(QStringLiteral("")); }
+    // Read and decoded first: a file that cannot be read changes nothing.
+    const platform::TextFile file = platform::ReadTextFile(path);
+    synDoc->LoadText(file);
+    synMirror->ClearDocument();
+    SelectFileType(path);
+    synDoc->show();
+    synMirror->CopyDocumentFrom(*synDoc);
+    DocumentModified = false;
+    pageEditor->setCurrentWidget(tabCode);
+    setWindowTitle(path);
+    SetTaskbarTitle(windowTitle(), false);
+}
+
+bool TfrmViewer::mnuSaveClick() {
+    const QString caption = windowTitle();
+    if (caption == kUntitled || caption.startsWith(kProduct)) return mnuSaveAsClick();
+    if (IsPictureName(caption)) {
+        // The panes hold no picture; writing them would destroy the file.
+        platform::ShowMessage(
+            this, QStringLiteral("Bilder werden nicht gespeichert. Die Datei \u201E%1\u201C bleibt "
+                                 "unverändert.")
+                      .arg(caption));
+        return false;
+    }
+    try {
+        synDoc->SaveFile(caption);
+    } catch (const platform::FileError& e) {
+        platform::ShowError(this, e.message());
+        return false;
+    }
+    DocumentModified = false;
+    mnuAktualisierenClick();
+    return true;
+}
+
+bool TfrmViewer::mnuSaveAsClick() {
+    const QString caption = windowTitle();
+    QString folder;
+    if (caption != kUntitled && !caption.startsWith(kProduct)) {
+        const QFileInfo info(caption);
+        if (info.absoluteDir().exists()) folder = info.absolutePath();
+    }
+    const QString path = platform::GetSaveFileName(this, folder, SaveFilters());
+    if (path.isEmpty()) return false;
+    try {
+        synDoc->SaveFile(path);
+    } catch (const platform::FileError& e) {
+        platform::ShowError(this, e.message());
+        return false;
+    }
+    synMirror->CopyDocumentFrom(*synDoc);
+    setWindowTitle(path);
+    SetTaskbarTitle(windowTitle(), false);
+    DocumentModified = false;
+    return true;
+}
+
+void TfrmViewer::mnuPHPClick() {
+    SelectFileType(QStringLiteral("php"));
+    SelectFileType(QStringLiteral("inc"));
+}
+void TfrmViewer::mnuHTMLClick() {
+    SelectFileType(QStringLiteral("htm"));
+    SelectFileType(QStringLiteral("html"));
+    SelectFileType(QStringLiteral("shtml"));
+}
+void TfrmViewer::mnuSQLClick() {
+    SelectFileType(QStringLiteral("sql"));
+}
+void TfrmViewer::mnuJavaScriptClick() {
+    SelectFileType(QStringLiteral("js"));
+}
+void TfrmViewer::mnuPerlClick() {
+    SelectFileType(QStringLiteral("pl"));
+}
+void TfrmViewer::mnuCSSClick() {
+    SelectFileType(QStringLiteral("css"));
+}
+void TfrmViewer::mnuCPPClick() {
+    SelectFileType(QStringLiteral("cpp"));
+}
+void TfrmViewer::mnuPascalClick() {
+    SelectFileType(QStringLiteral("pas"));
+}
+void TfrmViewer::mnuBasicClick() {
+    SelectFileType(QStringLiteral("bas"));
+}
+void TfrmViewer::mnuJavaClick() {
+    SelectFileType(QStringLiteral("java"));
+}
+void TfrmViewer::mnuTextClick() {
+    SelectFileType(QString());
+}

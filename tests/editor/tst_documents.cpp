@@ -1,0 +1,655 @@
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "../platform/metafile_builder.h"
+#include "editor/app_state.h"
+#include "editor/frmviewer.h"
+#include "platform/dialogs.h"
+#include "platform/editor_control.h"
+#include "platform/highlighter_bridge.h"
+#include "platform/program_dir.h"
+
+namespace {
+
+// Answers every dialog without showing it and records what was asked.
+struct Dialogs {
+    QStringList questions, messages, errors;
+    bool answerYes = false;
+    QString openName, saveName;  // what the dialogs "return"; empty = cancelled
+    int openDialogs = 0, saveDialogs = 0;
+    QString openFolder;
+    QStringList openFilters, saveFilters;
+
+    platform::DialogHooks Hooks() {
+        platform::DialogHooks h;
+        h.askYesNo = [this](const QString& caption, const QString& text) {
+            questions << caption + QLatin1Char('|') + text;
+            return answerYes;
+        };
+        h.message = [this](const QString&, const QString& text) { messages << text; };
+        h.error = [this](const QString&, const QString& text) { errors << text; };
+        h.openFileName = [this](const QString& folder, const QStringList& filters) {
+            ++openDialogs;
+            openFolder = folder;
+            openFilters = filters;
+            return openName;
+        };
+        h.saveFileName = [this](const QString&, const QStringList& filters) {
+            ++saveDialogs;
+            saveFilters = filters;
+            return saveName;
+        };
+        return h;
+    }
+};
+
+QString Checked(TfrmViewer* w) {
+    QString checked;
+    for (QAction* a : w->Syntaxhighlighting1->actions())
+        if (a->isChecked()) checked += a->objectName();
+    return checked;
+}
+
+QByteArray Fixture(const char* name) {
+    QFile f(qEnvironmentVariable("QP_SOURCE_DIR") + QStringLiteral("/tests/platform/fixtures/") +
+            QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", name);
+    return f.readAll();
+}
+
+QByteArray SmallWmf() {
+    mfbuild::Wmf w;
+    w.rec(0x020B, {0, 0}).rec(0x020C, {30, 40}).brush(0, mfbuild::Rgb(255, 0, 0)).select(0);
+    w.rec(0x041B, {30, 40, 0, 0});
+    return w.file(true, 0, 0, 40, 30, 96);
+}
+
+QByteArray SmallEmf() {
+    mfbuild::Emf e;
+    e.rec(37, {0x80000004}).rec(43, {0, 0, 20, 20});
+    return e.file(2540, 1270);
+}
+
+DocumentKind KindOf(const QString& item) {
+    static const QHash<QString, DocumentKind> kinds = {
+        {"mnuPHP", DocumentKind::PHP},           {"mnuHTML", DocumentKind::HTML},
+        {"mnuSQL", DocumentKind::SQL},           {"mnuJavaScript", DocumentKind::JavaScript},
+        {"mnuPerl", DocumentKind::Perl},         {"mnuCSS", DocumentKind::CSS},
+        {"mnuCPP", DocumentKind::Cpp},           {"mnuPascal", DocumentKind::Pascal},
+        {"mnuBasic", DocumentKind::VisualBasic}, {"mnuJava", DocumentKind::Java},
+        {"mnuText", DocumentKind::PlainText},
+    };
+    return kinds.value(item, DocumentKind::Picture);
+}
+
+}  // namespace
+
+class TestDocuments : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    Dialogs dialogs;
+    std::unique_ptr<platform::ScopedDialogHooks> hooks;
+    QList<QPointer<TfrmViewer>> windows;
+
+    QString Put(const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write test file");
+        f.write(bytes);
+        return f.fileName();
+    }
+    static QByteArray Read(const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+        return f.readAll();
+    }
+    TfrmViewer* Start(const QString& argument = QString()) {
+        TfrmViewer* w = StartQuillpad(argument);
+        windows << w;
+        return w;
+    }
+    // Opens a file through "&Öffnen ..." as if chosen in the dialog.
+    void Open(TfrmViewer* w, const QString& path) {
+        dialogs.openName = path;
+        w->mnuOpen->trigger();
+    }
+    // An edit the way typing makes one: it enters the undo history.
+    static void Type(TfrmViewer* w, const QString& text) {
+        w->synDoc->insertAt(text, 0, 0);
+        QVERIFY(DocumentModified);
+    }
+    static void VerifyHighlighter(TfrmViewer* w, DocumentKind kind) {
+        QCOMPARE(platform::HighlighterOf(*w->synDoc), w->HighlighterOfKind(kind));
+        QCOMPARE(platform::HighlighterOf(*w->synMirror), w->HighlighterOfKind(kind));
+    }
+
+  private slots:
+    void init() {
+        dialogs = Dialogs();
+        hooks = std::make_unique<platform::ScopedDialogHooks>(dialogs.Hooks());
+        app::Ending = false;
+        DocumentModified = false;
+        platform::SetApplicationTitle(QString());
+    }
+    void cleanup() {
+        app::Ending = true;
+        for (const QPointer<TfrmViewer>& w : windows)
+            if (w) delete w.data();
+        windows.clear();
+        hooks.reset();
+    }
+
+    // ---- the two type tables ------------------------------------------------
+
+    void typeTables_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("selectFileType");  // checked item, "" for a picture
+        QTest::addColumn<QString>("startup");
+        const struct {
+            const char *name, *select, *startup;
+        } rows[] = {
+            {"index.php", "mnuPHP", "mnuPHP"},      {"config.inc", "mnuPHP", "mnuPHP"},
+            {"dump.sql", "mnuSQL", "mnuSQL"},       {"a.htm", "mnuHTML", "mnuHTML"},
+            {"report.HTML", "mnuHTML", "mnuHTML"},  {"page.shtml", "mnuHTML", "mnuHTML"},
+            {"html", "mnuHTML", "mnuHTML"},  // the whole name, no dot needed
+            {"main.cpp", "mnuCPP", "mnuCPP"},       {"App.java", "mnuJava", "mnuJava"},
+            {"unit.pas", "mnuPascal", "mnuPascal"}, {"app.js", "mnuJavaScript", "mnuJavaScript"},
+            {"script.pl", "mnuPerl", "mnuPerl"},    {"xapl", "mnuPerl", "mnuPerl"},  // ends in "pl"
+            {"site.css", "mnuCSS", "mnuCSS"},       {"mod.bas", "mnuBasic", "mnuBasic"},
+            {"script.vbs", "mnuText", "mnuBasic"},  {"notes.txt", "mnuText", "mnuText"},
+            {"photo.jpeg", "mnuText", "mnuText"},   {"", "mnuText", "mnuText"},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r.name[0] ? r.name : "empty")
+                << QString::fromLatin1(r.name) << QString::fromLatin1(r.select)
+                << QString::fromLatin1(r.startup);
+    }
+    void typeTables() {
+        QFETCH(QString, name);
+        QFETCH(QString, selectFileType);
+        QFETCH(QString, startup);
+
+        TfrmViewer* w = Start();
+        w->pageEditor->setCurrentWidget(w->tabVorschau);
+        DocumentModified = true;
+        w->SelectFileType(name);
+        QCOMPARE(Checked(w), selectFileType);
+        VerifyHighlighter(w, KindOf(selectFileType));
+        QCOMPARE(w->pageEditor->currentWidget(), w->tabVorschau);  // the page stays
+        QCOMPARE(DocumentModified, selectFileType != QLatin1String("mnuText"));
+        QVERIFY(!w->synDoc->isHidden());
+
+        w->pageEditor->setCurrentWidget(w->tabVorschau);
+        DocumentModified = true;
+        w->ApplyStartupType(name);
+        QCOMPARE(Checked(w), startup);
+        VerifyHighlighter(w, KindOf(startup));
+        QCOMPARE(w->pageEditor->currentWidget(), w->tabCode);
+        QVERIFY(DocumentModified);  // only SelectFileType clears it
+    }
+
+    void pictureRows_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("selectIsPicture");
+        QTest::newRow("bmp") << "a.bmp" << true;
+        QTest::newRow("ico") << "a.ICO" << true;
+        QTest::newRow("emf") << "a.emf" << true;
+        QTest::newRow("wmf") << "a.wmf" << true;
+        QTest::newRow("jpg") << "a.jpg" << false;
+    }
+    void pictureRows() {
+        QFETCH(QString, name);
+        QFETCH(bool, selectIsPicture);
+        QByteArray bytes = name.endsWith("bmp")   ? Fixture("quads.bmp")
+                           : name.endsWith("ICO") ? Fixture("icon.ico")
+                           : name.endsWith("emf") ? SmallEmf()
+                           : name.endsWith("wmf") ? SmallWmf()
+                                                  : Fixture("halves.jpg");
+        const QString path = Put(name, bytes);
+
+        TfrmViewer* w = Start();
+        w->mnuPHP->trigger();
+        w->synDoc->setText(QStringLiteral("kept"));
+        w->SelectFileType(path);
+        if (selectIsPicture) {
+            QCOMPARE(Checked(w), QString());
+            VerifyHighlighter(w, DocumentKind::PHP);  // the panes keep theirs
+            QVERIFY(!w->imgView->pixmap().isNull());
+            QCOMPARE(w->pageEditor->currentWidget(), w->tabCode);  // the page stays
+        } else {
+            QCOMPARE(Checked(w), QStringLiteral("mnuText"));
+        }
+        QCOMPARE(w->synDoc->text(), QStringLiteral("kept"));
+
+        w->ApplyStartupType(path);
+        QCOMPARE(Checked(w), QString());
+        QCOMPARE(w->pageEditor->currentWidget(), w->tabBildviewer);
+        QVERIFY(!w->imgView->pixmap().isNull());
+    }
+
+    void cssKeepsTheSplitter() {
+        const QString css = Put("site.css", "a{}");
+        TfrmViewer* w = Start(css);
+        QVERIFY(!w->VSplitter->isVisible());  // start-up CSS leaves it hidden
+        w->SelectFileType(QStringLiteral("other.css"));
+        QVERIFY(!w->VSplitter->isVisible());
+        w->SelectFileType(QStringLiteral("x.php"));
+        QVERIFY(w->VSplitter->isVisible());
+        w->SelectFileType(QStringLiteral("y.css"));
+        QVERIFY(w->VSplitter->isVisible());
+    }
+
+    // ---- the highlighting menu ------------------------------------------------
+
+    void highlightingMenu() {
+        TfrmViewer* w = Start();
+        const QString doc = Put("keep.txt", "text");
+        Open(w, doc);
+        for (QAction* item : w->Syntaxhighlighting1->actions()) {
+            DocumentModified = true;
+            item->trigger();
+            QCOMPARE(Checked(w), item->objectName());
+            VerifyHighlighter(w, KindOf(item->objectName()));
+            QCOMPARE(DocumentModified, item != w->mnuText);
+            QCOMPARE(w->windowTitle(), doc);
+            QCOMPARE(w->synDoc->text(), QStringLiteral("text"));
+        }
+        // Menu shortcuts reach the window even from inside a pane.
+        w->show();
+        w->activateWindow();
+        w->synDoc->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w->synDoc, Qt::Key_F3, Qt::ControlModifier);
+        QCOMPARE(Checked(w), QStringLiteral("mnuSQL"));
+        QTest::keyClick(w->synDoc, Qt::Key_F1, Qt::ControlModifier);
+        QCOMPARE(Checked(w), QStringLiteral("mnuPHP"));
+    }
+
+    // ---- file dialogs ------------------------------------------------------------
+
+    void dialogFilters() {
+        TfrmViewer* w = Start();
+        w->mnuOpen->trigger();
+        QCOMPARE(dialogs.openDialogs, 1);
+        QCOMPARE(QDir(dialogs.openFolder).canonicalPath(),
+                 QDir(platform::ProgramDir()).canonicalPath());
+        const QStringList open = {
+            "PHP-Dateien (*.php *.inc)", "HTML-Dateien (*.htm *.html *.shtml)",
+            "CSS-Dateien (*.css)",       "JavaScript-Dateien (*.js)",
+            "SQL-Dateien (*.sql)",       "Java-Dateien (*.java)",
+            "CPP-Dateien (*.cpp)",       "Pascal-/Delphi-Dateien (*.pas)",
+            "Perl-Dateien (*.pl)",       "Basic-/VB-Dateien (*.bas)",
+            "TEXT-Dateien (*.txt)",      "BMP-Dateien (*.bmp)",
+            "ICO-Dateien (*.ico)",       "WMF-/EMF-Dateien (*.wmf *.emf)",
+            "JPG-Dateien (*.jpg)",       "Alle Dateien (*)"};
+        QCOMPARE(dialogs.openFilters, open);
+        w->mnuSaveAs->trigger();
+        QStringList save = open.mid(0, 10);
+        save << "Text-Dateien (*.txt)"
+             << "Alle (*)";
+        QCOMPARE(dialogs.saveFilters, save);
+    }
+
+    // ---- open ----------------------------------------------------------------------
+
+    void openTextFile() {
+        TfrmViewer* w = Start();
+        const QString path = Put("page.PHP", "<?php echo 1; ?>\r\nzwei\r\n");
+        w->pageEditor->setCurrentWidget(w->tabBildviewer);
+        DocumentModified = false;
+        Open(w, path);
+        QCOMPARE(w->windowTitle(), path);
+        QCOMPARE(platform::ApplicationTitle(), QStringLiteral("page.PHP"));
+        QCOMPARE(Checked(w), QStringLiteral("mnuPHP"));
+        VerifyHighlighter(w, DocumentKind::PHP);
+        QCOMPARE(w->pageEditor->currentWidget(), w->tabCode);
+        QCOMPARE(w->synDoc->TextBytes(), QByteArray("<?php echo 1; ?>\r\nzwei\r\n"));
+        QCOMPARE(w->synMirror->TextBytes(), w->synDoc->TextBytes());
+        QVERIFY(!DocumentModified);
+        QVERIFY(dialogs.errors.isEmpty());
+    }
+
+    void openScriptVbsIsPlainText() {
+        TfrmViewer* w = Start();
+        Open(w, Put("script.vbs", "MsgBox 1"));
+        QCOMPARE(Checked(w), QStringLiteral("mnuText"));
+        VerifyHighlighter(w, DocumentKind::PlainText);
+    }
+
+    void openCancelledChangesNothing() {
+        TfrmViewer* w = Start();
+        const QString path = Put("a.sql", "select 1");
+        Open(w, path);
+        Type(w, QStringLiteral("x"));
+        Open(w, QString());  // dialog cancelled; question answered No
+        QCOMPARE(dialogs.questions.size(), 1);
+        QCOMPARE(w->windowTitle(), path);
+        QCOMPARE(w->synDoc->text(), QStringLiteral("xselect 1"));
+        QVERIFY(DocumentModified);
+    }
+
+    void openUnreadableKeepsDocument() {
+        TfrmViewer* w = Start();
+        const QString path = Put("keep.pas", "begin end.");
+        Open(w, path);
+        Type(w, QStringLiteral("{x}"));
+        const QString gone = dir.filePath("deleted.txt");  // chosen, then deleted
+        Open(w, gone);
+        QCOMPARE(dialogs.errors.size(), 1);
+        QVERIFY2(dialogs.errors[0].contains(gone), qPrintable(dialogs.errors[0]));
+        QCOMPARE(w->windowTitle(), path);
+        QCOMPARE(Checked(w), QStringLiteral("mnuPascal"));
+        QCOMPARE(w->synDoc->text(), QStringLiteral("{x}begin end."));
+        QVERIFY(DocumentModified);
+        // "&Speichern" then writes the previous document to its own file.
+        QVERIFY(w->mnuSaveClick());
+        QCOMPARE(Read(path), QByteArray("{x}begin end."));
+    }
+
+    // ---- pictures ----------------------------------------------------------------
+
+    void openPicture_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("bmp") << "quads.bmp" << Fixture("quads.bmp") << QSize(8, 6);
+        QTest::newRow("ico") << "icon.ico" << Fixture("icon.ico") << QSize(16, 16);
+        QTest::newRow("jpg") << "photo.JPG" << Fixture("halves.jpg") << QSize(32, 16);
+        QTest::newRow("progressive jpg") << "p.jpg" << Fixture("progressive.jpg") << QSize(32, 16);
+        QTest::newRow("wmf") << "drawing.wmf" << SmallWmf() << QSize(40, 30);
+        QTest::newRow("emf") << "drawing.emf" << SmallEmf() << QSize(96, 48);
+    }
+    void openPicture() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        TfrmViewer* w = Start();
+        Open(w, Put("doc.cpp", "int x;"));
+        Type(w, QStringLiteral("//"));
+        dialogs.answerYes = false;  // do not save: the flag stays set
+        const QString path = Put(name, bytes);
+        Open(w, path);
+        QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join('\n')));
+        QCOMPARE(w->imgView->pixmap().size(), size);
+        QVERIFY(w->imgView->isVisibleTo(w));
+        QCOMPARE(w->pageEditor->currentWidget(), w->tabBildviewer);
+        QCOMPARE(w->windowTitle(), path);
+        QCOMPARE(platform::ApplicationTitle(), name);
+        QCOMPARE(Checked(w), QString());
+        VerifyHighlighter(w, DocumentKind::Cpp);
+        QVERIFY(w->synDoc->text().isEmpty());
+        QVERIFY(w->synMirror->text().isEmpty());
+        QVERIFY(DocumentModified);  // opening a picture leaves it as it was
+    }
+
+    void brokenPictureKeepsEverything_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray jpg = Fixture("halves.jpg");
+        QTest::newRow("missing bmp") << "missing.bmp" << QByteArray("-");
+        QTest::newRow("truncated bmp") << "cut.bmp" << Fixture("quads.bmp").left(40);
+        QTest::newRow("truncated ico") << "cut.ico" << Fixture("icon.ico").left(12);
+        QTest::newRow("truncated jpg") << "cut.jpg" << jpg.left(jpg.size() / 2);
+        QTest::newRow("text as jpg") << "text.jpg" << QByteArray("just text");
+        QTest::newRow("truncated wmf") << "cut.wmf" << SmallWmf().left(50);
+        QTest::newRow("truncated emf") << "cut.emf" << SmallEmf().left(120);
+        QTest::newRow("empty emf") << "empty.emf" << QByteArray();
+    }
+    void brokenPictureKeepsEverything() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        TfrmViewer* w = Start();
+        // A picture first, then a text document on top of it.
+        Open(w, Put("first.bmp", Fixture("quads.bmp")));
+        const QString doc = Put("doc.java", "class A {}");
+        Open(w, doc);
+        Type(w, QStringLiteral("x"));
+        const QString path = bytes == "-" ? dir.filePath(name) : Put(name, bytes);
+        Open(w, path);
+        QCOMPARE(dialogs.errors.size(), 1);
+        QVERIFY2(dialogs.errors[0].contains(path), qPrintable(dialogs.errors[0]));
+        QCOMPARE(w->windowTitle(), doc);
+        QCOMPARE(w->synDoc->text(), QStringLiteral("xclass A {}"));
+        QCOMPARE(Checked(w), QStringLiteral("mnuJava"));
+        QCOMPARE(w->pageEditor->currentWidget(), w->tabCode);
+        QCOMPARE(w->imgView->pixmap().size(), QSize(8, 6));  // the earlier picture stays
+        QVERIFY(DocumentModified);
+    }
+
+    // ---- new ------------------------------------------------------------------------
+
+    void newDocument() {
+        TfrmViewer* w = Start();
+        Open(w, Put("x.html", "<p>"));
+        w->pageEditor->setCurrentWidget(w->tabVorschau);
+        w->mnuNew->trigger();
+        QVERIFY(dialogs.questions.isEmpty());  // nothing changed: no question
+        QCOMPARE(w->windowTitle(), QStringLiteral("unbenannt"));
+        QCOMPARE(platform::ApplicationTitle(), QStringLiteral("Corvane"));
+        QVERIFY(w->synDoc->text().isEmpty());
+        QVERIFY(w->synMirror->text().isEmpty());
+        QVERIFY(!DocumentModified);
+        QCOMPARE(Checked(w), QStringLiteral("mnuHTML"));
+        QCOMPARE(w->pageEditor->currentWidget(), w->tabVorschau);
+        // A new document is written with CR LF.
+        QTest::keyClicks(w->synDoc, QStringLiteral("a"));
+        QTest::keyClick(w->synDoc, Qt::Key_Return);
+        QTest::keyClicks(w->synDoc, QStringLiteral("b"));
+        dialogs.saveName = dir.filePath("new.txt");
+        QVERIFY(w->mnuSaveClick());
+        QCOMPARE(Read(dialogs.saveName), QByteArray("a\r\nb"));
+    }
+
+    // ---- asking before replacing a document -------------------------------------------
+
+    void askBeforeReplacing_data() {
+        QTest::addColumn<bool>("viaOpen");
+        QTest::newRow("new") << false;
+        QTest::newRow("open") << true;
+    }
+    void askBeforeReplacing() {
+        QFETCH(bool, viaOpen);
+        const QString other = Put("other.txt", "other");
+        auto replace = [&](TfrmViewer* w) {
+            if (viaOpen)
+                Open(w, other);
+            else
+                w->mnuNew->trigger();
+        };
+
+        // No: nothing saved, the command goes on.
+        TfrmViewer* w = Start();
+        const QString path = Put("doc.txt", "abc");
+        Open(w, path);
+        Type(w, QStringLiteral("1"));
+        replace(w);
+        QCOMPARE(dialogs.questions, QStringList{"HINWEIS|Datei geändert - speichern ?"});
+        QCOMPARE(Read(path), QByteArray("abc"));
+        QCOMPARE(w->windowTitle(), viaOpen ? other : QStringLiteral("unbenannt"));
+
+        // Yes on a named document: saved, then the command goes on.
+        Open(w, path);
+        Type(w, QStringLiteral("2"));
+        dialogs.answerYes = true;
+        replace(w);
+        QCOMPARE(Read(path), QByteArray("2abc"));
+        QCOMPARE(w->windowTitle(), viaOpen ? other : QStringLiteral("unbenannt"));
+
+        // Yes on "unbenannt" and the save dialog cancelled: the command stops
+        // and the typed text stays.
+        w->mnuNew->trigger();
+        Type(w, QStringLiteral("unsaved"));
+        dialogs.saveName.clear();
+        const int openDialogsBefore = dialogs.openDialogs;
+        replace(w);
+        QCOMPARE(dialogs.saveDialogs, 1);
+        QCOMPARE(dialogs.openDialogs, openDialogsBefore);
+        QCOMPARE(w->windowTitle(), QStringLiteral("unbenannt"));
+        QCOMPARE(w->synDoc->text(), QStringLiteral("unsaved"));
+        QVERIFY(DocumentModified);
+
+        // Yes, but writing fails: the command stops as well.
+        dialogs.saveName = dir.filePath("no-such-folder/x.txt");
+        replace(w);
+        QCOMPARE(dialogs.errors.size(), 1);
+        QVERIFY(dialogs.errors[0].contains(dialogs.saveName));
+        QCOMPARE(w->synDoc->text(), QStringLiteral("unsaved"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("unbenannt"));
+        QVERIFY(DocumentModified);
+    }
+
+    // ---- save and save as -------------------------------------------------------------
+
+    void saveWithoutNameOpensSaveAs_data() {
+        QTest::addColumn<bool>("fresh");
+        QTest::newRow("Corvane 0.1") << true;
+        QTest::newRow("unbenannt") << false;
+    }
+    void saveWithoutNameOpensSaveAs() {
+        QFETCH(bool, fresh);
+        TfrmViewer* w = Start();
+        if (!fresh) w->mnuNew->trigger();
+        w->mnuPHP->trigger();
+        w->synDoc->insertAt(QStringLiteral("<?php"), 0, 0);
+        dialogs.saveName = dir.filePath("saved.php");
+        w->mnuSave->trigger();
+        QCOMPARE(dialogs.saveDialogs, 1);
+        QCOMPARE(Read(dialogs.saveName), QByteArray("<?php"));
+        QCOMPARE(w->windowTitle(), dialogs.saveName);
+        QCOMPARE(platform::ApplicationTitle(), QStringLiteral("saved.php"));
+        QCOMPARE(w->synMirror->text(), QStringLiteral("<?php"));
+        QVERIFY(!DocumentModified);
+        QCOMPARE(Checked(w), QStringLiteral("mnuPHP"));  // the kind is not chosen again
+    }
+
+    void saveAsCancelledOrFailing() {
+        TfrmViewer* w = Start();
+        const QString path = Put("a.txt", "a");
+        Open(w, path);
+        Type(w, QStringLiteral("b"));
+        dialogs.saveName.clear();
+        QVERIFY(!w->mnuSaveAsClick());
+        QCOMPARE(w->windowTitle(), path);
+        QVERIFY(DocumentModified);
+        dialogs.saveName = dir.path();  // a folder cannot be written as a file
+        QVERIFY(!w->mnuSaveAsClick());
+        QCOMPARE(dialogs.errors.size(), 1);
+        QCOMPARE(w->windowTitle(), path);
+        QVERIFY(DocumentModified);
+        QCOMPARE(Read(path), QByteArray("a"));
+    }
+
+    void saveRefreshesUpperPane() {
+        TfrmViewer* w = Start();
+        const QString path = Put("a.txt", "one\r\ntwo\r\n");
+        Open(w, path);
+        w->synDoc->insertAt(QStringLiteral("zero\r\n"), 0, 0);
+        w->mnuSave->trigger();
+        QVERIFY(!DocumentModified);
+        QCOMPARE(Read(path), QByteArray("zero\r\none\r\ntwo\r\n"));
+        QCOMPARE(w->synMirror->TextBytes(), w->synDoc->TextBytes());
+    }
+
+    void saveFailureKeepsState() {
+        TfrmViewer* w = Start();
+        const QString sub = dir.filePath("gone");
+        QVERIFY(QDir().mkpath(sub));
+        const QString path = sub + QStringLiteral("/a.txt");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("a");
+        f.close();
+        Open(w, path);
+        Type(w, QStringLiteral("b"));
+        QVERIFY(QDir(sub).removeRecursively());
+        QVERIFY(!w->mnuSaveClick());
+        QCOMPARE(dialogs.errors.size(), 1);
+        QVERIFY2(dialogs.errors[0].contains(path), qPrintable(dialogs.errors[0]));
+        QCOMPARE(w->windowTitle(), path);
+        QVERIFY(DocumentModified);
+    }
+
+    void saveOnPictureWritesNothing() {
+        TfrmViewer* w = Start();
+        const QByteArray bmp = Fixture("quads.bmp");
+        const QString path = Put("pic.bmp", bmp);
+        Open(w, path);
+        w->pageEditor->setCurrentWidget(w->tabCode);
+        w->synDoc->insertAt(QStringLiteral("typed"), 0, 0);
+        QVERIFY(!w->mnuSaveClick());
+        QCOMPARE(Read(path), bmp);
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY(dialogs.messages[0].contains(QStringLiteral("nicht gespeichert")));
+        QVERIFY(DocumentModified);
+    }
+
+    void saveKeepsPermissions() {
+        TfrmViewer* w = Start();
+        const QString path = Put("run.pl", "print 1;\n");
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner | QFileDevice::ReadGroup);
+        Open(w, path);
+        Type(w, QStringLiteral("#"));
+        QVERIFY(w->mnuSaveClick());
+        // Owner, group and other bits; Qt's "user" bits depend on who runs the test.
+        QCOMPARE(QFile::permissions(path) & 0x7077,
+                 (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                  QFileDevice::ReadGroup) &
+                     0x7077);
+        QCOMPARE(Read(path), QByteArray("#print 1;\n"));
+    }
+
+    // ---- exact round trips --------------------------------------------------------------
+
+    void roundTrip_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("CR LF with final break") << QByteArray("a\r\nb\r\n");
+        QTest::newRow("LF") << QByteArray("a\nb\nc\n");
+        QTest::newRow("CR") << QByteArray("a\rb\r");
+        QTest::newRow("no final break") << QByteArray("a\r\nb");
+        QTest::newRow("mixed breaks") << QByteArray("a\r\nb\nc\rd");
+        QTest::newRow("NUL byte") << QByteArray("vor\0nach\r\nende", 15);
+        QTest::newRow("1252 bytes") << QByteArray(
+            "Gr\xFC\xDF"
+            "e \x80 \x81\x9D\r\n");
+        QTest::newRow("UTF-8") << QByteArray(
+            "Gr\xC3\xBC\xC3\x9F"
+            "e \xE2\x82\xAC\n");
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBFx\r\n");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void roundTrip() {
+        QFETCH(QByteArray, bytes);
+        TfrmViewer* w = Start();
+        const QString path = Put("round.txt", bytes);
+        Open(w, path);
+        QVERIFY(dialogs.errors.isEmpty());
+        QVERIFY(w->mnuSaveClick());
+        QCOMPARE(Read(path), bytes);
+        // Save as to another file gives the same bytes too.
+        dialogs.saveName = dir.filePath("copy.txt");
+        QVERIFY(w->mnuSaveAsClick());
+        QCOMPARE(Read(dialogs.saveName), bytes);
+    }
+
+    void editKeepsLineBreakStyle() {
+        TfrmViewer* w = Start();
+        const QString path = Put("lf.txt", "a\nb\n");
+        Open(w, path);
+        w->synDoc->insertAt(QStringLiteral("x"), 1, 1);
+        QVERIFY(w->mnuSaveClick());
+        QCOMPARE(Read(path), QByteArray("a\nbx\n"));
+    }
+};
+
+QTEST_MAIN(TestDocuments)
+#include "tst_documents.moc"
