@@ -2,23 +2,21 @@
 // the search on its worker, the red marks, the repaint. The bare engine and PCRE2 find the
 // same matches in the same run, so the share of the window's own work shows.
 #define PCRE2_CODE_UNIT_WIDTH 8
+#include <benchmark/benchmark.h>
 #include <pcre2.h>
-
-#include "platform/codepage.h"
-#include "regex/regex_engine.h"
-#include "tester/TestRE.h"
-#include "tester/engine_text.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QTextCursor>
-
-#include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+#include "platform/codepage.h"
+#include "regex/regex_engine.h"
+#include "tester/TestRE.h"
+#include "tester/engine_text.h"
 
 namespace {
 
@@ -40,7 +38,10 @@ QString Input() {
     return text;
 }
 
-std::string Subject() { return tester::TEngineText::FromRaw(Input().replace(QLatin1Char('\n'), QChar(0x2029)), true).Bytes(); }
+std::string Subject() {
+    return tester::TEngineText::FromRaw(Input().replace(QLatin1Char('\n'), QChar(0x2029)), true)
+        .Bytes();
+}
 
 void MarkAllInWindow(benchmark::State& state) {
     tester::TfmTestRE w;
@@ -79,7 +80,8 @@ void EngineFindAll(benchmark::State& state) {
         benchmark::DoNotOptimize(count);
     }
     state.counters["matches"] = count;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(subject.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(subject.size()));
 }
 BENCHMARK(EngineFindAll)->Unit(benchmark::kMillisecond);
 
@@ -87,16 +89,16 @@ void Pcre2FindAll(benchmark::State& state) {
     const std::string subject = Subject();
     int error = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kExpression), PCRE2_ZERO_TERMINATED,
-                                     0, &error, &offset, nullptr);
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kExpression),
+                                     PCRE2_ZERO_TERMINATED, 0, &error, &offset, nullptr);
     pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
     pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
     int count = 0;
     for (auto _ : state) {
         count = 0;
         PCRE2_SIZE at = 0;
-        while (pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), at, 0, md,
-                           nullptr) > 0) {
+        while (pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), at,
+                           0, md, nullptr) > 0) {
             const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
             ++count;
             at = ov[1] > ov[0] ? ov[1] : ov[1] + 1;
@@ -104,7 +106,8 @@ void Pcre2FindAll(benchmark::State& state) {
         benchmark::DoNotOptimize(count);
     }
     state.counters["matches"] = count;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(subject.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(subject.size()));
     pcre2_match_data_free(md);
     pcre2_code_free(code);
 }

@@ -1,10 +1,5 @@
 #include "tester/TestRE.h"
 
-#include "platform/codepage.h"
-#include "regex/subexpressions.h"
-#include "tester/info.h"
-#include "tester/referenz.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -34,9 +29,13 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QThread>
-
 #include <algorithm>
 #include <utility>
+
+#include "platform/codepage.h"
+#include "regex/subexpressions.h"
+#include "tester/info.h"
+#include "tester/referenz.h"
 
 namespace tester {
 
@@ -65,6 +64,18 @@ QFont UiFont(int pixels, bool bold = false) {
     f.setPixelSize(pixels);
     f.setBold(bold);
     return f;
+}
+
+// A drop-down item shows at most this much of a text; laying out megabytes in a list item
+// would stall the window. The selection still covers the whole text.
+constexpr int kMaxItemText = 1000;
+
+QString ItemText(QString text) {
+    if (text.size() > kMaxItemText) {
+        text.truncate(kMaxItemText);
+        text += QStringLiteral(" …");
+    }
+    return text;
 }
 
 uint32_t PackDatum(int start, int length) {
@@ -143,15 +154,18 @@ void TfmTestRE::BuildControls() {
         mods->Place(c, r, akTop | akRight);
         return c;
     };
-    chkModifierI = makeCheck(QStringLiteral("/i"), QStringLiteral("Groß- / Kleinschreibung ignorieren"),
-                             {193, 17, 29, 17});
-    chkModifierM = makeCheck(QStringLiteral("/m"), QStringLiteral("Mehrzeilenmodus"), {225, 17, 34, 17});
+    chkModifierI =
+        makeCheck(QStringLiteral("/i"), QStringLiteral("Groß- / Kleinschreibung ignorieren"),
+                  {193, 17, 29, 17});
+    chkModifierM =
+        makeCheck(QStringLiteral("/m"), QStringLiteral("Mehrzeilenmodus"), {225, 17, 34, 17});
     chkModifierS = makeCheck(QStringLiteral("/s"),
                              QStringLiteral("Der . steht für jedes belibige Zeichen, auch \\n"),
                              {261, 17, 31, 17});
-    chkModifierX = makeCheck(
-        QStringLiteral("/x"),
-        QStringLiteral("\"Whitespaces\" (\" \", \"\\n\", ect.) werden ignoriert"), {295, 17, 31, 17});
+    chkModifierX =
+        makeCheck(QStringLiteral("/x"),
+                  QStringLiteral("\"Whitespaces\" (\" \", \"\\n\", ect.) werden ignoriert"),
+                  {295, 17, 31, 17});
     chkModifierG = makeCheck(
         QStringLiteral("/U"),
         QStringLiteral("Findet kürzmögliche Strings (sonst sucht sucht er so viel wie möglich)"),
@@ -277,7 +291,8 @@ void TfmTestRE::BuildControls() {
     connect(edRegExpr, &TMemo::clicked, this, [this] { edRegExprClick(); });
     connect(edRegExpr, &TMemo::keyPressed, this, [this] { edRegExprKeyDown(); });
     connect(edRegExpr, &TMemo::keyReleased, this, [this] { edRegExprKeyDown(); });
-    connect(edRegExpr, &TMemo::filesDropped, this, [this](const QStringList& f) { WMDropFiles(f); });
+    connect(edRegExpr, &TMemo::filesDropped, this,
+            [this](const QStringList& f) { WMDropFiles(f); });
     connect(cbSubExprs, &QComboBox::activated, this, [this](int i) { cbSubExprsClick(i); });
     connect(cbSubStrs, &QComboBox::activated, this, [this](int i) { cbSubStrsClick(i); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -310,7 +325,9 @@ void TfmTestRE::BuildControls() {
 
 // --- error box --------------------------------------------------------------------------------
 
-void TfmTestRE::SetErrorBox(ErrorBoxFunction box) { ErrorBox() = std::move(box); }
+void TfmTestRE::SetErrorBox(ErrorBoxFunction box) {
+    ErrorBox() = std::move(box);
+}
 
 void TfmTestRE::ShowError(QWidget* parent, const QString& text) {
     if (ErrorBox()) {
@@ -322,7 +339,9 @@ void TfmTestRE::ShowError(QWidget* parent, const QString& text) {
     box.exec();
 }
 
-int TfmTestRE::RunningSearches() { return g_runningSearches.load(); }
+int TfmTestRE::RunningSearches() {
+    return g_runningSearches.load();
+}
 
 // --- modifiers --------------------------------------------------------------------------------
 
@@ -342,19 +361,37 @@ void TfmTestRE::ApplyModifier(int number, bool on) {
     if (!job_) engine_->WriteModifier(number, on);
 }
 
-void TfmTestRE::chkModifierIClick() { ApplyModifier(1, chkModifierI->isChecked()); }
-void TfmTestRE::chkModifierSClick() { ApplyModifier(3, chkModifierS->isChecked()); }
-void TfmTestRE::chkModifierMClick() { ApplyModifier(5, chkModifierM->isChecked()); }
-void TfmTestRE::chkModifierXClick() { ApplyModifier(6, chkModifierX->isChecked()); }
+void TfmTestRE::chkModifierIClick() {
+    ApplyModifier(1, chkModifierI->isChecked());
+}
+void TfmTestRE::chkModifierSClick() {
+    ApplyModifier(3, chkModifierS->isChecked());
+}
+void TfmTestRE::chkModifierMClick() {
+    ApplyModifier(5, chkModifierM->isChecked());
+}
+void TfmTestRE::chkModifierXClick() {
+    ApplyModifier(6, chkModifierX->isChecked());
+}
 // A ticked "/U" means non-greedy.
-void TfmTestRE::chkModifierGClick() { ApplyModifier(4, !chkModifierG->isChecked()); }
+void TfmTestRE::chkModifierGClick() {
+    ApplyModifier(4, !chkModifierG->isChecked());
+}
 
 // --- expression box -------------------------------------------------------------------------
 
-void TfmTestRE::edRegExprChange() { CheckBrackets(false); }
-void TfmTestRE::lblRegExprUnbalancedBracketsDblClick() { CheckBrackets(true); }
-void TfmTestRE::edRegExprClick() { SelectGroupAtCaret(); }
-void TfmTestRE::edRegExprKeyDown() { SelectGroupAtCaret(); }
+void TfmTestRE::edRegExprChange() {
+    CheckBrackets(false);
+}
+void TfmTestRE::lblRegExprUnbalancedBracketsDblClick() {
+    CheckBrackets(true);
+}
+void TfmTestRE::edRegExprClick() {
+    SelectGroupAtCaret();
+}
+void TfmTestRE::edRegExprKeyDown() {
+    SelectGroupAtCaret();
+}
 
 bool TfmTestRE::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lblRegExprUnbalancedBrackets && event->type() == QEvent::MouseButtonDblClick) {
@@ -403,8 +440,9 @@ void TfmTestRE::CheckBrackets(bool withPosition) {
             const bool whole = k == 0 && start == 1 && length == n;
             text = whole ? expression_.Text(1, n) : expression_.Text(start + 1, length - 2);
         }
-        cbSubExprs->addItem(QStringLiteral("$") + QString::number(k) + QStringLiteral(": ") + text,
-                            QVariant::fromValue<quint32>(items[k].Data));
+        cbSubExprs->addItem(
+            QStringLiteral("$") + QString::number(k) + QStringLiteral(": ") + ItemText(text),
+            QVariant::fromValue<quint32>(items[k].Data));
         const int index = cbSubExprs->count() - 1;
         cbSubExprs->setItemData(index, start, StartRole);
         cbSubExprs->setItemData(index, length, LengthRole);
@@ -455,9 +493,13 @@ void TfmTestRE::Button2Click() {
     RunSearch(false);
 }
 
-void TfmTestRE::Button3Click() { RunSearch(true); }
+void TfmTestRE::Button3Click() {
+    RunSearch(true);
+}
 
-void TfmTestRE::Button4Click() { MarkAll(); }
+void TfmTestRE::Button4Click() {
+    MarkAll();
+}
 
 void TfmTestRE::RunSearch(bool continuing) {
     auto job = std::make_shared<TSearchJob>();
@@ -555,7 +597,7 @@ void TfmTestRE::ShowSearchResult(TSearchJob& job) {
         Button3->setEnabled(false);
         return;
     }
-    if (!job.found) {
+    if (!job.found || !job.subject) {
         cbSubStrs->setEnabled(false);
         SetStatus(QString(), QStringLiteral("Nichts gefunden."));
         Button3->setEnabled(false);
@@ -572,7 +614,8 @@ void TfmTestRE::ShowSearchResult(TSearchJob& job) {
         } else {
             text += QStringLiteral(" [") + QString::number(start) + QStringLiteral(" - ") +
                     QString::number(static_cast<long long>(start) + length - 1) +
-                    QStringLiteral("]: ") + job.subject->Text(start, length);
+                    QStringLiteral("]: ") +
+                    ItemText(job.subject->Text(start, std::min(length, kMaxItemText + 1)));
         }
         cbSubStrs->addItem(text, QVariant::fromValue<quint32>(PackDatum(start, length)));
         const int index = cbSubStrs->count() - 1;
@@ -598,7 +641,9 @@ void TfmTestRE::ShowMarkResult(TSearchJob& job) {
     SetStatus(QStringLiteral("OK"), QString::number(count) + QStringLiteral(" mal gefunden."));
 }
 
-void TfmTestRE::cbSubStrsClick(int) { ShowSubMatch(); }
+void TfmTestRE::cbSubStrsClick(int) {
+    ShowSubMatch();
+}
 
 void TfmTestRE::ShowSubMatch() {
     const int index = cbSubStrs->currentIndex();
@@ -636,7 +681,9 @@ void TfmTestRE::edInputStringChange() {
 
 // --- clipboard ------------------------------------------------------------------------------
 
-void TfmTestRE::Button5Click() { CopyDelimited(); }
+void TfmTestRE::Button5Click() {
+    CopyDelimited();
+}
 
 void TfmTestRE::CopyDelimited() {
     QString d = steuerzeichenChar->text();
@@ -667,11 +714,21 @@ void TfmTestRE::PopupMenu1Popup() {
     Allesmarkieren1->setEnabled(true);
 }
 
-void TfmTestRE::ausschneidenClick() { edInputString->cut(); }
-void TfmTestRE::kopierenClick() { edInputString->copy(); }
-void TfmTestRE::einfuegenClick() { edInputString->paste(); }
-void TfmTestRE::loeschenClick() { edInputString->textCursor().removeSelectedText(); }
-void TfmTestRE::Allesmarkieren1Click() { edInputString->selectAll(); }
+void TfmTestRE::ausschneidenClick() {
+    edInputString->cut();
+}
+void TfmTestRE::kopierenClick() {
+    edInputString->copy();
+}
+void TfmTestRE::einfuegenClick() {
+    edInputString->paste();
+}
+void TfmTestRE::loeschenClick() {
+    edInputString->textCursor().removeSelectedText();
+}
+void TfmTestRE::Allesmarkieren1Click() {
+    edInputString->selectAll();
+}
 
 // --- dropped files ----------------------------------------------------------------------------
 
@@ -711,8 +768,9 @@ void TfmTestRE::LoadInputFile(const QString& fileName) {
         }
     }
     if (!reason.isEmpty()) {
-        ShowError(this, QStringLiteral("Die Datei \"%1\" kann nicht geladen werden.\n%2")
-                            .arg(shown, reason));
+        ShowError(
+            this,
+            QStringLiteral("Die Datei \"%1\" kann nicht geladen werden.\n%2").arg(shown, reason));
         return;
     }
     QString text;
@@ -750,8 +808,9 @@ void TfmTestRE::PlaceReference() {
     const int refWidth = reference_->width() + main.width() - width();
     QScreen* scr = screen() ? screen() : QGuiApplication::primaryScreen();
     const int screenWidth = scr ? scr->geometry().width() : 0;
-    const int left = refWidth + main.left() + main.width() < screenWidth ? main.left() + main.width()
-                                                                        : main.left() - refWidth;
+    const int left = refWidth + main.left() + main.width() < screenWidth
+                         ? main.left() + main.width()
+                         : main.left() - refWidth;
     reference_->move(left, main.top());
 }
 
@@ -766,7 +825,9 @@ void TfmTestRE::Button7Click() {
     info->exec();
 }
 
-void TfmTestRE::Button1Click() { close(); }
+void TfmTestRE::Button1Click() {
+    close();
+}
 
 void TfmTestRE::closeEvent(QCloseEvent* e) {
     CancelSearch();

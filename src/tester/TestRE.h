@@ -3,19 +3,18 @@
 // expression in delimited form.
 #pragma once
 
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
 #include "regex/regex_engine.h"
 #include "tester/engine_text.h"
 #include "tester/referenz.h"
 #include "tester/search_job.h"
 #include "tester/widgets.h"
-
-#include <QMainWindow>
-#include <QPointer>
-#include <QString>
-
-#include <atomic>
-#include <functional>
-#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -29,10 +28,9 @@ class QThread;
 
 namespace tester {
 
-
 class TfmTestRE : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit TfmTestRE(QWidget* parent = nullptr);
     ~TfmTestRE() override;
 
@@ -131,13 +129,13 @@ public:
     void loeschenClick();
     void Allesmarkieren1Click();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void BuildControls();
     void StartJob(std::shared_ptr<TSearchJob> job);
     void AbandonJob();
@@ -155,7 +153,7 @@ private:
     uint32_t modifiers_ = TRegexEngine::DefaultModifiers;
     std::shared_ptr<TSearchJob> job_;
     QThread* jobThread_ = nullptr;
-    std::shared_ptr<const TEngineText> lastSubject_;  // text of the engine's stored subject
+    std::shared_ptr<const TEngineText> lastSubject_;   // text of the engine's stored subject
     std::shared_ptr<const TEngineText> subMatchText_;  // text behind the cbSubStrs items
     TEngineText expression_;                           // the expression plus one space
     TMarkHighlighter* marks_;

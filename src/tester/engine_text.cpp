@@ -1,14 +1,16 @@
 #include "tester/engine_text.h"
 
-#include "platform/codepage.h"
-
 #include <algorithm>
+
+#include "platform/codepage.h"
 
 namespace tester {
 
 namespace {
 
-bool IsBreak(char16_t c) { return c == 0x2029 || c == 0x2028; }
+bool IsBreak(char16_t c) {
+    return c == 0x2029 || c == 0x2028;
+}
 
 }  // namespace
 
@@ -36,8 +38,7 @@ TEngineText TEngineText::FromRaw(const QString& raw, bool trailingBreak) {
             ++i;
         } else {
             unsigned char b = 0;
-            t.bytes_.push_back(platform::UnicodeToCp1252(c, b) ? static_cast<char>(b)
-                                                                 : Substitute);
+            t.bytes_.push_back(platform::UnicodeToCp1252(c, b) ? static_cast<char>(b) : Substitute);
             t.toBox_.push_back(pos);
         }
     }
@@ -75,8 +76,8 @@ std::pair<int, int> TEngineText::BoxRange(int start1, int length) const {
     const int start = ToBox(start1 - 1);
     if (length <= 0) return {std::min(start, static_cast<int>(raw_.size())), 0};
     const long long endOffset = static_cast<long long>(start1) - 1 + length;
-    const int end = BoxEnd(static_cast<int>(
-        std::min<long long>(endOffset, static_cast<long long>(bytes_.size()))));
+    const int end = BoxEnd(
+        static_cast<int>(std::min<long long>(endOffset, static_cast<long long>(bytes_.size()))));
     const int boxStart = std::min(start, static_cast<int>(raw_.size()));
     return {boxStart, std::max(0, end - boxStart)};
 }

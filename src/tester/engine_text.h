@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QString>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,7 +11,7 @@
 namespace tester {
 
 class TEngineText {
-public:
+  public:
     // The byte a character outside 1252 becomes; ASCII SUB, so that it never equals a
     // character the user typed.
     static constexpr char Substitute = '\x1A';
@@ -37,7 +36,7 @@ public:
     // The box characters of a 1-based engine range, line breaks as "\n".
     QString Text(int start1, int length) const;
 
-private:
+  private:
     int BoxEnd(int offset) const;
 
     QString raw_;

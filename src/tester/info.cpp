@@ -11,7 +11,9 @@
 
 namespace tester {
 
-QUrl TForm1::HomePage() { return QUrl(QString::fromLatin1(kHomePage)); }
+QUrl TForm1::HomePage() {
+    return QUrl(QString::fromLatin1(kHomePage));
+}
 
 QPixmap TForm1::Picture() {
     // A sheet of text with one red match under a magnifying glass.
@@ -83,6 +85,8 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent) {
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
 }
 
-void TForm1::Button2Click() { QDesktopServices::openUrl(HomePage()); }
+void TForm1::Button2Click() {
+    QDesktopServices::openUrl(HomePage());
+}
 
 }  // namespace tester

@@ -16,7 +16,7 @@ inline constexpr char kHomePage[] = "https://quillpad.example/pexamo";
 
 class TForm1 : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm1(QWidget* parent = nullptr);
 
     QLabel* Image1;

@@ -1,18 +1,20 @@
 // Pexamo: the regular-expression tester. Started on its own or by Quillpad as an EXE plug-in,
 // which passes the editor's caption; no argument is read.
-#include "tester/TestRE.h"
-#include "tester/info.h"
-
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-
 #include <cstdio>
 #include <cstdlib>
 
+#include "tester/TestRE.h"
+#include "tester/info.h"
+
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    // Not even Qt's own options are taken from the command line: a caption such as
+    // "-reverse" must not change the window.
+    int appArgc = argc > 0 ? 1 : 0;
+    QApplication app(appArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorrel"));
 
     // Standard buttons and dialogs speak German.

@@ -1,7 +1,5 @@
 #include "tester/referenz.h"
 
-#include "tester/TestRE.h"
-
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPushButton>
@@ -10,26 +8,44 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include "tester/TestRE.h"
+
 namespace tester {
 
 const QStringList& TfmReferenz::Tokens() {
     static const QStringList tokens = {
-        QStringLiteral("\\"),     QString(),
-        QStringLiteral("^"),      QStringLiteral("$"),
-        QString(),                QStringLiteral("."),
-        QStringLiteral("[...]"),  QStringLiteral("[^...]"),
-        QString(),                QStringLiteral("|"),
-        QString(),                QStringLiteral("{n,m}"),
-        QStringLiteral("?"),      QStringLiteral("*"),
-        QStringLiteral("+"),      QString(),
-        QString(),                QStringLiteral("\\b"),
-        QStringLiteral("\\f"),    QStringLiteral("\\n"),
-        QStringLiteral("\\r"),    QStringLiteral("\\t"),
-        QStringLiteral("\\xhh"),  QStringLiteral("\\0ddd"),
-        QStringLiteral("\\s"),    QStringLiteral("\\S"),
-        QString(),                QString(),
-        QStringLiteral("(?="),    QStringLiteral("(?!"),
-        QStringLiteral("(?<="),   QStringLiteral("(?<!"),
+        QStringLiteral("\\"),
+        QString(),
+        QStringLiteral("^"),
+        QStringLiteral("$"),
+        QString(),
+        QStringLiteral("."),
+        QStringLiteral("[...]"),
+        QStringLiteral("[^...]"),
+        QString(),
+        QStringLiteral("|"),
+        QString(),
+        QStringLiteral("{n,m}"),
+        QStringLiteral("?"),
+        QStringLiteral("*"),
+        QStringLiteral("+"),
+        QString(),
+        QString(),
+        QStringLiteral("\\b"),
+        QStringLiteral("\\f"),
+        QStringLiteral("\\n"),
+        QStringLiteral("\\r"),
+        QStringLiteral("\\t"),
+        QStringLiteral("\\xhh"),
+        QStringLiteral("\\0ddd"),
+        QStringLiteral("\\s"),
+        QStringLiteral("\\S"),
+        QString(),
+        QString(),
+        QStringLiteral("(?="),
+        QStringLiteral("(?!"),
+        QStringLiteral("(?<="),
+        QStringLiteral("(?<!"),
         QStringLiteral("(?#rem"),
     };
     return tokens;

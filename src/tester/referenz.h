@@ -13,7 +13,7 @@ class TfmTestRE;
 
 class TfmReferenz : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Lives on its own (no parent window) and frees itself when closed.
     explicit TfmReferenz(TfmTestRE* mainWindow);
 
@@ -26,10 +26,10 @@ public:
     static const QStringList& Tokens();
     static const QStringList& Explanations();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     QPointer<TfmTestRE> main_;
 };
 

@@ -1,9 +1,9 @@
 #include "tester/search_job.h"
 
-#include "platform/codepage.h"
-
 #include <exception>
 #include <new>
+
+#include "platform/codepage.h"
 
 namespace tester {
 
@@ -12,7 +12,8 @@ void TSearchJob::Run() {
     try {
         re.SetModifiers(modifiers);
         if (kind == Kind::First || kind == Kind::All) {
-            subject = std::make_shared<TEngineText>(TEngineText::FromRaw(subjectRaw, kind == Kind::All));
+            subject =
+                std::make_shared<TEngineText>(TEngineText::FromRaw(subjectRaw, kind == Kind::All));
         }
         re.SetExpression(expression->Bytes());
         if (kind != Kind::All) {

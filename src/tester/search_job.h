@@ -3,16 +3,15 @@
 // window reads the results only after the worker has ended.
 #pragma once
 
-#include "regex/regex_engine.h"
-#include "tester/engine_text.h"
-
 #include <QString>
-
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "regex/regex_engine.h"
+#include "tester/engine_text.h"
 
 namespace tester {
 
@@ -24,7 +23,7 @@ struct TSearchJob {
     std::shared_ptr<TRegexEngine> engine;
     std::shared_ptr<const TEngineText> expression;  // the expression box's text
     uint32_t modifiers = TRegexEngine::DefaultModifiers;
-    QString subjectRaw;  // First and All: the input box's raw text
+    QString subjectRaw;                          // First and All: the input box's raw text
     std::shared_ptr<const TEngineText> subject;  // Next: the text of the last Exec
 
     // Result.
@@ -34,7 +33,7 @@ struct TSearchJob {
         int start = -1;
         int length = -1;
     };
-    std::vector<Group> groups;  // 0..LastGroupIndex of the match
+    std::vector<Group> groups;               // 0..LastGroupIndex of the match
     std::vector<std::pair<int, int>> marks;  // All: box start and length of every match
     bool failed = false;
     QString message;

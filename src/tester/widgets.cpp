@@ -7,7 +7,6 @@
 #include <QTextBlock>
 #include <QUrl>
 #include <QWidget>
-
 #include <algorithm>
 
 namespace tester {
@@ -110,17 +109,18 @@ void TMarkHighlighter::SetMarks(std::vector<std::pair<int, int>> marks) {
     rehighlight();
 }
 
-void TMarkHighlighter::ClearMarks() { SetMarks({}); }
+void TMarkHighlighter::ClearMarks() {
+    SetMarks({});
+}
 
 void TMarkHighlighter::highlightBlock(const QString& text) {
     if (marks_.empty()) return;
     const int from = currentBlock().position();
     const int to = from + static_cast<int>(text.size());
     // First mark that ends after the block's start.
-    auto it = std::upper_bound(marks_.begin(), marks_.end(), from,
-                               [](int pos, const std::pair<int, int>& m) {
-                                   return pos < m.first + m.second;
-                               });
+    auto it = std::upper_bound(
+        marks_.begin(), marks_.end(), from,
+        [](int pos, const std::pair<int, int>& m) { return pos < m.first + m.second; });
     for (; it != marks_.end() && it->first < to; ++it) {
         const int s = std::max(it->first, from);
         const int e = std::min(it->first + it->second, to);

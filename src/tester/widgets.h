@@ -10,7 +10,6 @@
 #include <QStringList>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
-
 #include <utility>
 #include <vector>
 
@@ -28,15 +27,15 @@ enum TAnchor : int {
 // Places children at fixed rectangles designed for `designSize` and moves or stretches them
 // with the parent as their anchors say.
 class TAnchorLayout : public QObject {
-public:
+  public:
     TAnchorLayout(QWidget* parent, QSize designSize);
     void Place(QWidget* w, QRect designRect, int anchors);
     void Apply();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     struct Item {
         QPointer<QWidget> widget;
         QRect rect;
@@ -51,16 +50,16 @@ private:
 // dropped on it, instead of inserting their names.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
-public:
+  public:
     explicit TMemo(QWidget* parent = nullptr);
 
-signals:
+  signals:
     void clicked();
     void keyPressed();
     void keyReleased();
     void filesDropped(const QStringList& files);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -68,7 +67,7 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
     void dropEvent(QDropEvent* e) override;
 
-private:
+  private:
     bool dropping_ = false;  // pasted file names stay text; dropped files are loaded
 };
 
@@ -77,17 +76,17 @@ QStringList DroppedFiles(const QMimeData* data);
 
 // Paints ranges of a document red without touching the text or its undo history.
 class TMarkHighlighter : public QSyntaxHighlighter {
-public:
+  public:
     explicit TMarkHighlighter(QTextDocument* doc);
     // Ranges as box start and length, ascending and not overlapping.
     void SetMarks(std::vector<std::pair<int, int>> marks);
     void ClearMarks();
     const std::vector<std::pair<int, int>>& Marks() const { return marks_; }
 
-protected:
+  protected:
     void highlightBlock(const QString& text) override;
 
-private:
+  private:
     std::vector<std::pair<int, int>> marks_;
     QTextCharFormat red_;
     bool painted_ = false;

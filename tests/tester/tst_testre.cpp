@@ -1,8 +1,4 @@
 // The tester's main window, driven through its widgets and handlers.
-#include "tester/TestRE.h"
-#include "tester/info.h"
-#include "tester/referenz.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -23,10 +19,13 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include "tester/TestRE.h"
+#include "tester/info.h"
+#include "tester/referenz.h"
 
 using tester::TfmTestRE;
 
@@ -34,16 +33,16 @@ using Range = QPair<int, int>;
 
 class UrlCatcher : public QObject {
     Q_OBJECT
-public:
+  public:
     QList<QUrl> urls;
-public slots:
+  public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
 class TestTestRE : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<TfmTestRE> w;
     QStringList errors;
 
@@ -109,7 +108,7 @@ private:
         delete data;
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         TfmTestRE::SetErrorBox([this](QWidget*, const QString& text) { errors << text; });
     }
@@ -155,7 +154,8 @@ private slots:
         };
         for (const auto& [button, text] : captions) QCOMPARE(button->text(), text);
         QCOMPARE(w->chkModifierG->toolTip(),
-                 QStringLiteral("Findet kürzmögliche Strings (sonst sucht sucht er so viel wie möglich)"));
+                 QStringLiteral(
+                     "Findet kürzmögliche Strings (sonst sucht sucht er so viel wie möglich)"));
         QCOMPARE(w->chkModifierX->toolTip(),
                  QStringLiteral("\"Whitespaces\" (\" \", \"\\n\", ect.) werden ignoriert"));
         QCOMPARE(w->gbModifiers->title(), QStringLiteral(" Regulärer Ausdruck "));
@@ -201,14 +201,14 @@ private slots:
         QTest::newRow("balanced") << "a(b)c" << false << "" << -1 << "";
         QTest::newRow("open group") << "a(b" << false << "Not enough \")\"" << -1 << "";
         QTest::newRow("open group, dblclick") << "a(b" << true << "Not enough \")\"" << -1 << "";
-        QTest::newRow("stray close") << "a)b" << false << "Unexpected \")\". Doubleclick here!" << -1
-                                     << "";
-        QTest::newRow("stray close, dblclick") << "a)b" << true << "Unexpected \")\" at pos 2" << 1
-                                               << ")";
-        QTest::newRow("open class") << "x[ab" << false
-                                    << "No \"]\" found for \"[\". Doubleclick here!" << -1 << "";
-        QTest::newRow("open class, dblclick") << "x[ab" << true
-                                              << "No \"]\" found for \"[\" at pos 2" << 1 << "[";
+        QTest::newRow("stray close")
+            << "a)b" << false << "Unexpected \")\". Doubleclick here!" << -1 << "";
+        QTest::newRow("stray close, dblclick")
+            << "a)b" << true << "Unexpected \")\" at pos 2" << 1 << ")";
+        QTest::newRow("open class")
+            << "x[ab" << false << "No \"]\" found for \"[\". Doubleclick here!" << -1 << "";
+        QTest::newRow("open class, dblclick")
+            << "x[ab" << true << "No \"]\" found for \"[\" at pos 2" << 1 << "[";
         // Positions count the line break of the box as CR LF, selections land on the box's text.
         QTest::newRow("second line") << "ab\n)" << true << "Unexpected \")\" at pos 5" << 3 << ")";
     }
@@ -258,7 +258,8 @@ private slots:
 
     void choosingAGroupSelectsIt() {
         SetExpr(QStringLiteral("a\n(b)c"));
-        QCOMPARE(SubExprItems(), (QStringList{QStringLiteral("$0: a\n(b)c "), QStringLiteral("$1: b")}));
+        QCOMPARE(SubExprItems(),
+                 (QStringList{QStringLiteral("$0: a\n(b)c "), QStringLiteral("$1: b")}));
         emit w->cbSubExprs->activated(1);
         QCOMPARE(Selected(w->edRegExpr), QStringLiteral("(b)"));
         QVERIFY(w->edRegExpr->hasFocus());
@@ -285,26 +286,31 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<QString>("selected");
-        QTest::newRow("unset group") << "(a)|(b)" << "b"
-                                     << QStringList{"$0 [1 - 1]: b", "$1 not found!", "$2 [1 - 1]: b"}
-                                     << "b";
-        QTest::newRow("empty match") << "e?\\b" << "abc ef" << QStringList{"$0 [5 - 4]: "} << "";
-        QTest::newRow("groups") << "(\\d+)-(\\d+)" << "x 12-345" << QStringList{
-            "$0 [3 - 8]: 12-345", "$1 [3 - 4]: 12", "$2 [6 - 8]: 345"} << "12-345";
+        QTest::newRow("unset group")
+            << "(a)|(b)"
+            << "b" << QStringList{"$0 [1 - 1]: b", "$1 not found!", "$2 [1 - 1]: b"} << "b";
+        QTest::newRow("empty match") << "e?\\b"
+                                     << "abc ef" << QStringList{"$0 [5 - 4]: "} << "";
+        QTest::newRow("groups") << "(\\d+)-(\\d+)"
+                                << "x 12-345"
+                                << QStringList{"$0 [3 - 8]: 12-345", "$1 [3 - 4]: 12",
+                                               "$2 [6 - 8]: 345"}
+                                << "12-345";
         // A line break is CR LF for the engine: positions count two characters for it.
-        QTest::newRow("second line") << "b+" << "a\nbb\nc" << QStringList{"$0 [4 - 5]: bb"} << "bb";
-        QTest::newRow("across lines") << "a\\r\\nb" << "a\nb" << QStringList{"$0 [1 - 4]: a\nb"}
-                                      << "a\nb";
+        QTest::newRow("second line") << "b+"
+                                     << "a\nbb\nc" << QStringList{"$0 [4 - 5]: bb"} << "bb";
+        QTest::newRow("across lines") << "a\\r\\nb"
+                                      << "a\nb" << QStringList{"$0 [1 - 4]: a\nb"} << "a\nb";
         // Characters outside 1252 are one position each, surrogate pairs included.
-        QTest::newRow("outside 1252") << "ab" << QString::fromUtf8("Ω😀ab")
-                                      << QStringList{"$0 [3 - 4]: ab"} << "ab";
-        QTest::newRow("shown as typed") << "x(.)" << QString::fromUtf8("xΩ")
-                                        << QStringList{QString::fromUtf8("$0 [1 - 2]: xΩ"),
-                                                       QString::fromUtf8("$1 [2 - 2]: Ω")}
-                                        << QString::fromUtf8("xΩ");
-        QTest::newRow("1252 letter") << "\\xE4" << QString::fromUtf8("aä")
-                                     << QStringList{QString::fromUtf8("$0 [2 - 2]: ä")}
-                                     << QString::fromUtf8("ä");
+        QTest::newRow("outside 1252")
+            << "ab" << QString::fromUtf8("Ω😀ab") << QStringList{"$0 [3 - 4]: ab"} << "ab";
+        QTest::newRow("shown as typed")
+            << "x(.)" << QString::fromUtf8("xΩ")
+            << QStringList{QString::fromUtf8("$0 [1 - 2]: xΩ"), QString::fromUtf8("$1 [2 - 2]: Ω")}
+            << QString::fromUtf8("xΩ");
+        QTest::newRow("1252 letter")
+            << "\\xE4" << QString::fromUtf8("aä") << QStringList{QString::fromUtf8("$0 [2 - 2]: ä")}
+            << QString::fromUtf8("ä");
     }
 
     void searchShowsTheMatch() {
@@ -349,9 +355,8 @@ private slots:
         SetExpr(QStringLiteral("(hel)lo"));
         SetInput(QString(70000, QLatin1Char('x')) + QStringLiteral("hello yy"));
         Search();
-        QCOMPARE(SubMatchItems(),
-                 (QStringList{QStringLiteral("$0 [70001 - 70005]: hello"),
-                              QStringLiteral("$1 [70001 - 70003]: hel")}));
+        QCOMPARE(SubMatchItems(), (QStringList{QStringLiteral("$0 [70001 - 70005]: hello"),
+                                               QStringLiteral("$1 [70001 - 70003]: hel")}));
         QCOMPARE(Selected(w->edInputString), QStringLiteral("hello"));
         w->cbSubStrs->setCurrentIndex(1);
         emit w->cbSubStrs->activated(1);
@@ -361,15 +366,30 @@ private slots:
         QCOMPARE(w->cbSubStrs->itemData(1, TfmTestRE::StartRole).toInt(), 70001);
     }
 
+    void longMatchIsShortenedInTheListOnly() {
+        SetExpr(QStringLiteral("x+"));
+        SetInput(QStringLiteral("ab") + QString(5000, QLatin1Char('x')));
+        Search();
+        const QString item = w->cbSubStrs->itemText(0);
+        QVERIFY(item.startsWith(QStringLiteral("$0 [3 - 5002]: xxx")));
+        QVERIFY(item.endsWith(QStringLiteral(" …")));
+        QVERIFY(item.size() < 1100);
+        QCOMPARE(Selection(w->edInputString), Range(2, 5000));
+    }
+
     void searchFailures_data() {
         QTest::addColumn<QString>("expr");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("message");
-        QTest::newRow("nothing found") << "x" << "" << "Nichts gefunden.";
+        QTest::newRow("nothing found") << "x"
+                                       << ""
+                                       << "Nichts gefunden.";
         QTest::newRow("empty expression") << ""
                                           << "Fehler"
                                           << "TRegexEngine(exec): Not Assigned Expression Property";
-        QTest::newRow("compile error") << "a[bc" << "Fehler" << "TRegexEngine(comp): Unmatched [] (pos 4)";
+        QTest::newRow("compile error") << "a[bc"
+                                       << "Fehler"
+                                       << "TRegexEngine(comp): Unmatched [] (pos 4)";
     }
 
     void searchFailures() {
@@ -517,11 +537,26 @@ private slots:
         QTest::addColumn<QString>("delimiter");
         QTest::addColumn<QString>("ticked");  // letters of the boxes to tick
         QTest::addColumn<QString>("clipboard");
-        QTest::newRow("default") << "a=b" << "=" << "iU" << "=a\\=b=iU";
-        QTest::newRow("slash") << "a/b" << "/" << "" << "/a\\/b/";
-        QTest::newRow("empty delimiter") << "a=b" << "" << "" << "=a\\=b=";
-        QTest::newRow("every box, in order") << "a==b" << "=" << "Uxsmi" << "=a\\=\\=b=imsxU";
-        QTest::newRow("case-sensitive") << "aAa" << "a" << "s" << "a\\aA\\aas";
+        QTest::newRow("default") << "a=b"
+                                 << "="
+                                 << "iU"
+                                 << "=a\\=b=iU";
+        QTest::newRow("slash") << "a/b"
+                               << "/"
+                               << ""
+                               << "/a\\/b/";
+        QTest::newRow("empty delimiter") << "a=b"
+                                         << ""
+                                         << ""
+                                         << "=a\\=b=";
+        QTest::newRow("every box, in order") << "a==b"
+                                             << "="
+                                             << "Uxsmi"
+                                             << "=a\\=\\=b=imsxU";
+        QTest::newRow("case-sensitive") << "aAa"
+                                        << "a"
+                                        << "s"
+                                        << "a\\aA\\aas";
     }
 
     void copyDelimited() {
@@ -539,7 +574,8 @@ private slots:
         w->steuerzeichenChar->setText(delimiter);
         QTest::mouseClick(w->Button5, Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
-        QCOMPARE(w->steuerzeichenChar->text(), delimiter.isEmpty() ? QStringLiteral("=") : delimiter);
+        QCOMPARE(w->steuerzeichenChar->text(),
+                 delimiter.isEmpty() ? QStringLiteral("=") : delimiter);
     }
 
     void popupMenuEnabling() {
@@ -555,7 +591,8 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("X"));
         w->Allesmarkieren1->trigger();
         emit w->PopupMenu1->aboutToShow();
-        for (QAction* a : {w->ausschneiden, w->kopieren, w->loeschen, w->einfuegen, w->Allesmarkieren1}) {
+        for (QAction* a :
+             {w->ausschneiden, w->kopieren, w->loeschen, w->einfuegen, w->Allesmarkieren1}) {
             QVERIFY2(a->isEnabled(), qPrintable(a->text()));
         }
         QCOMPARE(w->PopupMenu1->actions().size(), 6);
@@ -586,9 +623,13 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(bytes);
         };
-        write(first, "Gr\xFC\xDF" "e\r\nZeile 2");  // code page 1252
+        write(first,
+              "Gr\xFC\xDF"
+              "e\r\nZeile 2");  // code page 1252
         write(second, "zweite Datei");
-        write(utf8, "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
+        write(utf8,
+              "Gr\xC3\xBC\xC3\x9F"
+              "e \xE2\x82\xAC");
 
         Drop(w.get(), {first, second});
         QCOMPARE(w->edInputString->toPlainText(), QString::fromUtf8("Grüße\nZeile 2"));
@@ -622,7 +663,8 @@ private slots:
         QCOMPARE(ref->windowTitle(), QStringLiteral("Referenz"));
         QCOMPARE(ref->size(), QSize(330, 495));
         const QRect main = w->frameGeometry();
-        if (ref->frameGeometry().width() + main.left() + main.width() < screen->geometry().width()) {
+        if (ref->frameGeometry().width() + main.left() + main.width() <
+            screen->geometry().width()) {
             QCOMPARE(ref->frameGeometry().topLeft(), QPoint(main.right() + 1, main.top()));
         }
 
@@ -633,7 +675,8 @@ private slots:
         QCOMPARE(tokens.at(0), QStringLiteral("\\"));
         QCOMPARE(lines.at(0), QStringLiteral("Escape Zeichen"));
         QCOMPARE(tokens.at(6), QStringLiteral("[...]"));
-        QCOMPARE(lines.at(6), QStringLiteral("Zeichenklassendefinition (enthällt) - z.B.: [a-zA-Z0-9_ .]"));
+        QCOMPARE(lines.at(6),
+                 QStringLiteral("Zeichenklassendefinition (enthällt) - z.B.: [a-zA-Z0-9_ .]"));
         QCOMPARE(tokens.at(16), QString());
         QCOMPARE(lines.at(16), QStringLiteral("* Ersatzsymbole *"));
         QCOMPARE(tokens.at(32), QStringLiteral("(?#rem"));
@@ -667,7 +710,8 @@ private slots:
         QTest::mouseClick(w->Button6, Qt::LeftButton);
         auto* ref = w->Reference();
         QVERIFY(ref);
-        QCOMPARE(ref->frameGeometry().left(), w->frameGeometry().left() - ref->frameGeometry().width());
+        QCOMPARE(ref->frameGeometry().left(),
+                 w->frameGeometry().left() - ref->frameGeometry().width());
         QCOMPARE(ref->frameGeometry().top(), w->frameGeometry().top());
     }
 
