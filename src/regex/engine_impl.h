@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,7 +35,17 @@ struct TRegexEngine::Impl {
     uint64_t stepLimit = 0;  // 0 = none
     uint64_t steps = 0;      // backtracking steps of the current search
     size_t stackLimit = size_t(1) << 28;  // backtracking stack entries (32-bit each)
-    std::vector<int32_t> stack;
+    // Backtracking stack in its own mapping: it grows by remapping (no copy) and asks for huge
+    // pages, since deep matches touch hundreds of megabytes.
+    struct Stack {
+        int32_t* data = nullptr;
+        size_t size = 0;  // in entries
+        Stack() = default;
+        Stack(const Stack&) = delete;
+        Stack& operator=(const Stack&) = delete;
+        ~Stack();
+        bool Resize(size_t entries);
+    } stack;
 
     // --- start optimisations ---
     uint8_t startLiteralChar = 0;

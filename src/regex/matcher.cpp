@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "regex/engine_impl.h"
 
 using namespace rx_detail;
@@ -112,24 +114,20 @@ private:
         sp_[6] = tag;
         sp_ += 7;
     }
-    int32_t* Base() { return e_.stack.data(); }
+    int32_t* Base() { return e_.stack.data; }
 };
 
 void Matcher::Grow(size_t need) {
     const size_t used = size_t(sp_ - Base());
-    size_t cap = std::max<size_t>(e_.stack.size() * 2, 1024);
+    size_t cap = std::max<size_t>(e_.stack.size * 2, 1024);
     while (cap - used < need) cap *= 2;
     if (cap > e_.stackLimit) {
         cap = e_.stackLimit;
         if (cap - used < need) Fail(TRegexEngine::ErrBacktrackLimit);
     }
-    try {
-        e_.stack.resize(cap);
-    } catch (const std::bad_alloc&) {
-        Fail(TRegexEngine::ErrOutOfMemory);
-    }
+    if (!e_.stack.Resize(cap)) Fail(TRegexEngine::ErrOutOfMemory);
     sp_ = Base() + used;
-    stackEnd_ = Base() + e_.stack.size();
+    stackEnd_ = Base() + cap;
 }
 
 int32_t Matcher::Count(int32_t operand, int32_t max, int32_t pos, int32_t minimum,
@@ -213,10 +211,9 @@ int32_t Matcher::Count(int32_t operand, int32_t max, int32_t pos, int32_t minimu
 
 bool Matcher::Run(int32_t node, int32_t pos, int32_t& endPos) {
     using E = TRegexEngine;
-    if (e_.stack.empty()) e_.stack.resize(1024);
-    int32_t* const base = Base();
-    sp_ = base;
-    stackEnd_ = base + e_.stack.size();
+    if (!e_.stack.data) Grow(1024);
+    sp_ = Base();
+    stackEnd_ = Base() + e_.stack.size;
     const uint64_t stepLimit = e_.stepLimit;
 
     // Starts a counted repeat: n candidates from `count` of the operand at s0.
@@ -504,7 +501,7 @@ bool Matcher::Run(int32_t node, int32_t pos, int32_t& endPos) {
 
     fail:
         for (;;) {
-            if (sp_ == base) return false;
+            if (sp_ == Base()) return false;
             const int32_t tag = sp_[-1];
             if (tag < 0) {
                 sp_ -= 2;
@@ -598,6 +595,24 @@ bool Matcher::Run(int32_t node, int32_t pos, int32_t& endPos) {
 }  // namespace
 
 // ------------------------------------------------------------------------------------------
+
+TRegexEngine::Impl::Stack::~Stack() {
+    if (data) munmap(data, size * sizeof(int32_t));
+}
+
+bool TRegexEngine::Impl::Stack::Resize(size_t entries) {
+    const size_t bytes = entries * sizeof(int32_t);
+    void* p;
+    if (!data)
+        p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    else
+        p = mremap(data, size * sizeof(int32_t), bytes, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) return false;
+    if (bytes >= (size_t(4) << 20)) madvise(p, bytes, MADV_HUGEPAGE);
+    data = static_cast<int32_t*>(p);
+    size = entries;
+    return true;
+}
 
 int32_t TRegexEngine::Impl::LeadingRunEnd(int32_t pos) const {
     // Next start worth trying after a failed attempt at pos behind the leading repeat.
