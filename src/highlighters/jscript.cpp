@@ -372,6 +372,13 @@ constexpr std::array<bool, 256> kIdent = [] {
     return t;
 }();
 
+// The keyword hash value of each identifier byte; -1 outside identifiers.
+constexpr std::array<std::int8_t, 256> kIdentHash = [] {
+    std::array<std::int8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = kIdent[c] ? static_cast<std::int8_t>(kHashValue[c]) : -1;
+    return t;
+}();
+
 constexpr bool IsHexDigit(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
@@ -555,7 +562,7 @@ std::string_view TJScriptHighlighter::TokenKindName(int kind) const {
     return kKindNames[kind];
 }
 
-void TJScriptHighlighter::AdvanceToken() {
+[[gnu::flatten]] void TJScriptHighlighter::AdvanceToken() {
     fTokenPos = fRun;
     if (fRange == static_cast<std::uint8_t>(Range::InComment)) {
         const unsigned char c = static_cast<unsigned char>(fLine[fRun]);
@@ -671,7 +678,7 @@ void TJScriptHighlighter::IdentifierOrKeyword() {
     fToIdent = fLine + fRun;
     int hash = 0;
     int p = fRun;
-    while (kIdent[s[p]]) hash += kHashValue[s[p++]];
+    for (int v; (v = kIdentHash[s[p]]) >= 0; ++p) hash += v;
     fStringLen = p - fRun;
     fRun = p;
     SetKind(Kind::Identifier);

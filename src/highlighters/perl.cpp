@@ -514,7 +514,7 @@ std::string_view TPerlHighlighter::TokenKindName(int kind) const {
     return kKindNames[kind];
 }
 
-void TPerlHighlighter::AdvanceToken() {
+[[gnu::flatten]] void TPerlHighlighter::AdvanceToken() {
     const auto* s = reinterpret_cast<const unsigned char*>(fLine);
     fTokenPos = fRun;
     const unsigned char c = s[fRun];

@@ -93,6 +93,13 @@ constexpr std::array<bool, 256> kIdent = [] {
     return t;
 }();
 
+// The keyword hash value of each identifier byte; -1 outside identifiers.
+constexpr std::array<std::int8_t, 256> kIdentHash = [] {
+    std::array<std::int8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = kIdent[c] ? static_cast<std::int8_t>(kHashValue[c]) : -1;
+    return t;
+}();
+
 // Characters that continue a number after its first digit.
 constexpr std::array<bool, 256> kNumberChar = [] {
     std::array<bool, 256> t{};
@@ -277,7 +284,7 @@ std::string_view TPhpHighlighter::TokenKindName(int kind) const {
     return kKindNames[kind];
 }
 
-void TPhpHighlighter::AdvanceToken() {
+[[gnu::flatten]] void TPhpHighlighter::AdvanceToken() {
     fTokenPos = fRun;
     switch (static_cast<Range>(fRange)) {
         case Range::InSingleQuotedString:
@@ -419,7 +426,7 @@ void TPhpHighlighter::IdentifierOrKeyword() {
     fToIdent = fLine + fRun;
     int hash = 0;
     int p = fRun;
-    while (kIdent[s[p]]) hash += kHashValue[s[p++]];
+    for (int v; (v = kIdentHash[s[p]]) >= 0; ++p) hash += v;
     fStringLen = p - fRun;
     fRun = p;
     SetKind(Kind::Identifier);
