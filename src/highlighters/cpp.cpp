@@ -153,6 +153,14 @@ struct KeywordSlots {
     }
 };
 constexpr KeywordSlots kSlots;
+
+// One lookup per identifier byte: hash value + 1, or 0 for a byte that ends the identifier.
+constexpr std::array<std::uint8_t, 256> kIdentHash = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        if (kIdent[c]) t[c] = static_cast<std::uint8_t>(kHashValue[c] + 1);
+    return t;
+}();
 static_assert(HashOf("reinterpret_cast") == 206 && HashOf("if") == 17 && HashOf("int") == 46);
 
 enum Rule : std::uint8_t {
@@ -234,6 +242,27 @@ inline bool IsLetter(unsigned char c) {
 }
 inline bool IsHexDigit(unsigned char c) {
     return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+
+// Bytes that do not end a comment run: everything but 0, 10, 13 and `stop`.
+constexpr std::array<bool, 256> RunBody(char stop) {
+    std::array<bool, 256> t{};
+    for (int c = 1; c < 256; ++c)
+        t[c] = c != 10 && c != 13 && c != static_cast<unsigned char>(stop);
+    return t;
+}
+constexpr std::array<bool, 256> kNotStar = RunBody('*');
+constexpr std::array<bool, 256> kNotLineEnd = RunBody(0);
+constexpr std::array<bool, 256> kSpaceRun = [] {
+    std::array<bool, 256> t{};
+    for (int c = 1; c <= 32; ++c) t[c] = c != 10 && c != 13;
+    return t;
+}();
+
+// The hot loops run on locals, so that the scan position is stored once per token.
+inline int SkipWhile(const char* line, int pos, const std::array<bool, 256>& table) {
+    while (table[static_cast<unsigned char>(line[pos])]) ++pos;
+    return pos;
 }
 
 }  // namespace
@@ -367,8 +396,18 @@ void TCppHighlighter::AdvanceToken() {
             break;
     }
     const unsigned char c = At(fLine, fRun);
+    const std::uint8_t rule = kDispatch[c];
+    // The two most frequent tokens go without the indirect jump of the switch.
+    if (rule == rIdentifier) {
+        IdentifierProc();
+        return;
+    }
+    if (rule == rSpace) {
+        SpaceProc();
+        return;
+    }
     const char next = fLine[fRun + 1];
-    switch (kDispatch[c]) {
+    switch (rule) {
         case rEndOfLine:
         case rLineFeed:
         case rCarriageReturn:
@@ -477,19 +516,14 @@ void TCppHighlighter::LineEndProc(unsigned char c) {
 
 void TCppHighlighter::SpaceProc() {
     SetKind(TtkTokenKind::Space);
-    ++fRun;
-    for (;;) {
-        const unsigned char c = At(fLine, fRun);
-        if (c == 0 || c > 32 || c == 10 || c == 13) break;
-        ++fRun;
-    }
+    fRun = SkipWhile(fLine, fRun + 1, kSpaceRun);
 }
 
 void TCppHighlighter::IdentifierProc() {
     int hash = 0;
     int len = 0;
     const char* p = fLine + fRun;
-    for (unsigned char c = At(p, 0); kIdent[c]; c = At(p, ++len)) hash += kHashValue[c];
+    for (int v; (v = kIdentHash[At(p, len)]) != 0; ++len) hash += v - 1;
     fToIdent = p;
     fStringLen = len;
     fRun += len;
@@ -617,7 +651,7 @@ void TCppHighlighter::DirectiveContinuation() {
         CommentContinuation();
     } else {
         SetKind(TtkTokenKind::Comment);
-        while (!IsLineEnd(At(fLine, fRun))) ++fRun;
+        fRun = SkipWhile(fLine, fRun, kNotLineEnd);
     }
 }
 
@@ -625,7 +659,7 @@ void TCppHighlighter::SlashProc() {
     const char next = fLine[fRun + 1];
     if (next == '/') {
         SetKind(TtkTokenKind::Comment);
-        while (!IsLineEnd(At(fLine, fRun))) ++fRun;
+        fRun = SkipWhile(fLine, fRun, kNotLineEnd);
         return;
     }
     if (next == '*') {
@@ -637,6 +671,7 @@ void TCppHighlighter::SlashProc() {
         SetRange(opened);
         fRun += 2;
         for (;;) {
+            fRun = SkipWhile(fLine, fRun, kNotStar);
             const unsigned char c = At(fLine, fRun);
             if (IsLineEnd(c)) return;
             if (c == '*' && fLine[fRun + 1] == '/') {
@@ -661,6 +696,7 @@ void TCppHighlighter::CommentContinuation() {
     }
     SetKind(TtkTokenKind::Comment);
     for (;;) {
+        fRun = SkipWhile(fLine, fRun, kNotStar);
         const unsigned char c = At(fLine, fRun);
         if (IsLineEnd(c)) return;
         if (c == '*' && fLine[fRun + 1] == '/') {

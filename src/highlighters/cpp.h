@@ -13,7 +13,7 @@
 
 namespace hl {
 
-class TCppHighlighter : public TCustomHighlighter {
+class TCppHighlighter final : public TCustomHighlighter {
   public:
     enum class TtkTokenKind : int {
         Asm = 0,

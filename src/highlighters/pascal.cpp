@@ -166,6 +166,14 @@ constexpr Keyword kKeywords[] = {
 constexpr int kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
 static_assert(kKeywordCount == 111);
 
+// Hash values of the letters only: the run of letters ends at the first 0.
+constexpr std::array<std::uint8_t, 256> kLetterHash = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<std::uint8_t>(c - 'A' + 1);
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<std::uint8_t>(c - 'a' + 1);
+    return t;
+}();
+
 constexpr int HashOf(std::string_view s) {
     int h = 0;
     for (char c : s) {
@@ -255,6 +263,34 @@ static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == TPascalHighlighter::
 
 inline unsigned char At(const char* s, int i) {
     return static_cast<unsigned char>(s[i]);
+}
+
+// Bytes that do not end a comment run: everything but 0, 10, 13 and the closing character.
+constexpr std::array<bool, 256> CommentBody(char close) {
+    std::array<bool, 256> t{};
+    for (int c = 1; c < 256; ++c)
+        t[c] = c != 10 && c != 13 && c != static_cast<unsigned char>(close);
+    return t;
+}
+constexpr std::array<bool, 256> kInBrace = CommentBody('}');
+constexpr std::array<bool, 256> kInParenComment = CommentBody('*');
+constexpr std::array<bool, 256> kNotLineEnd = CommentBody(0);
+constexpr std::array<bool, 256> kSpaceRun = [] {
+    std::array<bool, 256> t{};
+    for (int c = 1; c <= 32; ++c) t[c] = c != 10 && c != 13;
+    return t;
+}();
+
+// The hot loops run on locals, so that the scan position is stored once per token.
+inline int SkipWhile(const char* line, int pos, const std::array<bool, 256>& table) {
+    while (table[static_cast<unsigned char>(line[pos])]) ++pos;
+    return pos;
+}
+inline int SkipSpaces(const char* line, int pos) {
+    return SkipWhile(line, pos, kSpaceRun);
+}
+inline int PosOfLineEnd(const char* line, int pos) {
+    return SkipWhile(line, pos, kNotLineEnd);
 }
 inline bool IsLineEnd(unsigned char c) {
     return c == 0 || c == 10 || c == 13;
@@ -410,8 +446,18 @@ void TPascalHighlighter::AdvanceToken() {
             break;
     }
     const unsigned char c = At(fLine, fRun);
+    const std::uint8_t rule = kDispatch[c];
+    // The two most frequent tokens go without the indirect jump of the switch.
+    if (rule == rIdentifier) {
+        IdentifierProc();
+        return;
+    }
+    if (rule == rSpace) {
+        SpaceProc();
+        return;
+    }
     const char next = fLine[fRun + 1];
-    switch (kDispatch[c]) {
+    switch (rule) {
         case rEndOfLine:
         case rLineFeed:
         case rCarriageReturn:
@@ -455,7 +501,7 @@ void TPascalHighlighter::AdvanceToken() {
         case rSlash:
             if (next == '/' && fDelphiVersion >= dvDelphi2) {
                 SetKind(TtkTokenKind::Comment);
-                while (!IsLineEnd(At(fLine, fRun))) ++fRun;
+                fRun = PosOfLineEnd(fLine, fRun);
             } else {
                 SetKind(TtkTokenKind::Symbol);
                 ++fRun;
@@ -506,25 +552,20 @@ void TPascalHighlighter::LineEndProc(unsigned char c) {
 
 void TPascalHighlighter::SpaceProc() {
     SetKind(TtkTokenKind::Space);
-    ++fRun;
-    for (;;) {
-        const unsigned char c = At(fLine, fRun);
-        if (c == 0 || c > 32 || c == 10 || c == 13) break;
-        ++fRun;
-    }
+    fRun = SkipSpaces(fLine, fRun + 1);
 }
 
 void TPascalHighlighter::IdentifierProc() {
     const char* p = fLine + fRun;
     int hash = 0;
     int letters = 0;
-    for (unsigned char c = At(p, 0); IsLetter(c); c = At(p, ++letters)) hash += kHashValue[c];
+    for (int v; (v = kLetterHash[At(p, letters)]) != 0; ++letters) hash += v;
     // A digit or '_' right after the letters counts, so «End1» cannot match "End".
     const unsigned char after = At(p, letters);
     fToIdent = p;
     fStringLen = letters + ((IsDigit(after) || after == '_') ? 1 : 0);
     fRun += fStringLen;
-    while (kIdent[At(fLine, fRun)]) ++fRun;
+    fRun = SkipWhile(fLine, fRun, kIdent);
 
     SetKind(TtkTokenKind::Identifier);
     if (hash >= kKeywordTableSize) return;
@@ -622,16 +663,12 @@ void TPascalHighlighter::BraceContinuation() {
     const bool directive =
         InRange(TRangeState::InDirective) || InRange(TRangeState::InDirectiveInAsm);
     SetKind(directive ? TtkTokenKind::Directive : TtkTokenKind::Comment);
-    for (;;) {
-        const unsigned char c = At(fLine, fRun);
-        if (IsLineEnd(c)) return;
+    fRun = SkipWhile(fLine, fRun, kInBrace);
+    if (fLine[fRun] == '}') {
         ++fRun;
-        if (c == '}') {
-            const bool inAsm =
-                InRange(TRangeState::InBraceCommentInAsm) || InRange(TRangeState::InDirectiveInAsm);
-            SetRange(inAsm ? TRangeState::InAsm : TRangeState::NoRange);
-            return;
-        }
+        const bool inAsm =
+            InRange(TRangeState::InBraceCommentInAsm) || InRange(TRangeState::InDirectiveInAsm);
+        SetRange(inAsm ? TRangeState::InAsm : TRangeState::NoRange);
     }
 }
 
@@ -652,6 +689,7 @@ void TPascalHighlighter::OpenParenProc() {
 // From the scan position to just after the first "*)" or to the end of the line.
 void TPascalHighlighter::ParenCommentScan() {
     for (;;) {
+        fRun = SkipWhile(fLine, fRun, kInParenComment);
         const unsigned char c = At(fLine, fRun);
         if (IsLineEnd(c)) return;
         if (c == '*' && fLine[fRun + 1] == ')') {

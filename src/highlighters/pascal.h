@@ -13,7 +13,7 @@
 
 namespace hl {
 
-class TPascalHighlighter : public TCustomHighlighter {
+class TPascalHighlighter final : public TCustomHighlighter {
   public:
     enum class TtkTokenKind : int {
         Asm = 0,

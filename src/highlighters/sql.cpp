@@ -763,6 +763,27 @@ constexpr const char* kSamples[] = {
     "select scope_identity(), @@ROWCOUNT",
 };
 
+// Bytes that do not end a comment run: everything but 0, 10, 13 and `stop`.
+constexpr std::array<bool, 256> RunBody(char stop) {
+    std::array<bool, 256> t{};
+    for (int c = 1; c < 256; ++c)
+        t[c] = c != 10 && c != 13 && c != static_cast<unsigned char>(stop);
+    return t;
+}
+constexpr std::array<bool, 256> kNotStar = RunBody('*');
+constexpr std::array<bool, 256> kNotLineEnd = RunBody(0);
+constexpr std::array<bool, 256> kSpaceRun = [] {
+    std::array<bool, 256> t{};
+    for (int c = 1; c <= 32; ++c) t[c] = c != 10 && c != 13;
+    return t;
+}();
+
+// The hot loops run on locals, so that the scan position is stored once per token.
+inline int SkipWhile(const char* line, int pos, const std::array<bool, 256>& table) {
+    while (table[static_cast<unsigned char>(line[pos])]) ++pos;
+    return pos;
+}
+
 }  // namespace
 
 // ----- construction --------------------------------------------------------------------------
@@ -989,7 +1010,17 @@ void TSqlHighlighter::AdvanceToken() {
         default:
             break;
     }
-    switch (kDispatch[At(fLine, fRun)]) {
+    const std::uint8_t rule = kDispatch[At(fLine, fRun)];
+    // The two most frequent tokens go without the indirect jump of the switch.
+    if (rule == rIdentifier) {
+        IdentifierProc();
+        return;
+    }
+    if (rule == rSpace) {
+        SpaceProc();
+        return;
+    }
+    switch (rule) {
         case rEndOfLine:
             EndOfLineProc();
             break;
@@ -1091,16 +1122,11 @@ void TSqlHighlighter::CarriageReturnProc() {
 
 void TSqlHighlighter::SpaceProc() {
     SetKind(TtkTokenKind::Space);
-    ++fRun;
-    for (;;) {
-        const unsigned char c = At(fLine, fRun);
-        if (c == 0 || c > 32 || c == 10 || c == 13) break;
-        ++fRun;
-    }
+    fRun = SkipWhile(fLine, fRun + 1, kSpaceRun);
 }
 
 void TSqlHighlighter::ToLineEnd() {
-    while (!IsLineEnd(At(fLine, fRun))) ++fRun;
+    fRun = SkipWhile(fLine, fRun, kNotLineEnd);
 }
 
 void TSqlHighlighter::IdentifierProc() {
@@ -1173,6 +1199,7 @@ void TSqlHighlighter::MinusProc() {
 
 void TSqlHighlighter::CommentScan() {
     for (;;) {
+        fRun = SkipWhile(fLine, fRun, kNotStar);
         const unsigned char c = At(fLine, fRun);
         if (IsLineEnd(c)) return;
         if (c == '*' && fLine[fRun + 1] == '/') {

@@ -14,7 +14,7 @@
 
 namespace hl {
 
-class TSqlHighlighter : public TCustomHighlighter {
+class TSqlHighlighter final : public TCustomHighlighter {
   public:
     enum class TtkTokenKind : int {
         Comment = 0,
