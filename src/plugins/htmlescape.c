@@ -8,7 +8,7 @@ const char* pluginname(void) {
 }
 
 const char* plugindescription(void) {
-    return "ersetzt & < > \" ' durch HTML-Entities";
+    return "maskiert die Sonderzeichen von HTML als Entities";
 }
 
 int32_t pluginbackvalue(void) {

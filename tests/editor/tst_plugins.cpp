@@ -396,7 +396,7 @@ class TestPlugins : public QObject {
             captions.contains(QStringLiteral("Zeilen sortieren | sortiert die markierten Zeilen "
                                              "alphabetisch | Text zum/vom Plugin")));
         QVERIFY(captions.contains(
-            QStringLiteral("HTML maskieren | ersetzt & < > \" ' durch HTML-Entities | "
+            QStringLiteral("HTML maskieren | maskiert die Sonderzeichen von HTML als Entities | "
                            "Text zum/vom Plugin")));
         if (QFile::exists(buildProgramDir_ + QStringLiteral("/plugins/Pexamo.exe")))
             QVERIFY(captions.contains(QStringLiteral("Pexamo | EXE-Plugin")));
