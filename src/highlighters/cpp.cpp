@@ -406,7 +406,7 @@ void TCppHighlighter::AdvanceToken() {
         SpaceProc();
         return;
     }
-    const char next = fLine[fRun + 1];
+    const char next = c != 0 ? fLine[fRun + 1] : 0;  // never read past the NUL
     switch (rule) {
         case rEndOfLine:
         case rLineFeed:
@@ -749,7 +749,7 @@ void TCppHighlighter::NumberProc() {
     bool finalTest = true;
     for (;; ++fRun) {
         const unsigned char c = At(fLine, fRun);
-        const unsigned char next = At(fLine, fRun + 1);
+        const unsigned char next = c != 0 ? At(fLine, fRun + 1) : 0;
         const int index = fRun - start;
         // Reached only for bytes after the first, which is a digit or '.'.
         const auto prev = [&] { return At(fLine, fRun - 1); };

@@ -298,9 +298,6 @@ inline bool IsLineEnd(unsigned char c) {
 inline bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
-inline bool IsLetter(unsigned char c) {
-    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-}
 inline bool IsHexDigit(unsigned char c) {
     return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
 }
@@ -456,7 +453,7 @@ void TPascalHighlighter::AdvanceToken() {
         SpaceProc();
         return;
     }
-    const char next = fLine[fRun + 1];
+    const char next = c != 0 ? fLine[fRun + 1] : 0;  // never read past the NUL
     switch (rule) {
         case rEndOfLine:
         case rLineFeed:
