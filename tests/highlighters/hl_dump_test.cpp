@@ -107,4 +107,26 @@ TEST_F(HlDump, ErrorsExitWithTwo) {
     }
 }
 
+TEST_F(HlDump, SqlDialectDefaultsToSybase) {
+    const fs::path f = Write("c.sql", "#t @v");
+    int code = 0;
+    EXPECT_EQ(Run("--lang sql " + f.string(), &code),
+              "0\t0\tUnknown\t#\n"
+              "0\t1\tIdentifier\tt\n"
+              "0\t2\tSpace\t \n"
+              "0\t3\tVariable\t@v\n"
+              "0\trange\t0\n");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Run("--lang sql --dialect sybase " + f.string(), &code),
+              Run("--lang sql " + f.string(), &code));
+    EXPECT_EQ(Run("--dialect=MySQL --lang sql " + f.string(), &code),
+              "0\t0\tComment\t#t @v\n"
+              "0\trange\t0\n");
+    EXPECT_EQ(code, 0);
+    for (const std::string args : {"--lang sql --dialect db2 ", "--lang cpp --dialect oracle "}) {
+        EXPECT_EQ(Run(args + f.string(), &code), "");
+        EXPECT_EQ(code, 2) << args;
+    }
+}
+
 }  // namespace
