@@ -407,6 +407,9 @@ struct Candidate {
 struct KeywordTable {
     std::array<std::uint16_t, kMaxKeywordHash + 2> first{};
     std::array<Candidate, kWordCount> words{};
+    // Bit n set: the slot holds a word of length n (31 for any longer word). Most names are
+    // rejected by this one test without looking at a candidate.
+    std::array<std::uint32_t, kMaxKeywordHash + 1> lengths{};
 };
 
 constexpr KeywordTable kKeywordTable = [] {
@@ -428,6 +431,7 @@ constexpr KeywordTable kKeywordTable = [] {
     for (const Candidate& c : all) {
         const int h = HashOf(c.word);
         t.words[t.first[h] + fill[h]++] = c;
+        t.lengths[h] |= std::uint32_t{1} << (c.word.size() < 31 ? c.word.size() : 31);
     }
     return t;
 }();
@@ -596,7 +600,7 @@ void TJScriptHighlighter::CommentBody() {
 void TJScriptHighlighter::Dispatch() {
     const auto* s = reinterpret_cast<const unsigned char*>(fLine);
     const unsigned char c = s[fRun];
-    const unsigned char next = c ? s[fRun + 1] : 0;
+    const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
     switch (kDispatch[c]) {
         case rEndOfLine:
             SetKind(Kind::EndOfLine);
@@ -683,6 +687,7 @@ void TJScriptHighlighter::IdentifierOrKeyword() {
     fRun = p;
     SetKind(Kind::Identifier);
     if (hash > kMaxKeywordHash) return;
+    if (!((kKeywordTable.lengths[hash] >> (fStringLen < 31 ? fStringLen : 31)) & 1u)) return;
     for (int i = kKeywordTable.first[hash]; i < kKeywordTable.first[hash + 1]; ++i)
         if (KeywordEqualsExact(kKeywordTable.words[i].word)) {
             SetKind(kKeywordTable.words[i].kind);

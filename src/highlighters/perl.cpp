@@ -518,7 +518,7 @@ std::string_view TPerlHighlighter::TokenKindName(int kind) const {
     const auto* s = reinterpret_cast<const unsigned char*>(fLine);
     fTokenPos = fRun;
     const unsigned char c = s[fRun];
-    const unsigned char next = c ? s[fRun + 1] : 0;
+    const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
     // Symbols: the longest listed form wins.
     auto symbol = [this](int length) {
         SetKind(Kind::Symbol);

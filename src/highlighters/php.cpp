@@ -314,7 +314,7 @@ bool TPhpHighlighter::IsEscaped(int pos) const {
 void TPhpHighlighter::Dispatch() {
     const auto* s = reinterpret_cast<const unsigned char*>(fLine);
     const unsigned char c = s[fRun];
-    const unsigned char next = c ? s[fRun + 1] : 0;
+    const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
     switch (kDispatch[c]) {
         case rEndOfLine:
             SetKind(Kind::EndOfLine);

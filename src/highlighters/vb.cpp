@@ -226,7 +226,7 @@ void TVBHighlighter::AdvanceToken() {
     const auto* s = reinterpret_cast<const unsigned char*>(fLine);
     fTokenPos = fRun;
     const unsigned char c = s[fRun];
-    const unsigned char next = c ? s[fRun + 1] : 0;
+    const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
     switch (kDispatch[c]) {
         case rEndOfLine:
             SetKind(Kind::EndOfLine);
