@@ -59,6 +59,15 @@ struct TRegexEngine::Impl {
     int32_t leadingLiteralOffset = -1;
     uint32_t leadingLiteralLength = 0;
     int32_t leadingRunNode = -1;  // node of the leading repeat, -1 = none
+    // When the leading repeat is followed by a literal, a match needs that literal right after
+    // a run of the repeated class: the search jumps from literal to literal.
+    int32_t runLiteralOffset = -1;  // the literal's text in program
+    uint32_t runLiteralLength = 0;
+    int32_t runMinimum = 0;
+    uint8_t runTable[256];         // characters the leading repeat consumes (not for ".")
+    bool runIsAnyButSeparator = false;
+    // First node a case-insensitive literal: candidates are checked before a full attempt.
+    int32_t leadingCILiteralOffset = -1;
     uint8_t startTable[256];      // byte form of startCharSet
     int startSetCount = 0;        // members of startCharSet other than NUL
     uint8_t startMembers[2] = {0, 0};
@@ -116,6 +125,7 @@ struct TRegexEngine::Impl {
     bool Run(int32_t node, int32_t pos);
     int32_t RegRepeat(int32_t operand, int32_t max, int32_t pos, int32_t minimum);
     int32_t LeadingRunEnd(int32_t pos) const;
+    bool IsSeparatorAt(const uint8_t* s, int32_t q) const;
 };
 
 namespace rx_detail {

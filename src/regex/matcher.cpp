@@ -596,6 +596,12 @@ bool Matcher::Run(int32_t node, int32_t pos, int32_t& endPos) {
 
 // ------------------------------------------------------------------------------------------
 
+bool TRegexEngine::Impl::IsSeparatorAt(const uint8_t* s, int32_t q) const {
+    const uint8_t c = s[q];
+    if (pairedSet && c == pairedHead && s[q + 1] == pairedTail) return true;
+    return BitTest(lineBreakSet.data(), c);
+}
+
 TRegexEngine::Impl::Stack::~Stack() {
     if (data) munmap(data, size * sizeof(int32_t));
 }
@@ -678,16 +684,26 @@ bool TRegexEngine::Impl::ExecPrim(int32_t offset) {
             // character occurs would fail anyway.
             const uint8_t* lit = program.data() + leadingLiteralOffset;
             int32_t p = start;
+            const size_t litLen = leadingLiteralLength;
             for (;;) {
-                const void* hit =
-                    p <= len ? memmem(s + p, size_t(len - p), lit, leadingLiteralLength) : nullptr;
+                const uint8_t* hit = nullptr;
+                for (int32_t q = p; q < len;) {
+                    const void* c = std::memchr(s + q, startLiteralChar, size_t(len - q));
+                    if (!c) break;
+                    const uint8_t* at = static_cast<const uint8_t*>(c);
+                    if (size_t(s + len - at) >= litLen && std::memcmp(at, lit, litLen) == 0) {
+                        hit = at;
+                        break;
+                    }
+                    q = int32_t(at - s) + 1;
+                }
                 if (!hit) {
                     // Those positions count as tried: they clear the registers.
                     if (p < len && std::memchr(s + p, startLiteralChar, size_t(len - p)))
                         ClearRegisters();
                     return false;
                 }
-                p = int32_t(static_cast<const uint8_t*>(hit) - s);
+                p = int32_t(hit - s);
                 if (MatchAt(p)) return true;
                 ++p;
             }
@@ -717,9 +733,63 @@ bool TRegexEngine::Impl::ExecPrim(int32_t offset) {
             while (from < len && !startTable[s[from]]) ++from;
             return from;
         };
+        if (runLiteralOffset >= 0) {
+            // Jump from one occurrence of the literal after the leading repeat to the next; a
+            // match can only start where the run that ends there begins.
+            const uint8_t* lit = program.data() + runLiteralOffset;
+            const size_t litLen = runLiteralLength;
+            int32_t from = p;
+            for (;;) {
+                from = std::max(from, p + runMinimum);
+                const uint8_t* hit = nullptr;
+                while (from < len) {
+                    const void* c = std::memchr(s + from, lit[0], size_t(len - from));
+                    if (!c) break;
+                    const uint8_t* at = static_cast<const uint8_t*>(c);
+                    if (size_t(s + len - at) >= litLen && std::memcmp(at, lit, litLen) == 0) {
+                        hit = at;
+                        break;
+                    }
+                    from = int32_t(at - s) + 1;
+                }
+                if (!hit) {
+                    // Positions a plain scan would have tried clear the registers.
+                    if (find(p) < len) ClearRegisters();
+                    return false;
+                }
+                const int32_t q = int32_t(hit - s);
+                int32_t b = q;
+                if (runIsAnyButSeparator) {
+                    while (b > p && !IsSeparatorAt(s, b - 1)) --b;
+                } else {
+                    while (b > p && runTable[s[b - 1]]) --b;
+                }
+                if (q - b < runMinimum) {
+                    from = q + 1;
+                    continue;
+                }
+                if (MatchAt(b)) return true;
+                p = LeadingRunEnd(b);
+                from = p;  // the run reached q, so later starts need a later literal
+            }
+        }
+        const uint8_t* ciLit =
+            leadingCILiteralOffset >= 0 ? program.data() + leadingCILiteralOffset : nullptr;
         for (;;) {
             p = find(p);
             if (p >= len) return false;
+            if (ciLit) {
+                // Most candidates fail on the literal itself; such an attempt only clears the
+                // registers.
+                const uint8_t* lit = ciLit;
+                const uint8_t* q = s + p;
+                while (*lit && *q && (*q == *lit || *q == flipTable[*lit])) ++q, ++lit;
+                if (*lit) {
+                    ClearRegisters();
+                    ++p;
+                    continue;
+                }
+            }
             if (MatchAt(p)) return true;
             p = leadingRunNode >= 0 ? LeadingRunEnd(p) : p + 1;
         }

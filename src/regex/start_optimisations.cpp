@@ -69,6 +69,9 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
     leadingLiteralOffset = -1;
     leadingLiteralLength = 0;
     leadingRunNode = -1;
+    runLiteralOffset = -1;
+    runLiteralLength = 0;
+    leadingCILiteralOffset = -1;
 
     AnalyseLoops();
 
@@ -221,8 +224,58 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
         case OpAnyButSeparator:
             if (annot[size_t(first)] & kFastRepeat) leadingRunNode = first;
             break;
+        case OpLiteralCI:
+            leadingCILiteralOffset = first + kHeader;
+            break;
         default:
             break;
+    }
+    if (leadingRunNode < 0) return;
+    // The continuation after the leading repeat, past nodes that test nothing.
+    int32_t cont;
+    const uint8_t lop = p[leadingRunNode];
+    runIsAnyButSeparator = lop == OpBranch || lop == OpAnyButSeparator;
+    if (lop == OpBranch) {
+        cont = next(leadingRunNode);  // the second branch; its operand follows the repeat
+        cont = cont < 0 ? -1 : cont + kHeader;
+        runMinimum = 0;
+    } else if (lop == OpAnyButSeparator) {
+        cont = next(leadingRunNode);
+        cont = cont < 0 ? -1 : next(cont);
+        cont = cont < 0 ? -1 : cont + kHeader;
+        runMinimum = 1;
+    } else {
+        cont = next(leadingRunNode);
+        runMinimum = (lop == OpPlus || lop == OpPlusNonGreedy) ? 1 : 0;
+        const int32_t operand = leadingRunNode + kHeader;
+        const uint8_t* arg = p + operand + kHeader;
+        for (int c = 0; c < 256; ++c) {
+            bool in = false;
+            switch (p[operand]) {
+                case OpAnyChar: in = true; break;
+                case OpLiteral: in = c == arg[0]; break;
+                case OpLiteralCI: in = c == arg[0] || c == flipTable[arg[0]]; break;
+                case OpDigit: in = c >= '0' && c <= '9'; break;
+                case OpNotDigit: in = !(c >= '0' && c <= '9'); break;
+                case OpTinySet: in = c == arg[0] || c == arg[1] || c == arg[2]; break;
+                case OpTinySetNot: in = c != arg[0] && c != arg[1] && c != arg[2]; break;
+                case OpFullSet: in = BitTest(arg, uint8_t(c)); break;
+                default: break;
+            }
+            runTable[c] = in && c != 0;
+        }
+    }
+    for (int guard = 0; cont > 0 && guard < 16; ++guard) {
+        if (p[cont] == OpLiteral) {
+            const size_t l = std::strlen(reinterpret_cast<const char*>(p + cont + kHeader));
+            if (l > 0) {
+                runLiteralOffset = cont + kHeader;
+                runLiteralLength = uint32_t(l);
+            }
+            break;
+        }
+        if (p[cont] != OpEmpty && p[cont] != OpComment) break;
+        cont = next(cont);
     }
 }
 
