@@ -52,6 +52,10 @@ struct TRegexEngine::Impl {
     bool anchoredAtStart = false;
     int32_t requiredLiteralOffset = -1;  // offset of the literal text in program
     uint32_t requiredLiteralLength = 0;
+    // Where the last search for the required literal started and what it found: a later search
+    // starting in between needs no new scan. Reset with the subject and the program.
+    int32_t requiredFrom = -1;
+    int32_t requiredAt = -1;
     std::array<uint8_t, 32> startCharSet{};
     // Beyond the described prefilters: the leading literal string (searched as a whole), and a
     // leading unbounded repeat of one character class whose failed attempt rules out the rest
@@ -99,6 +103,7 @@ struct TRegexEngine::Impl {
     bool pairedSet = true;
     uint8_t pairedHead = 13, pairedTail = 10;
     std::array<uint8_t, 32> lineBreakSet{};
+    bool lineBreakSetStale = true;
     int lastError = 0;
 
     // Side table over the program, filled after compilation: for each OpBack node the index + 1

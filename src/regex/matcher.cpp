@@ -596,6 +596,24 @@ bool Matcher::Run(int32_t node, int32_t pos, int32_t& endPos) {
 
 // ------------------------------------------------------------------------------------------
 
+namespace {
+
+// First occurrence of lit at or after from, or -1.
+int32_t FindLiteral(const uint8_t* s, int32_t from, int32_t len, const uint8_t* lit,
+                    size_t litLen) {
+    while (from < len) {
+        const void* c = std::memchr(s + from, lit[0], size_t(len - from));
+        if (!c) return -1;
+        const uint8_t* at = static_cast<const uint8_t*>(c);
+        if (size_t(s + len - at) >= litLen && std::memcmp(at, lit, litLen) == 0)
+            return int32_t(at - s);
+        from = int32_t(at - s) + 1;
+    }
+    return -1;
+}
+
+}  // namespace
+
 bool TRegexEngine::Impl::IsSeparatorAt(const uint8_t* s, int32_t q) const {
     const uint8_t c = s[q];
     if (pairedSet && c == pairedHead && s[q + 1] == pairedTail) return true;
@@ -653,7 +671,7 @@ bool TRegexEngine::Impl::MatchAt(int32_t pos) {
 bool TRegexEngine::Impl::ExecPrim(int32_t offset) {
     // Prepare.
     if (modifiers != programModifiers) DiscardProgram();
-    RebuildLineBreakSet();
+    if (lineBreakSetStale) RebuildLineBreakSet();
     if (program.empty()) owner->CompileExpression();
     if (program.empty() || program[0] != ProgramMagic) owner->RaiseError(ErrCorruptedProgram);
     if (!hasInput) owner->RaiseError(ErrNoInputString);
@@ -665,9 +683,13 @@ bool TRegexEngine::Impl::ExecPrim(int32_t offset) {
     const uint8_t* s = reinterpret_cast<const uint8_t*>(input.c_str());
 
     if (requiredLiteralOffset >= 0) {
-        if (!memmem(s + start, size_t(len - start), program.data() + requiredLiteralOffset,
-                    requiredLiteralLength))
-            return false;
+        if (!(requiredFrom >= 0 && start >= requiredFrom && start <= requiredAt)) {
+            const uint8_t* lit = program.data() + requiredLiteralOffset;
+            const int32_t at = FindLiteral(s, start, len, lit, requiredLiteralLength);
+            if (at < 0) return false;
+            requiredFrom = start;
+            requiredAt = at;
+        }
     }
     steps = 0;
     if (loopStateDirty) {
@@ -684,26 +706,15 @@ bool TRegexEngine::Impl::ExecPrim(int32_t offset) {
             // character occurs would fail anyway.
             const uint8_t* lit = program.data() + leadingLiteralOffset;
             int32_t p = start;
-            const size_t litLen = leadingLiteralLength;
             for (;;) {
-                const uint8_t* hit = nullptr;
-                for (int32_t q = p; q < len;) {
-                    const void* c = std::memchr(s + q, startLiteralChar, size_t(len - q));
-                    if (!c) break;
-                    const uint8_t* at = static_cast<const uint8_t*>(c);
-                    if (size_t(s + len - at) >= litLen && std::memcmp(at, lit, litLen) == 0) {
-                        hit = at;
-                        break;
-                    }
-                    q = int32_t(at - s) + 1;
-                }
-                if (!hit) {
+                const int32_t at = FindLiteral(s, p, len, lit, leadingLiteralLength);
+                if (at < 0) {
                     // Those positions count as tried: they clear the registers.
                     if (p < len && std::memchr(s + p, startLiteralChar, size_t(len - p)))
                         ClearRegisters();
                     return false;
                 }
-                p = int32_t(hit - s);
+                p = at;
                 if (MatchAt(p)) return true;
                 ++p;
             }
@@ -737,27 +748,15 @@ bool TRegexEngine::Impl::ExecPrim(int32_t offset) {
             // Jump from one occurrence of the literal after the leading repeat to the next; a
             // match can only start where the run that ends there begins.
             const uint8_t* lit = program.data() + runLiteralOffset;
-            const size_t litLen = runLiteralLength;
             int32_t from = p;
             for (;;) {
                 from = std::max(from, p + runMinimum);
-                const uint8_t* hit = nullptr;
-                while (from < len) {
-                    const void* c = std::memchr(s + from, lit[0], size_t(len - from));
-                    if (!c) break;
-                    const uint8_t* at = static_cast<const uint8_t*>(c);
-                    if (size_t(s + len - at) >= litLen && std::memcmp(at, lit, litLen) == 0) {
-                        hit = at;
-                        break;
-                    }
-                    from = int32_t(at - s) + 1;
-                }
-                if (!hit) {
+                const int32_t q = FindLiteral(s, from, len, lit, runLiteralLength);
+                if (q < 0) {
                     // Positions a plain scan would have tried clear the registers.
                     if (find(p) < len) ClearRegisters();
                     return false;
                 }
-                const int32_t q = int32_t(hit - s);
                 int32_t b = q;
                 if (runIsAnyButSeparator) {
                     while (b > p && !IsSeparatorAt(s, b - 1)) --b;

@@ -66,6 +66,7 @@ void TRegexEngine::Impl::RebuildWordTable() {
 }
 
 void TRegexEngine::Impl::RebuildLineBreakSet() {
+    lineBreakSetStale = false;
     lineBreakSet.fill(0);
     for (unsigned char c : lineBreakChars) BitSet(lineBreakSet.data(), c);
 }
@@ -74,6 +75,7 @@ void TRegexEngine::Impl::DiscardProgram() {
     program.clear();
     program.shrink_to_fit();
     compiled = false;
+    requiredFrom = requiredAt = -1;
     annot.clear();
     branchLoopExit.clear();
 }
@@ -177,6 +179,7 @@ void TRegexEngine::SetLineBreakChars(std::string_view chars) {
     chars = CutAtNul(chars);
     if (chars == d->lineBreakChars) return;
     d->lineBreakChars.assign(chars);
+    d->lineBreakSetStale = true;
     d->DiscardProgram();  // decides between line and input anchors when compiling
 }
 
@@ -228,6 +231,7 @@ bool TRegexEngine::Exec(std::string_view subject) {
         RaiseError(ErrOutOfMemory);
     }
     d->hasInput = true;
+    d->requiredFrom = d->requiredAt = -1;
     d->registersDirty = true;
     d->ClearRegisters();
     return ExecPos(1);
