@@ -1,10 +1,41 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test; non-zero when anything fails.
-set -euo pipefail
+#   1. the whole project (Release) and every test through ctest (windows offscreen,
+#      end-to-end tests under their own Xvfb);
+#   2. the two cores under AddressSanitizer/UndefinedBehaviorSanitizer, and each
+#      fuzz target for a bounded time over its seed corpus (scripts/test-sanitize.sh).
+set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
-scripts/build.sh
-(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 600)
-if [[ -x scripts/test-sanitize.sh ]]; then
-  scripts/test-sanitize.sh
-fi
+jobs="$(nproc)"
+logs="$here/build/test-logs"
+
+scripts/build.sh || exit 1
+mkdir -p "$logs"
+
+status=0
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 600) 2>&1 | tee "$logs/ctest.log"
+[[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
+
+scripts/test-sanitize.sh 2>&1 | tee "$logs/sanitize.log"
+[[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
+
+# One closing line over both runs.
+total=0
+failed=0
+for log in "$logs/ctest.log" "$logs/sanitize.log"; do
+  line=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+  if [[ -n "$line" ]]; then
+    f=$(awk '{print $1}' <<<"$line")
+    t=$(awk '{print $NF}' <<<"$line")
+    total=$((total + t))
+    failed=$((failed + f))
+  fi
+done
+fuzz_failed=$(grep -c '^FUZZ FAILED' "$logs/sanitize.log" || true)
+fuzz_total=$(grep -c '^FUZZ ' "$logs/sanitize.log" || true)
+total=$((total + fuzz_total))
+failed=$((failed + fuzz_failed))
+if ((status != 0 && failed == 0)); then failed=1; fi
+echo "$((total - failed)) passed, $failed failed"
+exit $status
