@@ -124,7 +124,9 @@ void TfrmViewer::mnuOpenClick() {
     synMirror->ClearDocument();
     SelectFileType(path);
     synDoc->show();
-    synMirror->CopyDocumentFrom(*synDoc);
+    // The upper pane gets the same text from the bytes already read: no
+    // second copy out of the lower pane.
+    synMirror->LoadText(file);
     DocumentModified = false;
     pageEditor->setCurrentWidget(tabCode);
     setWindowTitle(path);

@@ -1,0 +1,272 @@
+// "&Öffnen ..." on large files through the real window: read, decode, fill
+// the panes, first paint, until the window handles input again; and the peak
+// memory the open added. Beside it a bare QScintilla pane loading the same
+// file the straightforward way (QString + setText).
+//
+// Files (generated deterministically into /tmp once): 20 MB PHP, 100 MB SQL
+// and 10 MB of JavaScript on one single line. For the long line the benchmark
+// also scrolls through it page by page and reports the slowest step.
+//
+// Runs on the offscreen platform unless DISPLAY selects an X server.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QScrollBar>
+#include <Qsci/qsciscintilla.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "editor/app_state.h"
+#include "editor/frmviewer.h"
+#include "platform/dialogs.h"
+#include "platform/editor_control.h"
+
+namespace {
+
+// ---- inputs ---------------------------------------------------------------
+
+struct Lcg {
+    unsigned s = 1;
+    unsigned operator()() { return s = s * 1103515245u + 12345u, s >> 8; }
+};
+
+bool HasSize(const std::string& path, std::size_t bytes) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    return in && std::size_t(in.tellg()) >= bytes;
+}
+
+std::string MakePhp(std::size_t bytes) {
+    const std::string path = "/tmp/qp-bench-open-20mb.php";
+    if (HasSize(path, bytes)) return path;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    Lcg r;
+    std::size_t n = 0;
+    out << "<?php\r\n";
+    for (std::size_t line = 0; n < bytes; ++line) {
+        char buf[256];
+        int len;
+        switch (line % 6) {
+            case 0: len = std::snprintf(buf, sizeof buf, "function f%zu($a, $b = %u) {\r\n", line, r() % 100); break;
+            case 1: len = std::snprintf(buf, sizeof buf, "    $x = \"Wert $a: %u\" . strtoupper($b); // %u\r\n", r(), r()); break;
+            case 2: len = std::snprintf(buf, sizeof buf, "    if ($x == %u && isset($a['k%u'])) { return $x; }\r\n", r() % 999, r() % 50); break;
+            case 3: len = std::snprintf(buf, sizeof buf, "    /* Kommentar %u */ echo '<td>' . $a . '</td>';\r\n", r()); break;
+            case 4: len = std::snprintf(buf, sizeof buf, "    return array(%u, %u, 'x%u');\r\n", r() % 7, r() % 9, r()); break;
+            default: len = std::snprintf(buf, sizeof buf, "}\r\n"); break;
+        }
+        out.write(buf, len);
+        n += std::size_t(len);
+    }
+    return path;
+}
+
+std::string MakeSql(std::size_t bytes) {
+    const std::string path = "/tmp/qp-bench-open-100mb.sql";
+    if (HasSize(path, bytes)) return path;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    Lcg r;
+    std::size_t n = 0;
+    for (std::size_t line = 0; n < bytes; ++line) {
+        char buf[256];
+        const int len = std::snprintf(
+            buf, sizeof buf,
+            "INSERT INTO kunden (id, name, ort, umsatz) VALUES (%zu, 'Name %u', 'Ort %u', %u.%02u); -- %u\n",
+            line, r() % 100000, r() % 5000, r() % 100000, r() % 100, r());
+        out.write(buf, len);
+        n += std::size_t(len);
+    }
+    return path;
+}
+
+std::string MakeJsLine(std::size_t bytes) {
+    const std::string path = "/tmp/qp-bench-open-10mb-line.js";
+    if (HasSize(path, bytes)) return path;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    Lcg r;
+    std::size_t n = 0;
+    while (n < bytes) {
+        char buf[256];
+        const int len = std::snprintf(buf, sizeof buf,
+                                      "var a%u=function(b,c){return b+c*%u;};if(a%u(1,2)>%u){x=\"s%u\";}else{y=[%u,%u];}",
+                                      r() % 1000, r() % 100, r() % 1000, r() % 500, r(), r() % 10, r() % 10);
+        out.write(buf, len);
+        n += std::size_t(len);
+    }
+    return path;
+}
+
+// ---- measuring -------------------------------------------------------------
+
+long StatusKb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string k;
+    long v = 0;
+    while (in >> k) {
+        if (k == key) {
+            in >> v;
+            return v;
+        }
+    }
+    return 0;
+}
+
+// Resets the peak resident size so that VmHWM covers only what follows.
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Records when a widget paints for the first time after arming.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+// Waits until the first paint is done and a posted event comes through: the
+// window answers input again.
+void WaitUntilAnswering(PaintWatch& watch) {
+    struct Probe : QObject {
+        bool seen = false;
+        bool event(QEvent* e) override {
+            if (e->type() == QEvent::User) seen = true;
+            return QObject::event(e);
+        }
+    } probe;
+    while (!watch.painted) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QApplication::postEvent(&probe, new QEvent(QEvent::User));
+    while (!probe.seen) QApplication::processEvents();
+}
+
+struct Result {
+    double seconds = 0;
+    double peakMb = 0;  // above the resident size before the open
+    double slowestScrollMs = 0;
+};
+
+Result OpenInWindow(const std::string& file, bool scroll) {
+    platform::DialogHooks hooks;
+    hooks.openFileName = [&](const QString&, const QStringList&) { return QString::fromStdString(file); };
+    hooks.askYesNo = [](const QString&, const QString&) { return false; };
+    hooks.error = [](const QString&, const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
+    platform::ScopedDialogHooks scoped(hooks);
+
+    auto* w = StartQuillpad(QString());
+    QApplication::processEvents();
+    PaintWatch watch;
+    w->synDoc->viewport()->installEventFilter(&watch);
+    const long before = StatusKb("VmRSS:");
+    ResetPeak();
+
+    QElapsedTimer t;
+    t.start();
+    w->mnuOpenClick();
+    WaitUntilAnswering(watch);
+    Result r;
+    r.seconds = double(t.nsecsElapsed()) * 1e-9;
+    r.peakMb = double(StatusKb("VmHWM:") - before) / 1024.0;
+
+    if (scroll) {
+        // Page to the right through the long line and to its end; the worst
+        // step tells whether the window freezes.
+        QScrollBar* bar = w->synDoc->horizontalScrollBar();
+        for (int i = 0; i < 40; ++i) {
+            QElapsedTimer step;
+            step.start();
+            bar->setValue(bar->value() + w->synDoc->viewport()->width());
+            w->synDoc->viewport()->repaint();
+            r.slowestScrollMs = std::max(r.slowestScrollMs, double(step.nsecsElapsed()) * 1e-6);
+        }
+        QElapsedTimer step;
+        step.start();
+        w->synDoc->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+        w->synDoc->viewport()->repaint();
+        r.slowestScrollMs = std::max(r.slowestScrollMs, double(step.nsecsElapsed()) * 1e-6);
+    }
+    app::Ending = true;
+    delete w;
+    app::Ending = false;
+    QApplication::processEvents();
+    return r;
+}
+
+Result OpenInBareScintilla(const std::string& file) {
+    auto* editor = new QsciScintilla;
+    editor->resize(800, 600);
+    editor->show();
+    QApplication::processEvents();
+    PaintWatch watch;
+    editor->viewport()->installEventFilter(&watch);
+    const long before = StatusKb("VmRSS:");
+    ResetPeak();
+    QElapsedTimer t;
+    t.start();
+    QFile f(QString::fromStdString(file));
+    if (f.open(QIODevice::ReadOnly)) editor->setText(QString::fromUtf8(f.readAll()));
+    WaitUntilAnswering(watch);
+    Result r;
+    r.seconds = double(t.nsecsElapsed()) * 1e-9;
+    r.peakMb = double(StatusKb("VmHWM:") - before) / 1024.0;
+    delete editor;
+    QApplication::processEvents();
+    return r;
+}
+
+void Report(benchmark::State& state, const Result& r, std::size_t bytes) {
+    state.SetIterationTime(r.seconds);
+    state.counters["peak_MB"] = r.peakMb;
+    state.counters["peak_x_file"] = r.peakMb * 1024 * 1024 / double(bytes);
+    if (r.slowestScrollMs > 0) state.counters["slowest_scroll_ms"] = r.slowestScrollMs;
+}
+
+constexpr std::size_t kPhp = 20u << 20, kSql = 100u << 20, kJs = 10u << 20;
+
+void BM_Quillpad_Php20MB(benchmark::State& state) {
+    const std::string f = MakePhp(kPhp);
+    for (auto _ : state) Report(state, OpenInWindow(f, false), kPhp);
+}
+void BM_Quillpad_Sql100MB(benchmark::State& state) {
+    const std::string f = MakeSql(kSql);
+    for (auto _ : state) Report(state, OpenInWindow(f, false), kSql);
+}
+void BM_Quillpad_JsOneLine10MB(benchmark::State& state) {
+    const std::string f = MakeJsLine(kJs);
+    for (auto _ : state) Report(state, OpenInWindow(f, true), kJs);
+}
+void BM_BareQScintilla_Php20MB(benchmark::State& state) {
+    const std::string f = MakePhp(kPhp);
+    for (auto _ : state) Report(state, OpenInBareScintilla(f), kPhp);
+}
+void BM_BareQScintilla_Sql100MB(benchmark::State& state) {
+    const std::string f = MakeSql(kSql);
+    for (auto _ : state) Report(state, OpenInBareScintilla(f), kSql);
+}
+void BM_BareQScintilla_JsOneLine10MB(benchmark::State& state) {
+    const std::string f = MakeJsLine(kJs);
+    for (auto _ : state) Report(state, OpenInBareScintilla(f), kJs);
+}
+
+BENCHMARK(BM_Quillpad_Php20MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareQScintilla_Php20MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quillpad_Sql100MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareQScintilla_Sql100MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quillpad_JsOneLine10MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareQScintilla_JsOneLine10MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
