@@ -15,16 +15,16 @@ using Range = TJavaHighlighter::Range;
 
 constexpr int kMaxKeywordHash = 172;
 
+// clang-format off
 constexpr std::string_view kKeywords[] = {
-    "abstract",     "assert",   "boolean",    "break",    "byte",       "case",    "catch",
-    "char",         "class",    "const",      "continue", "default",    "do",      "double",
-    "else",         "extends",  "false",      "final",    "finally",    "float",   "for",
-    "goto",         "if",       "implements", "import",   "instanceof", "int",     "interface",
-    "long",         "native",   "new",        "null",     "package",    "private", "protected",
-    "public",       "return",   "short",      "static",   "strictfp",   "super",   "switch",
-    "synchronized", "this",     "throw",      "throws",   "transient",  "true",    "try",
-    "void",         "volatile", "while",
+    "abstract", "assert", "boolean", "break", "byte", "case", "catch", "char", "class", "const",
+    "continue", "default", "do", "double", "else", "extends", "false", "final", "finally", "float",
+    "for", "goto", "if", "implements", "import", "instanceof", "int", "interface", "long",
+    "native", "new", "null", "package", "private", "protected", "public", "return", "short",
+    "static", "strictfp", "super", "switch", "synchronized", "this", "throw", "throws",
+    "transient", "true", "try", "void", "volatile", "while",
 };
+// clang-format on
 
 constexpr bool IsHighLetter(int c) {
     return (c >= 192 && c <= 214) || (c >= 216 && c <= 246) || (c >= 248 && c <= 255);
@@ -142,9 +142,12 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     return t;
 }();
 
-constexpr std::string_view kKindNames[] = {"Comment", "Document",  "Identifier", "Invalid",
-                                           "Key",     "EndOfLine", "Number",     "Space",
-                                           "String",  "Symbol",    "Unknown"};
+// clang-format off
+constexpr std::string_view kKindNames[] = {
+    "Comment", "Document", "Identifier", "Invalid", "Key", "EndOfLine", "Number", "Space",
+    "String", "Symbol", "Unknown",
+};
+// clang-format on
 
 }  // namespace
 

@@ -15,64 +15,16 @@ using Range = TPhpHighlighter::Range;
 
 constexpr int kMaxKeywordHash = 206;
 
+// clang-format off
 constexpr std::string_view kKeywords[] = {
-    "and",
-    "array",
-    "break",
-    "case",
-    "cfunction",
-    "class",
-    "const",
-    "continue",
-    "default",
-    "die",
-    "do",
-    "double",
-    "echo",
-    "else",
-    "elseif",
-    "empty",
-    "endfor",
-    "endif",
-    "endswitch",
-    "endwhile",
-    "eval",
-    "exit",
-    "extends",
-    "false",
-    "float",
-    "for",
-    "foreach",
-    "function",
-    "global",
-    "highlight_file",
-    "highlight_string",
-    "if",
-    "include",
-    "int",
-    "integer",
-    "isset",
-    "list",
-    "new",
-    "object",
-    "old_function",
-    "or",
-    "print",
-    "real",
-    "require",
-    "return",
-    "show_source",
-    "static",
-    "string",
-    "switch",
-    "true",
-    "unset",
-    "var",
-    "while",
-    "xor",
-    "__FILE__",
-    "__LINE__",
+    "and", "array", "break", "case", "cfunction", "class", "const", "continue", "default", "die",
+    "do", "double", "echo", "else", "elseif", "empty", "endfor", "endif", "endswitch", "endwhile",
+    "eval", "exit", "extends", "false", "float", "for", "foreach", "function", "global",
+    "highlight_file", "highlight_string", "if", "include", "int", "integer", "isset", "list",
+    "new", "object", "old_function", "or", "print", "real", "require", "return", "show_source",
+    "static", "string", "switch", "true", "unset", "var", "while", "xor", "__FILE__", "__LINE__",
 };
+// clang-format on
 
 // Letters count 1..26 regardless of case, '_' 31, everything else (digits too) 0.
 constexpr std::array<std::uint8_t, 256> kHashValue = [] {
@@ -117,7 +69,7 @@ constexpr bool IsLineEnd(unsigned char c) {
     return c == 0 || c == 10 || c == 13;
 }
 
-// Keyword candidates per hash value: kSlots[h]..kSlots[h+1] index into kSlotWords.
+// Keyword candidates per hash value: words[first[h] .. first[h + 1]).
 struct KeywordTable {
     std::array<std::uint8_t, kMaxKeywordHash + 2> first{};
     std::array<std::string_view, std::size(kKeywords)> words{};
@@ -200,9 +152,12 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     return t;
 }();
 
-constexpr std::string_view kKindNames[] = {"Comment", "Identifier", "Key",    "EndOfLine",
-                                           "Number",  "Space",      "String", "Symbol",
-                                           "Unknown", "Variable"};
+// clang-format off
+constexpr std::string_view kKindNames[] = {
+    "Comment", "Identifier", "Key", "EndOfLine", "Number", "Space", "String", "Symbol", "Unknown",
+    "Variable",
+};
+// clang-format on
 
 }  // namespace
 

@@ -15,44 +15,31 @@ using Kind = TVBHighlighter::Kind;
 constexpr int kMaxKeywordHash = 133;
 
 // Statements, types and built-in functions.
+// clang-format off
 constexpr std::string_view kKeywords[] = {
-    "abs",      "and",       "appactivate", "array",        "as",       "asc",
-    "atn",      "attribute", "base",        "beep",         "begin",    "boolean",
-    "byte",     "call",      "case",        "cbool",        "cbyte",    "ccur",
-    "cdate",    "cdbl",      "chdir",       "chdrive",      "chr",      "cint",
-    "circle",   "class",     "clear",       "clng",         "close",    "command",
-    "compare",  "const",     "cos",         "createobject", "csng",     "cstr",
-    "curdir",   "currency",  "cvar",        "cverr",        "date",     "dateadd",
-    "datediff", "datepart",  "dateserial",  "datevalue",    "ddb",      "deftype",
-    "dim",      "dir",       "do",          "doevents",     "double",   "each",
-    "else",     "elseif",    "empty",       "end",          "environ",  "eof",
-    "eqv",      "erase",     "err",         "error",        "exit",     "exp",
-    "explicit", "fileattr",  "filecopy",    "filedatetime", "filelen",  "fix",
-    "for",      "form",      "format",      "freefile",     "function", "fv",
-    "get",      "getattr",   "getobject",   "gosub",        "goto",     "hex",
-    "hour",     "if",        "iif",         "imp",          "input",    "instr",
-    "int",      "integer",   "ipmt",        "irr",          "is",       "isarray",
-    "isdate",   "isempty",   "iserror",     "ismissing",    "isnull",   "isnumeric",
-    "isobject", "kill",      "lbound",      "lcase",        "left",     "len",
-    "let",      "line",      "loc",         "lock",         "lof",      "log",
-    "long",     "loop",      "lset",        "ltrim",        "me",       "mid",
-    "minute",   "mirr",      "mkdir",       "mod",          "module",   "month",
-    "msgbox",   "name",      "new",         "next",         "not",      "nothing",
-    "now",      "nper",      "npv",         "object",       "oct",      "on",
-    "open",     "option",    "or",          "pmt",          "ppmt",     "print",
-    "private",  "property",  "pset",        "public",       "put",      "pv",
-    "qbcolor",  "raise",     "randomize",   "rate",         "redim",    "rem",
-    "reset",    "resume",    "return",      "rgb",          "right",    "rmdir",
-    "rnd",      "rset",      "rtrim",       "second",       "seek",     "select",
-    "sendkeys", "set",       "setattr",     "sgn",          "shell",    "sin",
-    "single",   "sln",       "space",       "spc",          "sqr",      "static",
-    "stop",     "str",       "strcomp",     "strconv",      "string",   "sub",
-    "switch",   "syd",       "system",      "tab",          "tan",      "then",
-    "time",     "timer",     "timeserial",  "timevalue",    "to",       "trim",
-    "typename", "ubound",    "ucase",       "unlock",       "until",    "val",
-    "variant",  "vartype",   "version",     "weekday",      "wend",     "while",
-    "width",    "with",      "write",       "xor",
+    "abs", "and", "appactivate", "array", "as", "asc", "atn", "attribute", "base", "beep", "begin",
+    "boolean", "byte", "call", "case", "cbool", "cbyte", "ccur", "cdate", "cdbl", "chdir",
+    "chdrive", "chr", "cint", "circle", "class", "clear", "clng", "close", "command", "compare",
+    "const", "cos", "createobject", "csng", "cstr", "curdir", "currency", "cvar", "cverr", "date",
+    "dateadd", "datediff", "datepart", "dateserial", "datevalue", "ddb", "deftype", "dim", "dir",
+    "do", "doevents", "double", "each", "else", "elseif", "empty", "end", "environ", "eof", "eqv",
+    "erase", "err", "error", "exit", "exp", "explicit", "fileattr", "filecopy", "filedatetime",
+    "filelen", "fix", "for", "form", "format", "freefile", "function", "fv", "get", "getattr",
+    "getobject", "gosub", "goto", "hex", "hour", "if", "iif", "imp", "input", "instr", "int",
+    "integer", "ipmt", "irr", "is", "isarray", "isdate", "isempty", "iserror", "ismissing",
+    "isnull", "isnumeric", "isobject", "kill", "lbound", "lcase", "left", "len", "let", "line",
+    "loc", "lock", "lof", "log", "long", "loop", "lset", "ltrim", "me", "mid", "minute", "mirr",
+    "mkdir", "mod", "module", "month", "msgbox", "name", "new", "next", "not", "nothing", "now",
+    "nper", "npv", "object", "oct", "on", "open", "option", "or", "pmt", "ppmt", "print",
+    "private", "property", "pset", "public", "put", "pv", "qbcolor", "raise", "randomize", "rate",
+    "redim", "rem", "reset", "resume", "return", "rgb", "right", "rmdir", "rnd", "rset", "rtrim",
+    "second", "seek", "select", "sendkeys", "set", "setattr", "sgn", "shell", "sin", "single",
+    "sln", "space", "spc", "sqr", "static", "stop", "str", "strcomp", "strconv", "string", "sub",
+    "switch", "syd", "system", "tab", "tan", "then", "time", "timer", "timeserial", "timevalue",
+    "to", "trim", "typename", "ubound", "ucase", "unlock", "until", "val", "variant", "vartype",
+    "version", "weekday", "wend", "while", "width", "with", "write", "xor",
 };
+// clang-format on
 
 // Identifier characters with their hash values; -1 marks a character outside identifiers.
 // Letters count 1..26 regardless of case, '_' 31, digits 0.
@@ -148,8 +135,11 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     return t;
 }();
 
-constexpr std::string_view kKindNames[] = {"Comment", "Identifier", "Key",    "EndOfLine", "Number",
-                                           "Space",   "String",     "Symbol", "Unknown"};
+// clang-format off
+constexpr std::string_view kKindNames[] = {
+    "Comment", "Identifier", "Key", "EndOfLine", "Number", "Space", "String", "Symbol", "Unknown",
+};
+// clang-format on
 
 }  // namespace
 
