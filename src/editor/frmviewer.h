@@ -26,7 +26,9 @@ namespace hl {
 class TCustomHighlighter;
 }
 namespace platform {
+class CompletionPopup;
 class EditorControl;
+class SearchEngine;
 }
 
 class TSplitterBar;
@@ -119,6 +121,8 @@ public:
     // ---- Completion (frmviewer_completion.cpp) ------------------------------
 
     void CreateCompleter();
+    // "html", "php" (any case) or anything else for none.
+    void SelectCompletion(const QString& mode);
 
 public slots:
     // Datei
@@ -238,6 +242,9 @@ public:
     QPushButton* btnEscape = nullptr;
     QLabel* lblFundstellen = nullptr;
     QListWidget* lstFundstellen = nullptr;
+    // The lower pane's search engine and completion popup.
+    platform::SearchEngine* synSearch = nullptr;
+    platform::CompletionPopup* synCompleter = nullptr;
     // Highlighters, one of each per window, shared by both panes.
     std::unique_ptr<hl::TCustomHighlighter> synHTML, synSQL, synPHP, synCpp, synJava, synPas, synJS, synPerl,
         synCss, synVB;

@@ -1,0 +1,431 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include "editor/app_state.h"
+#include "editor/frmviewer.h"
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/editor_control.h"
+#include "platform/shell_open.h"
+
+namespace {
+
+using S = QsciScintillaBase;
+
+QStringList Entries(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+}
+
+struct Selection {
+    long start, end;
+    bool operator==(const Selection&) const = default;
+};
+
+Selection SelectionOf(platform::EditorControl* pane) {
+    return {pane->SendScintilla(S::SCI_GETSELECTIONSTART),
+            pane->SendScintilla(S::SCI_GETSELECTIONEND)};
+}
+
+char* toString(const Selection& s) {
+    return QTest::toString(QStringLiteral("[%1,%2)").arg(s.start).arg(s.end));
+}
+
+}  // namespace
+
+class TestSearch : public QObject {
+    Q_OBJECT
+
+    QStringList messages, errors;
+    int beeps = 0;
+    std::unique_ptr<platform::ScopedDialogHooks> dialogHooks;
+    std::unique_ptr<platform::ScopedShellHooks> shellHooks;
+    QPointer<TfrmViewer> w;
+
+    void SetDocument(const QByteArray& text) {
+        w->synDoc->SetTextBytes(text);
+        w->synDoc->SendScintilla(S::SCI_GOTOPOS, 0L);
+    }
+    void ShowPanel(bool extended) {
+        if (w->pageUnten->isHidden()) w->mnuSuchenClick();
+        w->pageSearch->setCurrentWidget(extended ? w->Erweitert : w->Einfach);
+        QCoreApplication::processEvents();
+        QCOMPARE(ExtendedSearchMode, extended);
+        QCOMPARE(SimpleSearchMode, !extended);
+    }
+    void Search(const QString& text) {
+        w->edtSearch->setEditText(text);
+        w->btnSearchClick();
+    }
+
+  private slots:
+    void init() {
+        messages.clear();
+        errors.clear();
+        beeps = 0;
+        platform::DialogHooks d;
+        d.message = [this](const QString&, const QString& text) { messages << text; };
+        d.error = [this](const QString&, const QString& text) { errors << text; };
+        d.askYesNo = [](const QString&, const QString&) { return false; };
+        dialogHooks = std::make_unique<platform::ScopedDialogHooks>(d);
+        platform::ShellHooks s;
+        s.beep = [this] { ++beeps; };
+        shellHooks = std::make_unique<platform::ScopedShellHooks>(s);
+        SearchAbortRequested = false;
+        w = new TfrmViewer;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+    }
+    void cleanup() {
+        delete w;
+        dialogHooks.reset();
+        shellHooks.reset();
+    }
+
+    void panelStartsHiddenWithItsControls() {
+        QVERIFY(w->pageUnten->isHidden());
+        QCOMPARE(w->pageUnten->height(), 265);
+        QCOMPARE(w->pageUnten->tabText(0), QStringLiteral("Suche"));
+        const QList<QPair<QAbstractButton*, QString>> buttons = {
+            {w->btnSearchClose, "Quit"},
+            {w->btnSearch, "&Suchen / Weitersuchen"},
+            {w->btnScrollbarOK, "OK"},
+            {w->btnEscape, "Suche abbrechen"},
+            {w->chkGanzesWort, "nur ganze Wörter suchen"},
+            {w->chkCursor, "ab Cursorposition suchen"},
+            {w->chkSensitive, "Groß- / Kleinschreibung unterscheiden"},
+            {w->chkMarkiert, "nur im markierten Text suchen"},
+            {w->rbVorwaerts, "Vorwärts"},
+            {w->rbRueckwaerts, "Rückwärts"},
+        };
+        for (const auto& [button, caption] : buttons) QCOMPARE(button->text(), caption);
+        for (QCheckBox* box : {w->chkGanzesWort, w->chkCursor, w->chkSensitive, w->chkMarkiert})
+            QVERIFY(!box->isChecked());
+        QVERIFY(w->rbVorwaerts->isChecked());
+        QCOMPARE(w->groupRichtung->title(), QStringLiteral(" Suchrichtung "));
+        QCOMPARE(w->groupOptionen->title(), QStringLiteral(" Suchoptionen "));
+        QCOMPARE(w->Label1->text(), QStringLiteral("Suchbegriff eingeben"));
+        QCOMPARE(w->Label2->text(), QStringLiteral("Suchergebnisse (Suchbegriff~Position) :"));
+        QCOMPARE(w->Label6->text(), QStringLiteral("Breite Listeinträge"));
+        QCOMPARE(w->lblBegriffe->text(), QStringLiteral("vordefinierte Suchbegriffe"));
+        QCOMPARE(w->edtScrollbar->text(), QStringLiteral("500"));
+        QVERIFY(w->lblFundstellen->text().isEmpty());
+        QVERIFY(w->lblFundstellen->font().bold());
+        QCOMPARE(w->edtSearch->geometry(), QRect(148, 0, 217, 21));
+        QCOMPARE(w->btnSearch->geometry(), QRect(368, -1, 129, 22));
+        QCOMPARE(Entries(w->lstBegriffe), QStringList({"class", "FTP", "ftp", "function", "globals",
+                                                       "HTTP", "http", "procedure", "var"}));
+        QCOMPARE(w->pageSearch->tabText(0), QStringLiteral("Einfach"));
+        QCOMPARE(w->pageSearch->tabText(1), QStringLiteral("Erweitert"));
+        QCOMPARE(w->pageSearch->currentWidget(), w->Einfach);
+    }
+
+    void showingThePanelSelectsTheModeAndLaysItOut() {
+        SimpleSearchMode = ExtendedSearchMode = false;
+        w->mnuSuchenClick();
+        QVERIFY(!w->pageUnten->isHidden());
+        QVERIFY(SimpleSearchMode);
+        QVERIFY(!ExtendedSearchMode);
+        QVERIFY(w->edtSearch->hasFocus() || w->edtSearch->lineEdit()->hasFocus());
+        w->pageSearch->setCurrentWidget(w->Erweitert);
+        QVERIFY(ExtendedSearchMode && !SimpleSearchMode);
+        w->pageSearch->setCurrentWidget(w->Einfach);
+        QVERIFY(SimpleSearchMode && !ExtendedSearchMode);
+
+        w->resize(1000, 600);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->pageSearch->x(), 0);
+        QCOMPARE(w->pageSearch->width(), w->width() - w->lstBegriffe->width() - 20);
+        QCOMPARE(w->lstBegriffe->x(), w->tabSuche->width() - w->lstBegriffe->width() - 10);
+        QCOMPARE(w->lblBegriffe->x(), w->lstBegriffe->x());
+        QCOMPARE(w->lstFundstellen->width(), w->pageSearch->width() - 4);
+
+        // Showing or hiding the panel closes the split view.
+        w->synDoc->SetTextBytes("eins\nzwei\n");
+        w->mnuFensterSplitClick();
+        QCOMPARE(w->mirrorHeight(), 10);
+        w->btnSearchCloseClick();
+        QVERIFY(w->pageUnten->isHidden());
+        QCOMPARE(w->mirrorHeight(), 0);
+    }
+
+    // The simple search: each row is a document, a caret, options and the
+    // selections of repeated searches; [-1,-1) stands for "nothing found".
+    void simpleSearch_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<long>("caret");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QList<long>>("expected");
+        const QByteArray t = "ab x ab x ab";
+        QTest::newRow("forward from caret") << t << 0L << "ab"
+                                            << "" << QList<long>{0, 2, 5, 7, 10, 12, -1, -1};
+        QTest::newRow("from caret in the middle") << t << 3L << "ab"
+                                                  << "" << QList<long>{5, 7, 10, 12, -1, -1};
+        QTest::newRow("whole text always finds the first") << t << 6L << "ab"
+                                                           << "c" << QList<long>{0, 2, 0, 2, 0, 2};
+        QTest::newRow("backwards from the caret") << t << 12L << "ab"
+                                                  << "r" << QList<long>{10, 12, 5, 7, 0, 2, -1, -1};
+        QTest::newRow("backwards whole text finds the last") << t << 0L << "ab"
+                                                             << "rc" << QList<long>{10, 12, 10, 12};
+        QTest::newRow("case ignored") << QByteArray("AB ab") << 0L << "ab"
+                                      << "" << QList<long>{0, 2, 3, 5};
+        QTest::newRow("case matched") << QByteArray("AB ab") << 0L << "ab"
+                                      << "s" << QList<long>{3, 5, -1, -1};
+        QTest::newRow("whole words") << QByteArray("abc xab ab") << 0L << "ab"
+                                     << "w" << QList<long>{8, 10, -1, -1};
+        QTest::newRow("in a line further down") << QByteArray("x\r\ny\r\nfind") << 0L << "find"
+                                                << "" << QList<long>{6, 10};
+        QTest::newRow("empty text") << t << 0L << ""
+                                    << "" << QList<long>{-1, -1};
+        QTest::newRow("not there") << t << 0L << "zz"
+                                   << "" << QList<long>{-1, -1};
+        // Selection only without a selection: the option is dropped.
+        QTest::newRow("selection option without selection") << t << 3L << "ab"
+                                                            << "m" << QList<long>{5, 7};
+    }
+    void simpleSearch() {
+        QFETCH(QByteArray, text);
+        QFETCH(long, caret);
+        QFETCH(QString, needle);
+        QFETCH(QString, options);
+        QFETCH(QList<long>, expected);
+        ShowPanel(false);
+        SetDocument(text);
+        w->synDoc->SendScintilla(S::SCI_GOTOPOS, caret);
+        w->chkCursor->setChecked(options.contains('c'));
+        w->rbRueckwaerts->setChecked(options.contains('r'));
+        w->rbVorwaerts->setChecked(!options.contains('r'));
+        w->chkSensitive->setChecked(options.contains('s'));
+        w->chkGanzesWort->setChecked(options.contains('w'));
+        w->chkMarkiert->setChecked(options.contains('m'));
+        int expectedMessages = 0;
+        for (qsizetype i = 0; i < expected.size(); i += 2) {
+            Search(needle);
+            if (expected[i] < 0) {
+                ++expectedMessages;
+            } else {
+                QCOMPARE(SelectionOf(w->synDoc), (Selection{expected[i], expected[i + 1]}));
+                // The caret sits behind the match, before it when searching backwards.
+                QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETCURRENTPOS),
+                         options.contains('r') ? expected[i] : expected[i + 1]);
+            }
+            QCOMPARE(messages.size(), expectedMessages);
+        }
+        QCOMPARE(beeps, expectedMessages);
+        for (const QString& m : messages)
+            QCOMPARE(m, QStringLiteral("Kein weiterer Suchwert vorhanden"));
+        // Every search is kept in the history, equal entries side by side.
+        QCOMPARE(w->edtSearch->count(), int(expected.size() / 2));
+        QCOMPARE(w->edtSearch->itemText(0), needle);
+    }
+
+    void simpleSearchInsideTheSelection() {
+        ShowPanel(false);
+        SetDocument("ab x ab x ab");
+        w->chkMarkiert->setChecked(true);
+        w->synDoc->SendScintilla(S::SCI_SETSEL, 3L, 9L);
+        Search("ab");
+        QCOMPARE(SelectionOf(w->synDoc), (Selection{5, 7}));
+        // Outside the selection nothing is found.
+        w->synDoc->SendScintilla(S::SCI_SETSEL, 2L, 4L);
+        Search("ab");
+        QCOMPARE(messages, QStringList{"Kein weiterer Suchwert vorhanden"});
+    }
+
+    void enterAndPredefinedTermsStartTheSearch() {
+        ShowPanel(false);
+        SetDocument("var x;\nprocedure p;\n");
+        w->edtSearch->setEditText("x");
+        QTest::keyClick(w->edtSearch->lineEdit(), Qt::Key_Return);
+        QCOMPARE(SelectionOf(w->synDoc), (Selection{4, 5}));
+
+        w->synDoc->SendScintilla(S::SCI_GOTOPOS, 0L);
+        const int row = Entries(w->lstBegriffe).indexOf("procedure");
+        const QRect r = w->lstBegriffe->visualItemRect(w->lstBegriffe->item(row));
+        QTest::mouseClick(w->lstBegriffe->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(w->edtSearch->currentText(), QStringLiteral("procedure"));
+        QCOMPARE(SelectionOf(w->synDoc), (Selection{7, 16}));
+    }
+
+    void extendedSearch_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("one entry per occurrence")
+            << QByteArray("abab\nxab") << "ab" << QStringList{"abab~1", "abab~1", "xab~2"};
+        QTest::newRow("start of a line, last line")
+            << QByteArray("ab\r\n\r\nab") << "ab" << QStringList{"ab~1", "ab~3"};
+        QTest::newRow("CR line breaks")
+            << QByteArray("x\ry\rxx") << "x" << QStringList{"x~1", "xx~3", "xx~3"};
+        QTest::newRow("overlapping occurrences")
+            << QByteArray("aaa") << "aa" << QStringList{"aaa~1", "aaa~1"};
+        QTest::newRow("longer than the line")
+            << QByteArray("ab\nabc") << "abc" << QStringList{"abc~2"};
+        QTest::newRow("case always matters")
+            << QByteArray("Ab ab AB") << "ab" << QStringList{"Ab ab AB~1"};
+        QTest::newRow("line with tildes") << QByteArray("a~1~b\n") << "b" << QStringList{"a~1~b~1"};
+        QTest::newRow("non-ASCII text")
+            << QByteArray("Grüße\nüber") << "ü" << QStringList{"Grüße~1", "über~2"};
+        QTest::newRow("nothing") << QByteArray("abc") << "x" << QStringList{};
+    }
+    void extendedSearch() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, needle);
+        QFETCH(QStringList, entries);
+        ShowPanel(true);
+        SetDocument(text);
+        // The options of the simple page do not apply.
+        w->chkSensitive->setChecked(false);
+        w->chkGanzesWort->setChecked(true);
+        w->synDoc->SendScintilla(S::SCI_GOTOPOS, long(text.size()));
+        Search(needle);
+        QCOMPARE(Entries(w->lstFundstellen), entries);
+        QCOMPARE(w->lblFundstellen->text(), QStringLiteral("%1 Fundstellen").arg(entries.size()));
+        QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETCURRENTPOS), 0L);
+        QCOMPARE(w->edtSearch->itemText(w->edtSearch->count() - 1), needle);
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void extendedSearchWithoutTextKeepsTheList() {
+        ShowPanel(true);
+        SetDocument("ab\nab");
+        Search("ab");
+        QCOMPARE(w->lstFundstellen->count(), 2);
+        w->synDoc->SendScintilla(S::SCI_GOTOPOS, 3L);
+        w->lblFundstellen->setText("x");
+        Search("");
+        QCOMPARE(messages, QStringList{"Kein Suchwert eingegeben!"});
+        QCOMPARE(w->lstFundstellen->count(), 2);
+        QCOMPARE(w->lblFundstellen->text(), QStringLiteral("2 Fundstellen"));
+        QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETCURRENTPOS), 0L);
+    }
+
+    void pendingAbortEndsTheNextSearchAtOnce() {
+        ShowPanel(true);
+        SetDocument("ab\nab");
+        Search("ab");
+        w->lblFundstellen->setText("alt");
+        w->btnEscapeClick();  // no search runs: the request waits
+        QVERIFY(SearchAbortRequested);
+        Search("ab");
+        QCOMPARE(w->lstFundstellen->count(), 0);
+        QCOMPARE(w->lblFundstellen->text(), QStringLiteral("alt"));
+        QVERIFY(!SearchAbortRequested);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        // The next search runs normally.
+        Search("ab");
+        QCOMPARE(w->lstFundstellen->count(), 2);
+    }
+
+    // A search long enough to be interrupted: each line holds the word.
+    void abortDuringALongSearchKeepsTheEntriesFound() {
+        ShowPanel(true);
+        QByteArray text;
+        const int lines = 400000;
+        for (int i = 0; i < lines; ++i) text += "line word\n";
+        SetDocument(text);
+        w->lblFundstellen->setText("alt");
+        bool clicked = false;
+        connect(w->lstFundstellen->model(), &QAbstractItemModel::rowsInserted, w, [&] {
+            if (!clicked) {
+                clicked = true;
+                QTest::mouseClick(w->btnEscape, Qt::LeftButton);
+            }
+        });
+        Search("word");
+        QVERIFY(clicked);
+        const int found = w->lstFundstellen->count();
+        QVERIFY(found > 0);
+        QVERIFY(found < lines);
+        QCOMPARE(w->lstFundstellen->item(found - 1)->text(),
+                 QStringLiteral("line word~%1").arg(found));
+        QCOMPARE(w->lblFundstellen->text(), QStringLiteral("alt"));
+        QVERIFY(!SearchAbortRequested);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // The search text is read again whenever the window got to answer.
+    void changedSearchTextTakesEffectDuringTheSearch() {
+        ShowPanel(true);
+        QByteArray text;
+        const int lines = 400000;
+        for (int i = 0; i < lines; ++i) text += "alpha beta\n";
+        SetDocument(text);
+        bool changed = false;
+        connect(w->lstFundstellen->model(), &QAbstractItemModel::rowsInserted, w, [&] {
+            if (!changed) {
+                changed = true;
+                w->edtSearch->setEditText("beta");
+            }
+        });
+        Search("alpha");
+        QVERIFY(changed);
+        // Every line gives one entry; the line where the text changed may give
+        // two (its "alpha" before the change, its "beta" after it).
+        const int count = w->lstFundstellen->count();
+        QVERIFY(count == lines || count == lines + 1);
+        QCOMPARE(w->lstFundstellen->item(0)->text(), QStringLiteral("alpha beta~1"));
+        QCOMPARE(w->lstFundstellen->item(count - 1)->text(),
+                 QStringLiteral("alpha beta~%1").arg(lines));
+        QCOMPARE(w->lblFundstellen->text(), QStringLiteral("%1 Fundstellen").arg(count));
+    }
+
+    void jumpToAResultKeepsTheColumn() {
+        ShowPanel(true);
+        SetDocument("xx ab\nyyyy\nab zz\n~ab\n");
+        Search("ab");
+        QCOMPARE(Entries(w->lstFundstellen), QStringList({"xx ab~1", "ab zz~3", "~ab~4"}));
+        w->synDoc->setCursorPosition(1, 2);
+        w->lstFundstellen->setCurrentRow(1);
+        int line = -1, index = -1;
+        w->synDoc->getCursorPosition(&line, &index);
+        QCOMPARE(line, 2);
+        QCOMPARE(index, 2);
+        QCOMPARE(QApplication::focusWidget(), w->synDoc);
+        w->lstFundstellen->setCurrentRow(2);
+        w->synDoc->getCursorPosition(&line, &index);
+        QCOMPARE(line, 3);
+
+        // After edits the stored number may lie past the end: the last line.
+        w->synDoc->SetTextBytes("eins");
+        w->lstFundstellen->setCurrentRow(0);
+        w->lstFundstellen->setCurrentRow(1);
+        w->synDoc->getCursorPosition(&line, &index);
+        QCOMPARE(line, 0);
+    }
+
+    void scrollWidthTakesIntegersOnly() {
+        ShowPanel(true);
+        w->edtScrollbar->setText("1500");
+        QTest::mouseClick(w->btnScrollbarOK, Qt::LeftButton);
+        QCOMPARE(w->lstFundstellen->property("scrollWidth").toInt(), 1500);
+        QCOMPARE(w->lstFundstellen->horizontalScrollBar()->maximum(),
+                 1500 - w->lstFundstellen->viewport()->width());
+        w->edtScrollbar->setText("12a");
+        QTest::mouseClick(w->btnScrollbarOK, Qt::LeftButton);
+        QCOMPARE(errors, QStringList{"'12a' ist kein gültiger Integerwert"});
+        QCOMPARE(w->lstFundstellen->property("scrollWidth").toInt(), 1500);
+    }
+};
+
+int main(int argc, char** argv) {
+    platform::PrepareApplicationStart();
+    platform::Application app(argc, argv);
+    TestSearch test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_search.moc"
