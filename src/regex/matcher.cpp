@@ -725,7 +725,7 @@ bool TRegexEngine::Impl::ExecPrim(int32_t offset) {
         // Cached next occurrences for sets of one or two characters.
         int32_t nextA = -1, nextB = -1;
         auto find = [&](int32_t from) -> int32_t {
-            if (members == 0) return len;
+            if (members == 0 || from >= len) return len;
             if (members == 1) {
                 const void* hit = std::memchr(s + from, startMembers[0], size_t(len - from));
                 return hit ? int32_t(static_cast<const uint8_t*>(hit) - s) : len;

@@ -13,9 +13,11 @@ namespace {
 int32_t NodeSize(const uint8_t* p, int32_t node) {
     switch (p[node]) {
         case TRegexEngine::OpLiteral:
-        case TRegexEngine::OpLiteralCI:
-            return kHeader + int32_t(std::strlen(reinterpret_cast<const char*>(p + node + kHeader))) +
-                   1;
+        case TRegexEngine::OpLiteralCI: {
+            // An escape that decodes to NUL is stored as that NUL plus the terminating one.
+            const int32_t l = int32_t(std::strlen(reinterpret_cast<const char*>(p + node + kHeader)));
+            return kHeader + (l == 0 ? 2 : l + 1);
+        }
         case TRegexEngine::OpBraces:
         case TRegexEngine::OpBracesNonGreedy:
             return kBracesHeader;

@@ -96,6 +96,10 @@ const MatchCase kBasics[] = {
     {"[\xe0-\xff]", "", "\xb8", "1,1"},
     {"[\xe0-\xff]", "-r", "\xb8", "none"},
     {"[\xc0-\xdf]", "", "\xa8", "1,1"},
+    // a leading repeat that runs to the end of the subject; an escaped NUL before a loop
+    {"a*\\d", "", "xa", "none"},
+    {"\\x{}(ab)*c", "", "abc", "none"},
+    {"x\\x00(ab)*c", "", "xabc", "1,4 2,2"},
     // braces that are no operator are literal text
     {"a{x", "", "a{x", "1,3"},
     {"a{,3}", "", "a{,3}", "1,5"},
