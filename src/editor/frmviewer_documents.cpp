@@ -120,9 +120,13 @@ void TfrmViewer::mnuOpenClick() {
 
     // Read and decoded first: a file that cannot be read changes nothing.
     const platform::TextFile file = platform::ReadTextFile(path);
-    synDoc->LoadText(file);
+    // The highlighter is attached while the panes are empty: attaching
+    // colours the whole text a pane holds, and for a large file only the
+    // lines on screen need it.
+    synDoc->ClearDocument();
     synMirror->ClearDocument();
     SelectFileType(path);
+    synDoc->LoadText(file);
     synDoc->show();
     // The upper pane gets the same text from the bytes already read: no
     // second copy out of the lower pane.
