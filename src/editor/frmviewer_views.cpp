@@ -1,23 +1,229 @@
 // Views and editing commands: split view, new window, preview, bracket jump,
 // word wrap, line numbers, fonts, the edit menu.
-#include "editor/frmviewer.h"
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cstring>
+#include <exception>
 
-void TfrmViewer::mnuFensterSplitClick() {}
-void TfrmViewer::mnuAktualisierenClick() {}
-void TfrmViewer::mnuFensterNewClick() {}
-void TfrmViewer::mnuZeilennummernClick() {}
-void TfrmViewer::mnuBracketClick() {}
-void TfrmViewer::mnuWordwrapClick() {}
-void TfrmViewer::mnuFontCourierClick() {}
-void TfrmViewer::mnuFontLucidaClick() {}
-void TfrmViewer::mnuFontPlusClick() {}
-void TfrmViewer::mnuFontMinusClick() {}
-void TfrmViewer::mnuUndoClick() {}
-void TfrmViewer::mnuRedoClick() {}
-void TfrmViewer::mnuCutClick() {}
-void TfrmViewer::mnuCopyClick() {}
-void TfrmViewer::mnuPasteClick() {}
-void TfrmViewer::mnuAllesMarkierenClick() {}
-void TfrmViewer::VSplitterPaint() {}
-void TfrmViewer::pageEditorMouseDown() {}
-void TfrmViewer::btnURLClick() {}
+#include "editor/app_state.h"
+#include "editor/frmviewer.h"
+#include "highlighters/highlighter.h"
+#include "platform/dialogs.h"
+#include "platform/editor_control.h"
+#include "platform/highlighter_bridge.h"
+#include "platform/program_dir.h"
+#include "platform/text_file.h"
+
+namespace {
+
+using S = QsciScintillaBase;
+
+// Where the preview file goes: the program folder when it can be written,
+// otherwise the user's runtime folder.
+QString PreviewFilePath() {
+    const QString programDir = platform::ProgramDir();
+    const QFileInfo dir(programDir);
+    if (dir.isDir() && dir.isWritable())
+        return QDir(programDir).filePath(QStringLiteral("temp.html"));
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty()) runtime = QDir::tempPath();
+    return QDir(runtime).filePath(QStringLiteral("temp.html"));
+}
+
+bool IsPictureCaption(const QString& caption) {
+    const QString end = caption.right(3).toLower();
+    return end == QLatin1String("bmp") || end == QLatin1String("ico") ||
+           end == QLatin1String("emf") || end == QLatin1String("jpg") ||
+           end == QLatin1String("wmf");
+}
+
+// Brackets inside strings and comments do not count.
+bool InStringOrComment(platform::HighlighterLexer* bridge, hl::TCustomHighlighter* highlighter,
+                       long position) {
+    if (!bridge || !highlighter) return false;
+    int kind = 0;
+    hl::THighlighterAttributes* attribute = nullptr;
+    if (!bridge->TokenAt(static_cast<int>(position), &kind, &attribute) || !attribute) return false;
+    return attribute == highlighter->RoleAttribute(hl::roleComment) ||
+           attribute == highlighter->RoleAttribute(hl::roleString);
+}
+
+}  // namespace
+
+// The partner of the bracket at the caret, counting nested pairs of the same
+// kind; -1 when the caret is not on a bracket or the partner is missing.
+// Brackets in strings and comments are skipped when the start is in code;
+// a start inside a string or comment pairs only with brackets there.
+static long MatchingBracket(platform::EditorControl& editor) {
+    static constexpr char kPairs[] = "()[]{}<>";
+    const long caret = editor.SendScintilla(S::SCI_GETCURRENTPOS);
+    const long length = editor.SendScintilla(S::SCI_GETLENGTH);
+    if (caret >= length) return -1;
+    const char c = static_cast<char>(editor.SendScintilla(S::SCI_GETCHARAT, caret));
+    const char* at = std::strchr(kPairs, c);
+    if (!at || c == '\0') return -1;
+    const long index = at - kPairs;
+    const bool opening = index % 2 == 0;
+    const char partner = kPairs[opening ? index + 1 : index - 1];
+
+    platform::HighlighterLexer* bridge = platform::BridgeOf(editor);
+    hl::TCustomHighlighter* highlighter = platform::HighlighterOf(editor);
+    const bool startQuoted = InStringOrComment(bridge, highlighter, caret);
+
+    // The document bytes once; brackets are ASCII, so bytes are safe to scan.
+    const QByteArray text = editor.TextBytes();
+    const char* data = text.constData();
+    int depth = 0;
+    const long step = opening ? 1 : -1;
+    for (long pos = caret; pos >= 0 && pos < text.size(); pos += step) {
+        const char ch = data[pos];
+        if (ch != c && ch != partner) continue;
+        if (pos != caret && InStringOrComment(bridge, highlighter, pos) != startQuoted) continue;
+        if (ch == c)
+            ++depth;
+        else if (--depth == 0)
+            return pos;
+    }
+    return -1;
+}
+
+void TfrmViewer::mnuAktualisierenClick() {
+    synMirror->CopyDocumentFrom(*synDoc);
+    int line = 0, index = 0;
+    synDoc->getCursorPosition(&line, &index);
+    const long lines = synMirror->SendScintilla(S::SCI_GETLINECOUNT);
+    const long target = std::clamp<long>(line, 0, lines - 1);
+    synMirror->SendScintilla(S::SCI_GOTOLINE, target);
+}
+
+void TfrmViewer::mnuFensterSplitClick() {
+    // The lower pane fills the rest of the page through its layout.
+    SetMirrorHeight(10);
+    mnuAktualisierenClick();
+    synMirror->show();
+}
+
+void TfrmViewer::VSplitterPaint() {
+    if (IsPictureCaption(windowTitle())) return;
+    mnuAktualisierenClick();
+    synMirror->show();
+}
+
+void TfrmViewer::mnuFensterNewClick() {
+    const QString caption = windowTitle();
+    // The new window's set-up clears the process-wide modified flag; unsaved
+    // edits of this window must still be asked about when the program ends.
+    const bool modified = DocumentModified;
+    auto* window = new TfrmViewer;
+    DocumentModified = modified;
+    if (caption.startsWith(QLatin1String("Corvane")) ||
+        caption.startsWith(QLatin1String("unbenannt"))) {
+        window->show();
+        return;
+    }
+    try {
+        window->synDoc->LoadFile(caption);
+        window->synMirror->LoadFile(caption);
+        window->setWindowTitle(caption);
+        window->SelectFileType(caption);
+        DocumentModified = modified;
+    } catch (...) {
+        DocumentModified = modified;
+        // The window is not shown; it goes away with the error.
+        window->deleteLater();
+        throw;
+    }
+    window->show();
+}
+
+void TfrmViewer::pageEditorMouseDown() {
+    const QString path = PreviewFilePath();
+    try {
+        platform::WriteTextFile(path, synDoc->CurrentTextFile());
+    } catch (const platform::FileError& e) {
+        platform::ShowError(
+            this, QStringLiteral("temp.html kann nicht geschrieben werden: ") + e.message());
+        return;
+    }
+    EnsureWebBrowser();
+    WebBrowserNavigate(QUrl::fromLocalFile(path).toString());
+}
+
+void TfrmViewer::btnURLClick() {
+    EnsureWebBrowser();
+    WebBrowserNavigate(cboURL->currentText());
+}
+
+void TfrmViewer::mnuBracketClick() {
+    const long partner = MatchingBracket(*synDoc);
+    if (partner >= 0) synDoc->SendScintilla(S::SCI_GOTOPOS, partner);
+    synDoc->setFocus();
+    synDoc->update();
+}
+
+void TfrmViewer::mnuWordwrapClick() {
+    const bool on = synDoc->wrapMode() == QsciScintilla::WrapNone;
+    synDoc->setWrapMode(on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    mnuWordwrap->setChecked(on);
+}
+
+void TfrmViewer::mnuZeilennummernClick() {
+    const bool visible = !synDoc->gutterVisible();
+    synDoc->SetGutterVisible(visible);
+    synMirror->SetGutterVisible(visible);
+    mnuZeilennummern->setChecked(visible);
+}
+
+void TfrmViewer::mnuFontCourierClick() {
+    synDoc->SetEditorFont(QStringLiteral("Courier New"), synDoc->editorFontSize());
+    mnuFontCourier->setChecked(true);
+    mnuFontLucida->setChecked(false);
+}
+
+void TfrmViewer::mnuFontLucidaClick() {
+    synDoc->SetEditorFont(QStringLiteral("Lucida Console"), synDoc->editorFontSize());
+    mnuFontLucida->setChecked(true);
+    mnuFontCourier->setChecked(false);
+}
+
+void TfrmViewer::mnuFontPlusClick() {
+    synDoc->SetEditorFont(synDoc->editorFontFamily(), synDoc->editorFontSize() + 1);
+}
+
+void TfrmViewer::mnuFontMinusClick() {
+    synDoc->SetEditorFont(synDoc->editorFontFamily(), synDoc->editorFontSize() - 1);
+}
+
+void TfrmViewer::mnuUndoClick() {
+    synDoc->undo();
+}
+void TfrmViewer::mnuRedoClick() {
+    synDoc->redo();
+}
+void TfrmViewer::mnuCutClick() {
+    synDoc->cut();
+}
+void TfrmViewer::mnuCopyClick() {
+    synDoc->copy();
+}
+void TfrmViewer::mnuPasteClick() {
+    synDoc->paste();
+}
+
+void TfrmViewer::mnuAllesMarkierenClick() {
+    // The length of the text with its lines joined by CR LF.
+    const long lines = synDoc->SendScintilla(S::SCI_GETLINECOUNT);
+    long characters = 0;
+    for (long line = 0; line < lines; ++line) {
+        const long start = synDoc->SendScintilla(S::SCI_POSITIONFROMLINE, line);
+        const long end = synDoc->SendScintilla(S::SCI_GETLINEENDPOSITION, line);
+        characters += synDoc->SendScintilla(S::SCI_COUNTCHARACTERS, start, end);
+    }
+    characters += 2 * (lines - 1);
+    synDoc->SelectCharacters(0, static_cast<int>(characters));
+    synDoc->setFocus();
+}

@@ -1,0 +1,310 @@
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <stdexcept>
+
+#include "editor/app_state.h"
+#include "editor/frmviewer.h"
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/editor_control.h"
+
+namespace {
+
+using S = QsciScintillaBase;
+
+QList<TfrmViewer*> Windows() {
+    QList<TfrmViewer*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<TfrmViewer*>(w)) out << v;
+    return out;
+}
+
+int CaretLine(platform::EditorControl* pane) {
+    int line = 0, index = 0;
+    pane->getCursorPosition(&line, &index);
+    return line;
+}
+
+}  // namespace
+
+class TestViews : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QStringList messages, errors;
+    std::unique_ptr<platform::ScopedDialogHooks> hooks;
+    QPointer<TfrmViewer> w;
+
+    QString Put(const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write test file");
+        f.write(bytes);
+        return f.fileName();
+    }
+
+  private slots:
+    void init() {
+        messages.clear();
+        errors.clear();
+        platform::DialogHooks d;
+        d.message = [this](const QString&, const QString& text) { messages << text; };
+        d.error = [this](const QString&, const QString& text) { errors << text; };
+        d.askYesNo = [](const QString&, const QString&) { return false; };
+        hooks = std::make_unique<platform::ScopedDialogHooks>(d);
+        DocumentModified = false;
+        w = new TfrmViewer;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+    }
+    void cleanup() {
+        for (TfrmViewer* v : Windows()) delete v;
+        hooks.reset();
+    }
+
+    void splitShowsTheLowerPaneAndCloseOnResize() {
+        w->SelectFileType("a.txt");
+        w->synDoc->SetTextBytes("eins\r\nzwei\r\ndrei\r\nvier");
+        w->synDoc->setCursorPosition(2, 1);
+        w->mnuFensterSplitClick();
+        QCOMPARE(w->mirrorHeight(), 10);
+        QVERIFY(!w->synMirror->isHidden());
+        QCOMPARE(w->synMirror->TextBytes(), w->synDoc->TextBytes());
+        QCOMPARE(CaretLine(w->synMirror), 2);
+
+        // Typing into the upper pane counts as an edit, but the next refresh overwrites it.
+        w->synMirror->SendScintilla(S::SCI_GOTOPOS, 0L);
+        QTest::keyClicks(w->synMirror, "neu ");
+        QVERIFY(DocumentModified);
+        QVERIFY(w->synMirror->TextBytes().startsWith("neu "));
+        w->resize(700, 500);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->mirrorHeight(), 0);
+        w->mnuFensterSplitClick();
+        QCOMPARE(w->synMirror->TextBytes(), QByteArray("eins\r\nzwei\r\ndrei\r\nvier"));
+    }
+
+    void refreshFollowsTheCaretLineAndCtrlADoesNotSelect() {
+        QByteArray text;
+        for (int i = 0; i < 200; ++i) text += "Zeile " + QByteArray::number(i) + "\n";
+        w->synDoc->SetTextBytes(text);
+        w->synDoc->setCursorPosition(150, 0);
+        w->synDoc->setFocus();
+        QTest::keyClick(w->synDoc, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(w->synMirror->TextBytes(), text);
+        QCOMPARE(CaretLine(w->synMirror), 150);
+        QVERIFY(!w->synDoc->hasSelectedText());
+    }
+
+    // The splitter's paint mirrors text documents, never pictures.
+    void splitterPaintRule_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("mirrors");
+        QTest::newRow("text") << "C:\\web\\a.php" << true;
+        QTest::newRow("fresh window") << "Corvane 0.1" << true;
+        for (const char* picture : {"a.bmp", "b.ICO", "c.Emf", "d.jpg", "e.WMF"})
+            QTest::newRow(picture) << QString::fromLatin1(picture) << false;
+    }
+    void splitterPaintRule() {
+        QFETCH(QString, caption);
+        QFETCH(bool, mirrors);
+        w->setWindowTitle(caption);
+        w->synMirror->SetTextBytes("alt");
+        w->synDoc->SetTextBytes("neu");
+        w->VSplitterPaint();
+        QCOMPARE(w->synMirror->TextBytes(), mirrors ? QByteArray("neu") : QByteArray("alt"));
+    }
+
+    void newWindowOnAnUnnamedDocumentIsEmpty() {
+        for (const char* caption : {"unbenannt", "Corvane 0.1"}) {
+            w->setWindowTitle(QString::fromLatin1(caption));
+            w->synDoc->SetTextBytes("ungespeichert");
+            DocumentModified = true;
+            w->mnuFensterNewClick();
+            TfrmViewer* other = nullptr;
+            for (TfrmViewer* v : Windows())
+                if (v != w) other = v;
+            QVERIFY(other);
+            QVERIFY(other->isVisible());
+            QCOMPARE(other->windowTitle(), QStringLiteral("Corvane 0.1"));
+            QVERIFY(other->synDoc->TextBytes().isEmpty());
+            // Unsaved edits of the first window are still known.
+            QVERIFY(DocumentModified);
+            delete other;
+        }
+    }
+
+    void newWindowReadsTheFileFromDisk() {
+        const QString path = Put("a.css", "body { color: red; }\n");
+        w->synDoc->LoadFile(path);
+        w->setWindowTitle(path);
+        QTest::keyClicks(w->synDoc, "x");
+        w->mnuFensterNewClick();
+        TfrmViewer* other = nullptr;
+        for (TfrmViewer* v : Windows())
+            if (v != w) other = v;
+        QVERIFY(other && other->isVisible());
+        QCOMPARE(other->windowTitle(), path);
+        QCOMPARE(other->synDoc->TextBytes(), QByteArray("body { color: red; }\n"));
+        QCOMPARE(other->synMirror->TextBytes(), QByteArray("body { color: red; }\n"));
+        QVERIFY(other->mnuCSS->isChecked());
+        QVERIFY(DocumentModified);
+    }
+
+    void newWindowOnAMissingFileIsNotShown() {
+        w->setWindowTitle(dir.filePath("weg.txt"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, w->mnuFensterNewClick());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (TfrmViewer* v : Windows())
+            if (v != w) QVERIFY(!v->isVisible());
+        // Through the menu the error box shows it.
+        w->mnuFensterNew->trigger();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors[0].contains("weg.txt"));
+    }
+
+    // Each row: text, caret, where F5 puts the caret; a C++ highlighter is attached.
+    void bracketJump_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<long>("caret");
+        QTest::addColumn<long>("expected");
+        QTest::newRow("three lines below") << QByteArray("f(a,\n  b,\n  c\n)") << 1L << 14L;
+        QTest::newRow("nested, forwards") << QByteArray("((a)[b])") << 0L << 7L;
+        QTest::newRow("nested, backwards") << QByteArray("((a)[b])") << 7L << 0L;
+        QTest::newRow("square") << QByteArray("x[[1]]") << 1L << 5L;
+        QTest::newRow("braces") << QByteArray("{ {} }") << 0L << 5L;
+        QTest::newRow("angle") << QByteArray("a<b<c>>") << 1L << 6L;
+        QTest::newRow("skips a string") << QByteArray("f(\")\", x)") << 1L << 8L;
+        QTest::newRow("skips a comment") << QByteArray("f( /* ) */ )") << 1L << 11L;
+        QTest::newRow("skips a line comment") << QByteArray("{ // }\n}") << 0L << 7L;
+        QTest::newRow("not a bracket") << QByteArray("abc()") << 1L << 1L;
+        QTest::newRow("no partner") << QByteArray("((a)") << 0L << 0L;
+        QTest::newRow("end of text") << QByteArray("()") << 2L << 2L;
+    }
+    void bracketJump() {
+        QFETCH(QByteArray, text);
+        QFETCH(long, caret);
+        QFETCH(long, expected);
+        w->SelectFileType("x.cpp");
+        w->synDoc->SetTextBytes(text);
+        w->synDoc->SendScintilla(S::SCI_GOTOPOS, caret);
+        QTest::keyClick(w->synDoc, Qt::Key_F5);
+        QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETCURRENTPOS), expected);
+        QVERIFY(w->synDoc->hasFocus() || QApplication::focusWidget() == w->synDoc);
+    }
+
+    void bracketJumpWithoutHighlighterCountsEveryBracket() {
+        w->SelectFileType("x.txt");
+        w->synDoc->SetTextBytes("f(\")\", x)");
+        w->synDoc->SendScintilla(S::SCI_GOTOPOS, 1L);
+        w->mnuBracketClick();
+        QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETCURRENTPOS), 3L);
+    }
+
+    void wordWrapAndLineNumbersToggleWithTheirCheckMarks() {
+        QVERIFY(!w->mnuWordwrap->isChecked());
+        w->mnuWordwrap->trigger();
+        QCOMPARE(w->synDoc->wrapMode(), QsciScintilla::WrapWord);
+        QCOMPARE(w->synMirror->wrapMode(), QsciScintilla::WrapNone);
+        QVERIFY(w->mnuWordwrap->isChecked());
+        w->mnuWordwrap->trigger();
+        QCOMPARE(w->synDoc->wrapMode(), QsciScintilla::WrapNone);
+        QVERIFY(!w->mnuWordwrap->isChecked());
+
+        QVERIFY(w->mnuZeilennummern->isChecked());
+        w->mnuZeilennummern->trigger();
+        QVERIFY(!w->synDoc->gutterVisible());
+        QVERIFY(!w->synMirror->gutterVisible());
+        QCOMPARE(w->synDoc->marginWidth(0), 0);
+        QVERIFY(!w->mnuZeilennummern->isChecked());
+        w->mnuZeilennummern->trigger();
+        QVERIFY(w->synDoc->gutterVisible() && w->synMirror->gutterVisible());
+        QVERIFY(w->synDoc->marginWidth(0) > 0);
+        QVERIFY(w->mnuZeilennummern->isChecked());
+    }
+
+    void fontsAndSizesWithoutBounds() {
+        const double start = w->synDoc->editorFontSize();
+        const double mirror = w->synMirror->editorFontSize();
+        w->mnuFontLucida->trigger();
+        QCOMPARE(w->synDoc->editorFontFamily(), QStringLiteral("Lucida Console"));
+        QVERIFY(w->mnuFontLucida->isChecked() && !w->mnuFontCourier->isChecked());
+        w->mnuFontCourier->trigger();
+        QCOMPARE(w->synDoc->editorFontFamily(), QStringLiteral("Courier New"));
+        QVERIFY(!w->mnuFontLucida->isChecked() && w->mnuFontCourier->isChecked());
+
+        w->synDoc->setFocus();
+        QTest::keyClick(w->synDoc, Qt::Key_F1, Qt::ShiftModifier);
+        QCOMPARE(w->synDoc->editorFontSize(), start + 1);
+        const int presses = int(start) + 5;
+        for (int i = 0; i < presses; ++i) w->mnuFontMinus->trigger();
+        QCOMPARE(w->synDoc->editorFontSize(), start + 1 - presses);
+        QVERIFY(w->synDoc->editorFontSize() < 0);
+        QCOMPARE(w->synMirror->editorFontSize(), mirror);
+    }
+
+    void selectAllAndTheEditMenuWorkOnTheLowerPane() {
+        for (const QByteArray& text :
+             {QByteArray("ab\r\ncd\r\n"), QByteArray("ab\ncd"), QByteArray("")}) {
+            w->synDoc->SetTextBytes(text);
+            w->synDoc->SendScintilla(S::SCI_GOTOPOS, 1L);
+            QTest::keyClick(w->synDoc, Qt::Key_Q, Qt::ControlModifier);
+            QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETSELECTIONSTART), 0L);
+            QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETSELECTIONEND), long(text.size()));
+        }
+        w->synDoc->SetTextBytes("abc");
+        w->synMirror->SetTextBytes("oben");
+        w->synDoc->SendScintilla(S::SCI_GOTOPOS, 3L);
+        QTest::keyClicks(w->synDoc, "d");
+        w->mnuUndo->trigger();
+        QCOMPARE(w->synDoc->TextBytes(), QByteArray("abc"));
+        w->mnuRedo->trigger();
+        QCOMPARE(w->synDoc->TextBytes(), QByteArray("abcd"));
+        w->synDoc->SendScintilla(S::SCI_SETSEL, 0L, 2L);
+        w->mnuCut->trigger();
+        QCOMPARE(w->synDoc->TextBytes(), QByteArray("cd"));
+        w->synDoc->SendScintilla(S::SCI_GOTOPOS, 2L);
+        w->mnuPaste->trigger();
+        QCOMPARE(w->synDoc->TextBytes(), QByteArray("cdab"));
+        w->synDoc->SendScintilla(S::SCI_SETSEL, 0L, 1L);
+        w->mnuCopy->trigger();
+        w->mnuPaste->trigger();
+        QCOMPARE(w->synDoc->TextBytes(), QByteArray("cdab"));
+        QCOMPARE(w->synMirror->TextBytes(), QByteArray("oben"));
+    }
+
+    // Every press on the tab strip writes the lower pane's text as temp.html.
+    void pressOnTheTabStripWritesThePreviewFile() {
+        QTemporaryDir programDir;
+        const QByteArray saved = qgetenv("QP_PROGRAM_DIR");
+        qputenv("QP_PROGRAM_DIR", programDir.path().toLocal8Bit());
+        const QString temp = programDir.filePath("temp.html");
+        w->synDoc->SetTextBytes("<h1>Hallo</h1>\r\n<p>Welt</p>");
+        const QRect codeTab = w->pageEditor->tabBar()->tabRect(0);
+        QTest::mouseClick(w->pageEditor->tabBar(), Qt::LeftButton, {}, codeTab.center());
+        QFile f(temp);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("<h1>Hallo</h1>\r\n<p>Welt</p>"));
+        f.close();
+        // Again on the same tab, with a changed text and the right button.
+        w->synDoc->SetTextBytes("<p>neu</p>");
+        QTest::mouseClick(w->pageEditor->tabBar(), Qt::RightButton, {}, codeTab.center());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("<p>neu</p>"));
+        qputenv("QP_PROGRAM_DIR", saved);
+    }
+};
+
+int main(int argc, char** argv) {
+    platform::PrepareApplicationStart();
+    platform::Application app(argc, argv);
+    TestViews test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_views.moc"
