@@ -4,12 +4,14 @@
 #include "highlighters/highlighter.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
+#include "platform/program_dir.h"
 #include "platform/text_file.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -20,9 +22,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
+#include <dlfcn.h>
 #include <exception>
+#include <stdexcept>
 #include <functional>
 
 namespace {
@@ -439,16 +442,29 @@ bool TfrmViewer::eventFilter(QObject* watched, QEvent* e) {
 
 // ---- Web browser -------------------------------------------------------------
 
-QWebEngineView* TfrmViewer::EnsureWebBrowser() {
+QWidget* TfrmViewer::EnsureWebBrowser() {
     if (webView_) return webView_;
-    webView_ = new QWebEngineView(tabVorschau);
+    using Create = QWidget* (*)(QWidget*);
+    static Create create = nullptr;
+    if (!create) {
+        const QByteArray module = QFile::encodeName(platform::ProgramFile(QStringLiteral("qp_webview.so")));
+        void* handle = ::dlopen(module.constData(), RTLD_NOW | RTLD_LOCAL);
+        if (handle) create = reinterpret_cast<Create>(::dlsym(handle, "qp_create_web_view"));
+        if (!create) {
+            const char* reason = ::dlerror();
+            throw std::runtime_error(QStringLiteral("Die Vorschau kann nicht gestartet werden: %1")
+                                         .arg(QString::fromLocal8Bit(reason ? reason : "unbekannter Fehler"))
+                                         .toStdString());
+        }
+    }
+    webView_ = create(tabVorschau);
     webView_->setObjectName(QStringLiteral("WebBrowser"));
     auto* layout = static_cast<QVBoxLayout*>(tabVorschau->layout());
     layout->replaceWidget(WebBrowser, webView_);
     delete WebBrowser;
     WebBrowser = webView_;
     const QUrl url = QUrl::fromUserInput(pendingAddress_);
-    if (url.isValid() && !url.host().isEmpty()) webView_->load(url);
+    if (url.isValid() && !url.host().isEmpty()) webView_->setProperty("url", url);
     return webView_;
 }
 
@@ -456,7 +472,7 @@ void TfrmViewer::WebBrowserNavigate(const QString& address) {
     pendingAddress_ = address;
     if (!webView_) return;
     const QUrl url = QUrl::fromUserInput(address);
-    if (url.isValid()) webView_->load(url);
+    if (url.isValid()) webView_->setProperty("url", url);
 }
 
 // ---- Document state ------------------------------------------------------------

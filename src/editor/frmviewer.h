@@ -19,7 +19,6 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class QWebEngineView;
 class QWidget;
 
 namespace hl {
@@ -74,8 +73,11 @@ public:
     // Program start with a file: loads it into both panes and sets the
     // caption; on failure shows "<arg> kann nicht geöffnet werden!".
     void OpenStartFile(const QString& argument);
-    // The web browser control, created on first use. Start-up never creates it.
-    QWebEngineView* EnsureWebBrowser();
+    // The web browser control (a QWebEngineView), created on first use from
+    // the module qp_webview.so in the program folder; start-up never creates
+    // it. Throws with a German message when the module cannot be loaded.
+    // Navigate with WebBrowserNavigate or the view's "url" property.
+    QWidget* EnsureWebBrowser();
     bool webBrowserCreated() const { return webView_ != nullptr; }
     // Navigates the web browser (a pending address when it does not exist yet).
     void WebBrowserNavigate(const QString& address);
@@ -313,7 +315,7 @@ private:
     void CreateMenu();
     void FormActivate();
 
-    QWebEngineView* webView_ = nullptr;
+    QWidget* webView_ = nullptr;
     QString pendingAddress_;
     bool ending_ = false;  // the program is ending: closing windows asks nothing more
 };

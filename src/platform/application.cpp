@@ -38,8 +38,9 @@ void PrepareApplicationStart() {
     // The web engine's renderer refuses to start as root inside its sandbox.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // Needed before the application object when a web view may be created later.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Qt::AA_ShareOpenGLContexts is left off on purpose: it makes every start
+    // create an OpenGL context (over half a second and 60 MB under X); the
+    // preview's web view renders without sharing contexts.
 }
 
 }  // namespace platform

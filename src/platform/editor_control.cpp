@@ -148,8 +148,13 @@ void EditorControl::ReplaceAllSilently(const char* data, qsizetype size) {
     silent_ = true;
     if (wasReadOnly) setReadOnly(false);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0);
+    // No modification notices for a wholesale replacement: they would copy
+    // the whole text once more (QScintilla converts inserted text for them).
+    const long eventMask = SendScintilla(SCI_GETMODEVENTMASK);
+    SendScintilla(SCI_SETMODEVENTMASK, 0);
     SendScintilla(SCI_CLEARALL);
     if (size > 0) SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(size), data);
+    SendScintilla(SCI_SETMODEVENTMASK, eventMask);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);

@@ -149,7 +149,8 @@ QByteArray ReadWholeFile(const QString& path) {
     }
     // Read until end of file, not only st_size bytes: the file may grow, or be a pipe.
     for (;;) {
-        if (data.capacity() - data.size() < 65536) data.reserve(data.capacity() * 2 + 65536);
+        // A regular file fits its reservation exactly (the extra byte sees the end).
+        if (data.capacity() == data.size()) data.reserve(data.capacity() * 2 + 65536);
         const qsizetype room = data.capacity() - data.size();
         const qsizetype old = data.size();
         data.resize(old + room);
