@@ -70,8 +70,13 @@ struct TRegexEngine::Impl {
     int32_t runMinimum = 0;
     uint8_t runTable[256];         // characters the leading repeat consumes (not for ".")
     bool runIsAnyButSeparator = false;
-    // First node a case-insensitive literal: candidates are checked before a full attempt.
-    int32_t leadingCILiteralOffset = -1;
+    // When every match must begin with one of a few literals (the alternatives of the top
+    // level or of a leading group), candidates are checked against them before a full attempt.
+    struct PrefixLiteral {
+        int32_t offset;  // text in program
+        bool caseInsensitive;
+    };
+    std::vector<PrefixLiteral> prefixLiterals;
     uint8_t startTable[256];      // byte form of startCharSet
     int startSetCount = 0;        // members of startCharSet other than NUL
     uint8_t startMembers[2] = {0, 0};

@@ -741,7 +741,13 @@ bool TRegexEngine::Impl::ExecPrim(int32_t offset) {
                 }
                 return std::min(nextA, nextB);
             }
-            while (from < len && !startTable[s[from]]) ++from;
+            // Eight table lookups per test while nothing is found.
+            const uint8_t* t = startTable;
+            while (from + 8 <= len &&
+                   !(t[s[from]] | t[s[from + 1]] | t[s[from + 2]] | t[s[from + 3]] |
+                     t[s[from + 4]] | t[s[from + 5]] | t[s[from + 6]] | t[s[from + 7]]))
+                from += 8;
+            while (from < len && !t[s[from]]) ++from;
             return from;
         };
         if (runLiteralOffset >= 0) {
@@ -772,22 +778,28 @@ bool TRegexEngine::Impl::ExecPrim(int32_t offset) {
                 from = p;  // the run reached q, so later starts need a later literal
             }
         }
-        const uint8_t* ciLit =
-            leadingCILiteralOffset >= 0 ? program.data() + leadingCILiteralOffset : nullptr;
+        const uint8_t* prog = program.data();
+        const bool checkPrefix = !prefixLiterals.empty();
+        auto prefixMatches = [&](int32_t at) {
+            for (const PrefixLiteral& pl : prefixLiterals) {
+                const uint8_t* lit = prog + pl.offset;
+                const uint8_t* q = s + at;
+                if (pl.caseInsensitive)
+                    while (*lit && *q && (*q == *lit || *q == flipTable[*lit])) ++q, ++lit;
+                else
+                    while (*lit && *q == *lit) ++q, ++lit;
+                if (!*lit) return true;
+            }
+            return false;
+        };
         for (;;) {
             p = find(p);
             if (p >= len) return false;
-            if (ciLit) {
-                // Most candidates fail on the literal itself; such an attempt only clears the
-                // registers.
-                const uint8_t* lit = ciLit;
-                const uint8_t* q = s + p;
-                while (*lit && *q && (*q == *lit || *q == flipTable[*lit])) ++q, ++lit;
-                if (*lit) {
-                    ClearRegisters();
-                    ++p;
-                    continue;
-                }
+            if (checkPrefix && !prefixMatches(p)) {
+                // Such an attempt would fail at once; it would only clear the registers.
+                ClearRegisters();
+                ++p;
+                continue;
             }
             if (MatchAt(p)) return true;
             p = leadingRunNode >= 0 ? LeadingRunEnd(p) : p + 1;

@@ -73,7 +73,7 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
     leadingRunNode = -1;
     runLiteralOffset = -1;
     runLiteralLength = 0;
-    leadingCILiteralOffset = -1;
+    prefixLiterals.clear();
 
     AnalyseLoops();
 
@@ -187,9 +187,25 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
         }
     }
 
+    // Literals one of which every match begins with.
+    auto collect = [&](int32_t branch) {
+        std::vector<PrefixLiteral> lits;
+        for (int32_t b = branch; b > 0 && p[b] == OpBranch; b = next(b)) {
+            const int32_t n = b + kHeader;
+            if ((p[n] != OpLiteral && p[n] != OpLiteralCI) || p[n + kHeader] == 0 || lits.size() >= 8)
+                return;
+            lits.push_back({n + kHeader, p[n] == OpLiteralCI});
+        }
+        prefixLiterals = std::move(lits);
+    };
+
     const int32_t firstNext = next(1);
-    if (firstNext < 0 || p[firstNext] != OpEnd) return;  // more than one top-level alternative
+    if (firstNext < 0 || p[firstNext] != OpEnd) {  // more than one top-level alternative
+        collect(1);
+        return;
+    }
     const int32_t first = 1 + kHeader;
+    if (p[first] >= OpOpenBase + 1 && p[first] <= OpOpenBase + 14) collect(next(first));
     if (p[first] == OpLiteral) {
         startLiteralChar = p[first + kHeader];
         leadingLiteralOffset = first + kHeader;
@@ -227,7 +243,7 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
             if (annot[size_t(first)] & kFastRepeat) leadingRunNode = first;
             break;
         case OpLiteralCI:
-            leadingCILiteralOffset = first + kHeader;
+            if (p[first + kHeader] != 0) prefixLiterals = {{first + kHeader, true}};
             break;
         default:
             break;

@@ -42,6 +42,8 @@ TEST(Prefilters, AgreeWithPlainSearch) {
         ".*?bc",        "b*",            "[ab]+c|c",      "\\d+\\.",        "x*ab(c)",
         "(ab)+c",       "a{2,}b",        "ABC",           "[^a]+b",         "a+",
         ".*a$",         ".*\\n",         ".*c.*",         "[abc]+b\\b",     "b+a+c",
+        "ab|ca|b",      "(ab|c)i",       "(ab|c)*i",      "(in|g)+",        "ing|a|(b)",
+        "Ab",
     };
     const char* letterSets[] = {"", "-s", "i", "m-s", "-g"};
     // Subjects over a small alphabet so that matches, near misses and line breaks are common.
