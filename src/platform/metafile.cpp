@@ -335,7 +335,19 @@ class Player {
         FillStroke(dev, fill, stroke);
     }
 
+    // Every drawing record costs the pixels it may touch. A hostile file of
+    // millions of full-picture fills would otherwise keep the player busy
+    // for hours; once the budget is spent the rest is skipped.
+    bool Spend(const QRectF& deviceBounds, double factor = 1) {
+        const QRectF hit = deviceBounds.intersected(QRectF(image_.rect()));
+        const double cost = 64 + (hit.isValid() ? hit.width() * hit.height() : 0) * factor;
+        if (budget_ < cost) return false;
+        budget_ -= cost;
+        return true;
+    }
+
     void FillStroke(const QPainterPath& dev, bool fill, bool stroke) {
+        if (!Spend(dev.controlPointRect(), 2)) return;
         if (fill && dc.brush.style != BS_NULL) {
             if (dc.brush.style == BS_HATCHED && dc.bkMode == OPAQUE)
                 painter_.fillPath(dev, dc.bkColor);
@@ -549,6 +561,7 @@ class Player {
         else
             y = fm.ascent();
 
+        if (!Spend(QRectF(at.x() - width, at.y() - px * 2, width * 2, px * 4))) return;
         painter_.save();
         if (rect && (options & ETO_CLIPPED)) {
             QPainterPath rp;
@@ -673,6 +686,7 @@ class Player {
         QPainterPath p;
         p.addRect(dest);
         if (!Sane(Full().map(p))) return;
+        if (!Spend(Full().mapRect(dest))) return;
         painter_.save();
         painter_.setTransform(Full());
         switch (rop) {
@@ -866,6 +880,8 @@ class Player {
     std::vector<DcState> saved_;
     bool inPath_ = false;
     QPainterPath path_;
+    // Some seconds of filling; far beyond what real drawings need.
+    double budget_ = 4e9;
 };
 
 // Stock objects of GDI, addressed by index | 0x80000000 in EMF.
