@@ -38,9 +38,9 @@ void PrepareApplicationStart() {
     // The web engine's renderer refuses to start as root inside its sandbox.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // Qt::AA_ShareOpenGLContexts is left off on purpose: it makes every start
-    // create an OpenGL context (over half a second and 60 MB under X); the
-    // preview's web view renders without sharing contexts.
+    // Qt::AA_ShareOpenGLContexts is left off on purpose: it would make every
+    // start create an OpenGL context (over half a second and 60 MB under X).
+    // The web view's module creates the shared context on first use.
 }
 
 }  // namespace platform

@@ -49,4 +49,16 @@ if (( colours < 10 )); then
   exit 1
 fi
 if [[ -n "${QP_SCREENSHOT:-}" ]]; then cp "$work/shot.png" "$QP_SCREENSHOT"; fi
-echo "ok: window '$name', $colours colours"
+
+# The web engine starts only on the first preview, and must survive it: press
+# on the tab strip ("Vorschau") and check the program is still running.
+xdotool mousemove --window "$wid" 90 30 click 1
+sleep 5
+import -window root "$work/preview.png"
+if [[ -n "${QP_SCREENSHOT:-}" ]]; then cp "$work/preview.png" "${QP_SCREENSHOT%.png}-preview.png"; fi
+if ! kill -0 "$pid" 2>/dev/null; then
+  echo "FAIL: Quillpad ended when the preview was first shown" >&2
+  cat "$work/out.log" >&2
+  exit 1
+fi
+echo "ok: window '$name', $colours colours, preview started"
