@@ -155,6 +155,7 @@ void EditorControl::ReplaceAllSilently(const char* data, qsizetype size) {
     SendScintilla(SCI_CLEARALL);
     if (size > 0) SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(size), data);
     SendScintilla(SCI_SETMODEVENTMASK, eventMask);
+    ++contentVersion_;
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
@@ -227,6 +228,7 @@ void EditorControl::OnModified(int, int modificationType, const char*, int, int 
     if (silent_) return;
     if (linesAdded != 0) UpdateGutterWidth();
     if (!(modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
+    ++contentVersion_;
     // Only edits the history records count as changes of the document.
     if (!SendScintilla(SCI_GETUNDOCOLLECTION)) return;
     emit Changed();

@@ -63,6 +63,10 @@ public:
     void setText(const QString& text) override;
     void clear() override;
 
+    // Grows with every change of the text, edits and wholesale replacements
+    // alike: equal values mean the text has not changed in between.
+    quint64 contentVersion() const { return contentVersion_; }
+
     TextEncoding encoding() const { return encoding_; }
     bool byteOrderMark() const { return byteOrderMark_; }
     LineBreak lineBreak() const { return lineBreak_; }
@@ -122,6 +126,7 @@ private:
     bool byteOrderMark_ = false;
     LineBreak lineBreak_ = LineBreak::CrLf;
     bool silent_ = false;  // set while the text is replaced wholesale
+    quint64 contentVersion_ = 0;
     QString fontFamily_;
     double fontSize_ = 0;
     bool gutterVisible_ = true;

@@ -77,8 +77,11 @@ TEST_F(EditorControlTest, OnlyEditsInTheHistoryFireTheChangeEvent) {
     };
     for (const Step& step : steps) {
         changes = 0;
+        const quint64 version = pane.contentVersion();
         step.run();
         EXPECT_EQ(changes > 0, step.fires) << step.what;
+        // Every step but selecting changes the text, fired or not.
+        EXPECT_EQ(pane.contentVersion() != version, std::string(step.what) != "select only") << step.what;
     }
     // Loading leaves nothing to undo: the loaded text is the start of the history.
     EXPECT_FALSE(pane.isUndoAvailable());
