@@ -33,6 +33,7 @@ struct TRegexEngine::Impl {
     int32_t GroupStart(int n) const { return slots[size_t(kSlotStart + n)]; }
     int32_t GroupEnd(int n) const { return slots[size_t(kSlotEnd + n)]; }
     uint64_t stepLimit = 0;  // 0 = none
+    const std::atomic<bool>* abortFlag = nullptr;
     uint64_t steps = 0;      // backtracking steps of the current search
     size_t stackLimit = size_t(1) << 28;  // backtracking stack entries (32-bit each)
     // Backtracking stack in its own mapping: it grows by remapping (no copy) and asks for huge

@@ -215,6 +215,11 @@ bool Matcher::Run(int32_t node, int32_t pos, int32_t& endPos) {
     sp_ = Base();
     stackEnd_ = Base() + e_.stack.size;
     const uint64_t stepLimit = e_.stepLimit;
+    // Checked once per attempt and every 1024 backtracking steps: cheap, yet a stop request
+    // is seen within microseconds.
+    const std::atomic<bool>* const abortFlag = e_.abortFlag;
+    uint32_t abortTick = 0;
+    if (abortFlag && abortFlag->load(std::memory_order_relaxed)) Fail(E::ErrAborted);
 
     // Starts a counted repeat: n candidates from `count` of the operand at s0.
     int32_t s0, n, minimum, step, next, la;
@@ -509,6 +514,8 @@ bool Matcher::Run(int32_t node, int32_t pos, int32_t& endPos) {
                 continue;
             }
             if (stepLimit && ++e_.steps > stepLimit) Fail(E::ErrStepLimit);
+            if (abortFlag && (++abortTick & 1023) == 0 && abortFlag->load(std::memory_order_relaxed))
+                Fail(E::ErrAborted);
             if (tag == kBranch) {
                 sp_ -= 3;
                 const int32_t b = sp_[0];

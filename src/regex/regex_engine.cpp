@@ -326,6 +326,7 @@ std::string TRegexEngine::StandardErrorText(int code) {
         case ErrOutOfMemory: return "TRegexEngine: Out Of Memory";
         case ErrBacktrackLimit: return "TRegexEngine(exec): Backtracking Stack Exceeded";
         case ErrStepLimit: return "TRegexEngine(exec): Step Limit Exceeded";
+        case ErrAborted: return "TRegexEngine(exec): Search Aborted";
         default: return "Unknown error";
     }
 }
@@ -346,6 +347,7 @@ int TRegexEngine::ErrorOffset() const {
 }
 
 void TRegexEngine::SetStepLimit(uint64_t steps) { d->stepLimit = steps; }
+void TRegexEngine::SetAbortFlag(const std::atomic<bool>* flag) { d->abortFlag = flag; }
 void TRegexEngine::SetBacktrackMemoryLimit(size_t bytes) {
     d->stackLimit = std::max<size_t>(bytes / sizeof(int32_t), 64);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -120,6 +121,7 @@ public:
         ErrOutOfMemory = 1020,
         ErrBacktrackLimit = 1021,
         ErrStepLimit = 1022,
+        ErrAborted = 1023,
     };
 
     using FlipCaseFunction = std::function<unsigned char(unsigned char)>;
@@ -193,6 +195,9 @@ public:
     // (default 1 GiB; error 1021 beyond it).
     void SetStepLimit(uint64_t steps);
     void SetBacktrackMemoryLimit(size_t bytes);
+    // A search running on another thread stops with error 1023 soon after `flag` becomes
+    // true (null: never). The flag must outlive the searches it guards.
+    void SetAbortFlag(const std::atomic<bool>* flag);
 
     // --- errors ---------------------------------------------------------------------------------
     virtual std::string ErrorText(int code) const;

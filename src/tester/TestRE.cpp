@@ -550,8 +550,8 @@ void TfmTestRE::StartJob(std::shared_ptr<TSearchJob> job) {
 }
 
 void TfmTestRE::AbandonJob() {
-    // The worker cannot be interrupted inside the engine: it keeps its engine and ends on its
-    // own; the window goes on with a fresh engine at once.
+    // The worker's engine sees the flag and stops within moments; it keeps that engine, and
+    // the window goes on with a fresh one at once.
     job_->abandoned = true;
     job_.reset();
     jobThread_ = nullptr;

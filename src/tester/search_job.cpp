@@ -9,6 +9,13 @@ namespace tester {
 
 void TSearchJob::Run() {
     TRegexEngine& re = *engine;
+    // Stop inside the engine as soon as the window abandons this search; the flag lives
+    // in the job, so the engine must forget it before the job can go.
+    struct AbortGuard {
+        TRegexEngine& re;
+        ~AbortGuard() { re.SetAbortFlag(nullptr); }
+    } guard{re};
+    re.SetAbortFlag(&abandoned);
     try {
         re.SetModifiers(modifiers);
         if (kind == Kind::First || kind == Kind::All) {

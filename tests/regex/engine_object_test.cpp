@@ -1,6 +1,10 @@
 // The engine object: modifiers, settings, case mapping, error texts.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "regex/regex_engine.h"
 
 namespace {
@@ -147,3 +151,40 @@ TEST(EngineObject, ErrorTextIsVirtual) {
 }
 
 }  // namespace
+
+// A search on another thread stops soon after its abort flag is raised.
+TEST(AbortFlag, StopsASearchFromAnotherThread) {
+    TRegexEngine re;
+    std::atomic<bool> abort{false};
+    re.SetAbortFlag(&abort);
+    re.SetExpression("(a|a)*[bc]");  // exponential backtracking on a run of a's
+    const std::string subject(40, 'a');
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        abort = true;
+    });
+    try {
+        re.Exec(subject);
+        ADD_FAILURE() << "the search was not stopped";
+    } catch (const ERegexEngine& e) {
+        EXPECT_EQ(e.ErrorId, TRegexEngine::ErrAborted);
+    }
+    stopper.join();
+    // Without the flag the same engine searches normally again.
+    re.SetAbortFlag(nullptr);
+    EXPECT_TRUE(re.Exec("xab"));
+}
+
+TEST(AbortFlag, RaisedBeforeTheSearchStopsAtOnce) {
+    TRegexEngine re;
+    std::atomic<bool> abort{true};
+    re.SetAbortFlag(&abort);
+    re.SetExpression("a+");
+    try {
+        re.Exec("aaa");
+        ADD_FAILURE() << "the search ran";
+    } catch (const ERegexEngine& e) {
+        EXPECT_EQ(e.ErrorId, TRegexEngine::ErrAborted);
+        EXPECT_NE(std::string(e.what()).find("Aborted"), std::string::npos);
+    }
+}

@@ -763,6 +763,8 @@ class TestTestRE : public QObject {
         QVERIFY(!w->SearchRunning());
         QCOMPARE(w->StatusPanel1->text(), QStringLiteral("Suche abgebrochen."));
         QVERIFY(!w->Button3->isEnabled());
+        // The stopped search really ends, instead of burning a core until the program exits.
+        QTRY_COMPARE_WITH_TIMEOUT(TfmTestRE::RunningSearches(), 0, 5000);
 
         // The next search goes ahead on a fresh engine with the same modifiers.
         w->chkModifierI->click();
@@ -780,6 +782,7 @@ class TestTestRE : public QObject {
         QTest::mouseClick(w->Button1, Qt::LeftButton);
         QVERIFY(!w->SearchRunning());
         QVERIFY(!w->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(TfmTestRE::RunningSearches(), 0, 5000);
     }
 };
 
