@@ -257,6 +257,17 @@ private slots:
         QVERIFY(w->imgView->isVisible());
     }
 
+    void errorInTheSetUpShowsTheErrorBoxAndTheWindow() {
+        // A picture that cannot be decoded fails set-up step 8: the error box
+        // shows the error's text, the plug-in menu (step 11) stays empty.
+        Put("kaputt.bmp", "kein Bild");
+        TfrmViewer* w = Start(QStringLiteral("kaputt.bmp"));
+        QCOMPARE(dialogs.errors.size(), 1);
+        QVERIFY(!dialogs.errors.first().isEmpty());
+        QVERIFY(w->isVisible());
+        QVERIFY(w->mnuPlugins->actions().isEmpty());
+    }
+
     void startWithMissingFile() {
         TfrmViewer* w = Start(QStringLiteral("fehlt/missing.php"));
         QCOMPARE(dialogs.messages, QStringList{"fehlt/missing.php kann nicht geöffnet werden!"});
