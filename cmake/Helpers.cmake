@@ -25,7 +25,7 @@ function(qp_gtest name dir)
   # property does not survive test discovery.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
     env QT_QPA_PLATFORM=offscreen QP_PROGRAM_DIR=${QP_PROGRAM_DIR} QP_SOURCE_DIR=${CMAKE_SOURCE_DIR})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endfunction()
 
 # One Qt Test executable per tst_*.cpp of a folder.

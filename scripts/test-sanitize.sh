@@ -26,7 +26,7 @@ for t in $targets; do
   rm -rf "$work" && mkdir -p "$work"
   if [[ -d "$corpus" ]]; then cp -r "$corpus"/. "$work"/; fi
   echo "-- $t"
-  if (cd build-fuzz && "./fuzz/$t" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+  if (cd build-fuzz && "./out/$t" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=0 "corpus-$t" 2>"fuzz-$t.log"); then
     echo "FUZZ passed: $t"
   else
