@@ -170,6 +170,7 @@ constexpr int kMaxSavedStates = 4096;
 constexpr int kMaxClipRects = 20000;
 constexpr int kMaxTextChars = 4096;
 constexpr double kCoordLimit = 1e7;
+constexpr qint64 kClampCoord = 10000000;
 
 class Player {
   public:
@@ -497,7 +498,8 @@ class Player {
 
     void Pixel(QPointF p, QColor color) {
         const QPointF d = Map(p);
-        if (!Finite(d.x()) || !Finite(d.y())) return;
+        if (!(d.x() >= 0 && d.y() >= 0 && d.x() < image_.width() && d.y() < image_.height()))
+            return;  // also NaN
         const int x = int(std::floor(d.x())), y = int(std::floor(d.y()));
         if (x >= 0 && y >= 0 && x < image_.width() && y < image_.height())
             painter_.fillRect(QRect(x, y, 1, 1), color);
@@ -517,7 +519,8 @@ class Player {
             // A positive height is the cell height, which includes the leading.
             const QFontMetricsF fm(font);
             const double cell = fm.ascent() + fm.descent();
-            if (cell > 0) font.setPixelSize(std::max(1, int(std::lround(px * px / cell))));
+            if (cell > 0)
+                font.setPixelSize(int(std::lround(std::clamp(px * px / cell, 1.0, 4096.0))));
         }
         font.setWeight(QFont::Weight(std::clamp(f.weight == 0 ? 400 : f.weight, 100, 900)));
         font.setItalic(f.italic);
@@ -749,7 +752,10 @@ class Player {
         if (!Finite(d.x()) || !Finite(d.y()) || std::fabs(d.x()) > kCoordLimit ||
             std::fabs(d.y()) > kCoordLimit)
             return;
+        // Parts moved off the canvas no longer matter; dropping them keeps
+        // repeated offsets from running the coordinates out of range.
         dc.clip.translate(int(std::lround(d.x())), int(std::lround(d.y())));
+        dc.clip &= QRegion(image_.rect());
         ApplyClip();
     }
     void ResetClip() {
@@ -1723,8 +1729,13 @@ QImage PlayEmf(const QByteArray& data, const PictureLimits& limits) {
                 QRegion region;
                 for (qint64 i = 0; i < count && i < kMaxClipRects; ++i) {
                     const qint64 at = 32 + i * 16;
-                    const QRect rc(QPoint(rgn.i32(at), rgn.i32(at + 4)),
-                                   QPoint(rgn.i32(at + 8) - 1, rgn.i32(at + 12) - 1));
+                    // Far-out coordinates are clamped so that widths fit in an int.
+                    const auto c = [&](qint64 off, int adjust) {
+                        return int(std::clamp<qint64>(qint64(rgn.i32(off)) + adjust, -kClampCoord,
+                                                      kClampCoord));
+                    };
+                    const QRect rc(QPoint(c(at, 0), c(at + 4, 0)),
+                                   QPoint(c(at + 8, -1), c(at + 12, -1)));
                     if (rc.isValid()) region += rc;
                 }
                 p.CombineClip(region, mode);

@@ -395,6 +395,20 @@ TEST(EmfTest, TextAndBitmap) {
     EXPECT_PIXEL(img, 72, 36, kRed);
 }
 
+TEST(EmfTest, ExtremeCoordinatesAreHarmless) {
+    // A clip region reaching far beyond the int range of widths, a pixel far
+    // outside, clip offsets piling up: all must stay well-defined.
+    Emf e = EmfBase();
+    e.rec(75, {48, 5, 32, 1, 1, 16, 0, 0, 0, 0,  //
+               -2000000000, -2000000000, 2000000000, 2000000000});
+    for (int i = 0; i < 300; ++i) e.rec(26, {9000000, 9000000});
+    e.rec(75, {0, 5});  // back to no clip
+    e.rec(15, {2000000000, 2000000000, Rgb(255, 0, 0)});
+    e.rec(37, {0x80000004}).rec(43, {0, 0, 96, 48});
+    const QImage img = RenderEmf(EmfFile(e));
+    EXPECT_PIXEL(img, 48, 24, kBlack);
+}
+
 TEST(EmfTest, MalformedFilesAreErrors) {
     Emf e = EmfBase();
     e.rec(37, {0x80000004}).rec(43, {0, 0, 10, 10});
