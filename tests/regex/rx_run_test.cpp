@@ -1,0 +1,71 @@
+// The command-line runner: its output lines, exit codes and options.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RxRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::error_code ec;
+        tool_ = fs::read_symlink("/proc/self/exe", ec).parent_path() / "rx-run";
+        ASSERT_TRUE(!ec && fs::exists(tool_)) << "rx-run is built beside the tests";
+        subject_ = fs::temp_directory_path() / ("rx_run_test_" + std::to_string(::getpid()));
+        // A NUL ends the subject: "abd" behind it is never searched.
+        std::ofstream(subject_, std::ios::binary) << std::string("xx abc ABD\0abd", 14);
+    }
+    void TearDown() override { fs::remove(subject_); }
+
+    std::string Run(const std::string& args, int* code) {
+        const std::string cmd = tool_.string() + " " + args + " " + subject_.string() + " 2>/dev/null";
+        std::FILE* p = ::popen(cmd.c_str(), "r");
+        std::string out;
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        const int status = ::pclose(p);
+        *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return out;
+    }
+
+    fs::path tool_, subject_;
+};
+
+TEST_F(RxRun, PrintsGroupsOfMatchesAndErrors) {
+    const struct {
+        const char* args;
+        const char* out;
+        int code;
+    } cases[] = {
+        {"'a(b)(c)?'", "MATCH\t0\t4\t3\nMATCH\t1\t5\t1\nMATCH\t2\t6\t1\n", 0},
+        // An unset group inside the last set one shows -1.
+        {"'a(x)?(b)'", "MATCH\t0\t4\t2\nMATCH\t1\t-1\t-1\nMATCH\t2\t5\t1\n", 0},
+        {"-a -m i '(a)b'", "MATCH\t0\t4\t2\nMATCH\t1\t4\t1\nMATCH\t0\t8\t2\nMATCH\t1\t8\t1\n", 0},
+        {"'abd'", "NOMATCH\n", 1},
+        {"'a('", "ERROR\t103\t2\tTRegexEngine(comp): ParseReg Unmatched () (pos 2)\n", 2},
+    };
+    for (const auto& c : cases) {
+        int code = -1;
+        EXPECT_EQ(Run(c.args, &code), c.out) << c.args;
+        EXPECT_EQ(code, c.code) << c.args;
+    }
+}
+
+TEST_F(RxRun, DumpShowsProgramAndStartFields) {
+    int code = -1;
+    const std::string out = Run("--dump 'ab'", &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out.rfind("D8 ", 0), 0u) << out;  // the program's magic byte first
+    EXPECT_NE(out.find("StartLiteralChar\t97"), std::string::npos) << out;
+    EXPECT_NE(out.find("AnchoredAtStart\t0"), std::string::npos) << out;
+}
+
+}  // namespace
