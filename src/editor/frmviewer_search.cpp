@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <vector>
@@ -128,7 +129,34 @@ bool ExtendedSearch(TfrmViewer& w) {
         w.edtSearch->addItem(text);
         w.edtSearch->setEditText(text);
         // The search works on its own copy: edits made meanwhile do not disturb it.
-        const QByteArray document = w.synDoc->TextBytes();
+        // The copy's memory is kept for the next search, since fresh pages for
+        // a large document cost far more than copying into pages in use.
+        static QByteArray spare;
+        static bool spareInUse = false;
+        QByteArray document;
+        const bool useSpare = !spareInUse;
+        if (useSpare) {
+            document.swap(spare);
+            spareInUse = true;
+        }
+        {
+            using S = QsciScintillaBase;
+            const long length = w.synDoc->SendScintilla(S::SCI_GETLENGTH);
+            const auto* text =
+                reinterpret_cast<const char*>(w.synDoc->SendScintilla(S::SCI_GETCHARACTERPOINTER));
+            document.resize(length);
+            if (length > 0 && text)
+                std::memcpy(document.data(), text, static_cast<std::size_t>(length));
+        }
+        struct GiveBack {
+            QByteArray& document;
+            bool active;
+            ~GiveBack() {
+                if (!active) return;
+                spare.swap(document);
+                spareInUse = false;
+            }
+        } giveBack{document, useSpare};
         w.lstFundstellen->clear();
 
         QPointer<TfrmViewer> self(&w);
