@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -17,9 +19,26 @@ namespace {
 
 struct Source {
     const char* lang;
-    std::vector<const char*> roots;
+    std::vector<std::string> roots;
     std::vector<const char*> extensions;  // "" takes files without extension
+    std::vector<const char*> skip = {};   // paths holding one of these are left out
+    bool alternatives = false;            // only the first root that holds files is used
 };
+
+// Where bench/install-inputs.sh unpacks archived sources: QP_BENCH_INPUTS, else the build
+// folder of this benchmark, else the script's default build folder.
+std::vector<std::string> UnpackedRoots(const char* sub) {
+    std::vector<std::string> roots;
+    if (const char* env = std::getenv("QP_BENCH_INPUTS"); env && *env)
+        roots.push_back(std::string(env) + "/" + sub);
+#ifdef QP_BENCH_INPUTS_DIR
+    roots.push_back(std::string(QP_BENCH_INPUTS_DIR) + "/" + sub);
+#endif
+#ifdef QP_BENCH_DEFAULT_INPUTS_DIR
+    roots.push_back(std::string(QP_BENCH_DEFAULT_INPUTS_DIR) + "/" + sub);
+#endif
+    return roots;
+}
 
 // Where each language's input comes from; files are taken in sorted path order.
 const std::vector<Source> kSources = {
@@ -30,8 +49,9 @@ const std::vector<Source> kSources = {
     {"cpp", {"/usr/include/c++"}, {".h", ".tcc", ""}},
     {"pas", {"/usr/share/fpcsrc", "/usr/share/doc"}, {".pas", ".pp", ".inc"}},
     {"perl", {"/usr/share/perl", "/usr/share/perl5"}, {".pm", ".pl"}},
-    {"php", {}, {}},
-    {"java", {}, {}},
+    // The font files are tables of numbers, not code.
+    {"php", {"/usr/share/php"}, {".php"}, {"/fonts/"}},
+    {"java", UnpackedRoots("java"), {".java"}, {}, true},
     {"vb", {}, {}},
 };
 
@@ -45,9 +65,12 @@ std::size_t TargetBytes() {
 
 namespace {
 
-bool Wanted(const fs::path& p, const std::vector<const char*>& extensions) {
+bool Wanted(const fs::path& p, const Source& s) {
+    const std::string path = p.string();
+    for (const char* part : s.skip)
+        if (path.find(part) != std::string::npos) return false;
     const std::string ext = p.extension().string();
-    for (const char* e : extensions)
+    for (const char* e : s.extensions)
         if (ext == e) return true;
     return false;
 }
@@ -55,13 +78,14 @@ bool Wanted(const fs::path& p, const std::vector<const char*>& extensions) {
 // Real files of the language, concatenated (repeated if they are fewer than the target).
 std::string Collect(const Source& s, std::size_t target, std::string* origin) {
     std::vector<fs::path> files;
-    for (const char* root : s.roots) {
+    for (const std::string& root : s.roots) {
+        if (s.alternatives && !files.empty()) break;
         std::error_code ec;
         fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied,
                                             ec),
             end;
         for (; !ec && it != end; it.increment(ec))
-            if (it->is_regular_file(ec) && Wanted(it->path(), s.extensions))
+            if (it->is_regular_file(ec) && Wanted(it->path(), s))
                 files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
