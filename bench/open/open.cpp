@@ -8,6 +8,7 @@
 // also scrolls through it page by page and reports the slowest step.
 //
 // Runs on the offscreen platform unless DISPLAY selects an X server.
+#include <Qsci/qsciscintilla.h>
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,8 +16,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QScrollBar>
-#include <Qsci/qsciscintilla.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -51,12 +50,31 @@ std::string MakePhp(std::size_t bytes) {
         char buf[256];
         int len;
         switch (line % 6) {
-            case 0: len = std::snprintf(buf, sizeof buf, "function f%zu($a, $b = %u) {\r\n", line, r() % 100); break;
-            case 1: len = std::snprintf(buf, sizeof buf, "    $x = \"Wert $a: %u\" . strtoupper($b); // %u\r\n", r(), r()); break;
-            case 2: len = std::snprintf(buf, sizeof buf, "    if ($x == %u && isset($a['k%u'])) { return $x; }\r\n", r() % 999, r() % 50); break;
-            case 3: len = std::snprintf(buf, sizeof buf, "    /* Kommentar %u */ echo '<td>' . $a . '</td>';\r\n", r()); break;
-            case 4: len = std::snprintf(buf, sizeof buf, "    return array(%u, %u, 'x%u');\r\n", r() % 7, r() % 9, r()); break;
-            default: len = std::snprintf(buf, sizeof buf, "}\r\n"); break;
+            case 0:
+                len = std::snprintf(buf, sizeof buf, "function f%zu($a, $b = %u) {\r\n", line,
+                                    r() % 100);
+                break;
+            case 1:
+                len =
+                    std::snprintf(buf, sizeof buf,
+                                  "    $x = \"Wert $a: %u\" . strtoupper($b); // %u\r\n", r(), r());
+                break;
+            case 2:
+                len = std::snprintf(buf, sizeof buf,
+                                    "    if ($x == %u && isset($a['k%u'])) { return $x; }\r\n",
+                                    r() % 999, r() % 50);
+                break;
+            case 3:
+                len = std::snprintf(buf, sizeof buf,
+                                    "    /* Kommentar %u */ echo '<td>' . $a . '</td>';\r\n", r());
+                break;
+            case 4:
+                len = std::snprintf(buf, sizeof buf, "    return array(%u, %u, 'x%u');\r\n",
+                                    r() % 7, r() % 9, r());
+                break;
+            default:
+                len = std::snprintf(buf, sizeof buf, "}\r\n");
+                break;
         }
         out.write(buf, len);
         n += std::size_t(len);
@@ -72,10 +90,10 @@ std::string MakeSql(std::size_t bytes) {
     std::size_t n = 0;
     for (std::size_t line = 0; n < bytes; ++line) {
         char buf[256];
-        const int len = std::snprintf(
-            buf, sizeof buf,
-            "INSERT INTO kunden (id, name, ort, umsatz) VALUES (%zu, 'Name %u', 'Ort %u', %u.%02u); -- %u\n",
-            line, r() % 100000, r() % 5000, r() % 100000, r() % 100, r());
+        const int len = std::snprintf(buf, sizeof buf,
+                                      "INSERT INTO kunden (id, name, ort, umsatz) VALUES (%zu, "
+                                      "'Name %u', 'Ort %u', %u.%02u); -- %u\n",
+                                      line, r() % 100000, r() % 5000, r() % 100000, r() % 100, r());
         out.write(buf, len);
         n += std::size_t(len);
     }
@@ -90,9 +108,10 @@ std::string MakeJsLine(std::size_t bytes) {
     std::size_t n = 0;
     while (n < bytes) {
         char buf[256];
-        const int len = std::snprintf(buf, sizeof buf,
-                                      "var a%u=function(b,c){return b+c*%u;};if(a%u(1,2)>%u){x=\"s%u\";}else{y=[%u,%u];}",
-                                      r() % 1000, r() % 100, r() % 1000, r() % 500, r(), r() % 10, r() % 10);
+        const int len = std::snprintf(
+            buf, sizeof buf,
+            "var a%u=function(b,c){return b+c*%u;};if(a%u(1,2)>%u){x=\"s%u\";}else{y=[%u,%u];}",
+            r() % 1000, r() % 100, r() % 1000, r() % 500, r(), r() % 10, r() % 10);
         out.write(buf, len);
         n += std::size_t(len);
     }
@@ -121,7 +140,7 @@ void ResetPeak() {
 
 // Records when a widget paints for the first time after arming.
 class PaintWatch : public QObject {
-public:
+  public:
     bool painted = false;
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::Paint) painted = true;
@@ -152,9 +171,13 @@ struct Result {
 
 Result OpenInWindow(const std::string& file, bool scroll) {
     platform::DialogHooks hooks;
-    hooks.openFileName = [&](const QString&, const QStringList&) { return QString::fromStdString(file); };
+    hooks.openFileName = [&](const QString&, const QStringList&) {
+        return QString::fromStdString(file);
+    };
     hooks.askYesNo = [](const QString&, const QString&) { return false; };
-    hooks.error = [](const QString&, const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
+    hooks.error = [](const QString&, const QString& text) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    };
     platform::ScopedDialogHooks scoped(hooks);
 
     auto* w = StartQuillpad(QString());
@@ -255,9 +278,15 @@ void BM_BareQScintilla_JsOneLine10MB(benchmark::State& state) {
 BENCHMARK(BM_Quillpad_Php20MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareQScintilla_Php20MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quillpad_Sql100MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQScintilla_Sql100MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareQScintilla_Sql100MB)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quillpad_JsOneLine10MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQScintilla_JsOneLine10MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareQScintilla_JsOneLine10MB)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
