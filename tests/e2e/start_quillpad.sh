@@ -39,6 +39,12 @@ if [[ "$name" != "$file" ]]; then
   echo "FAIL: window name '$name', expected '$file'" >&2
   exit 1
 fi
+# The taskbar title is the file name: the icon name of the window.
+icon="$(xprop -id "$wid" _NET_WM_ICON_NAME | sed -n 's/^[^"]*"\(.*\)"$/\1/p')"
+if [[ "$icon" != "index.php" ]]; then
+  echo "FAIL: taskbar title '$icon', expected 'index.php'" >&2
+  exit 1
+fi
 sleep 0.5
 
 # The screenshot must show more than one colour.
