@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Prints one table over the results that bench/run-all.sh collected.
+
+Each row: what was measured, our figure, the peer measured in the same run,
+its figure, and the ratio (above 1: ours is better).
+"""
+import json
+import os
+import re
+import sys
+
+rows = []
+
+
+def load(results, name):
+    path = os.path.join(results, name + ".json")
+    if not os.path.exists(path):
+        return {}
+    try:
+        with open(path) as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        return {}
+    out = {}
+    for b in data.get("benchmarks", []):
+        if b.get("run_type", "iteration") != "iteration":
+            continue
+        base = b["name"].split("/min_time")[0].split("/iterations")[0].split("/real_time")[0]
+        out[base] = b
+    return out
+
+
+def ms(b):
+    factor = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+    return b["real_time"] * factor
+
+
+def add(group, case, ours, ours_unit, peer_name, peer, better_is_lower, note=""):
+    if ours is None:
+        return
+    if peer is None or peer == 0 or ours == 0:
+        ratio = None
+    else:
+        ratio = peer / ours if better_is_lower else ours / peer
+    rows.append((group, case, ours, ours_unit, peer_name, peer, ratio, note))
+
+
+def highlighters(results):
+    b = load(results, "highlighters")
+    for name, walk in b.items():
+        m = re.match(r"TokenWalk/(\w+)$", name)
+        if not m:
+            continue
+        lang = m.group(1)
+        peer = b.get("ByteClassWalk/" + lang)
+        add("token walk", lang, walk.get("bytes_per_second", 0) / 1e6, "MB/s", "byte-class walk",
+            peer and peer.get("bytes_per_second", 0) / 1e6, False)
+
+
+def colouring(results):
+    path = os.path.join(results, "colouring.txt")
+    if not os.path.exists(path):
+        return
+    for line in open(path):
+        parts = line.split()
+        if len(parts) == 5 and re.match(r"^[a-z]+$", parts[0]) and parts[0] != "lang":
+            peer = None if parts[3] == "-" else float(parts[3])
+            add("colouring", parts[0], float(parts[2]), "MB/s",
+                "QScintilla lexer" if peer else "(no lexer)", peer, False)
+
+
+def regex(results):
+    b = load(results, "regex")
+    for name, ours in b.items():
+        m = re.match(r"ours/(\w+)", name)
+        if not m:
+            continue
+        pat = m.group(1)
+        pcre = next((v for k, v in b.items() if k.startswith("pcre2/" + pat + "/")), None)
+        std = next((v for k, v in b.items() if k.startswith("std/" + pat + "/")), None)
+        add("regex", pat, ms(ours), "ms", "PCRE2 interpreter", pcre and ms(pcre), True)
+        add("regex", pat, ms(ours), "ms", "std::regex", std and ms(std), True)
+
+
+def paired(results, name, group, ours_re, peer_fmt, peer_label, case_fmt="{}"):
+    b = load(results, name)
+    for key, ours in b.items():
+        m = re.match(ours_re, key)
+        if not m:
+            continue
+        peer = b.get(peer_fmt.format(*m.groups()))
+        note = ""
+        if "peak_MB" in ours:
+            note = "peak %.0f MB" % ours["peak_MB"]
+            if peer and "peak_MB" in peer:
+                note += " (peer %.0f MB)" % peer["peak_MB"]
+        if "slowest_scroll_ms" in ours:
+            note += ", slowest scroll %.0f ms" % ours["slowest_scroll_ms"]
+        add(group, case_fmt.format(m.group(1)), ms(ours), "ms", peer_label, peer and ms(peer), True, note)
+
+
+def markall(results):
+    b = load(results, "markall")
+    window, engine, pcre = (b.get(k) for k in ("MarkAllInWindow", "EngineFindAll", "Pcre2FindAll"))
+    if window:
+        add("mark all", "2 MB, 100k matches, window", ms(window), "ms", "PCRE2 JIT, engine only",
+            pcre and ms(pcre), True)
+    if engine:
+        add("mark all", "2 MB, 100k matches, engine", ms(engine), "ms", "PCRE2 JIT", pcre and ms(pcre), True)
+
+
+def search(results):
+    path = os.path.join(results, "search.txt")
+    if not os.path.exists(path):
+        return
+    text = open(path).read()
+    grep = re.search(r"grep[^:\n]*:\s*([\d.]+)\s*s", text)
+    grep_ms = float(grep.group(1)) * 1e3 if grep else None
+    for m in re.finditer(r"^(extended search[^:\n]*):\s*([\d.]+)\s*s(.*)$", text, re.M | re.I):
+        gap = re.search(r"([\d.]+)\s*ms", m.group(3))
+        add("extended search", m.group(1).strip(), float(m.group(2)) * 1e3, "ms", "grep -n -o -F",
+            grep_ms, True, ("window gap %s ms" % gap.group(1)) if gap else "")
+
+
+def main():
+    results = sys.argv[1] if len(sys.argv) > 1 else "build-bench/results"
+    highlighters(results)
+    colouring(results)
+    regex(results)
+    paired(results, "startup", "start-up", r"BM_Quillpad/(\d+)$", "BM_BareQScintilla/{}", "bare QScintilla",
+           "{} MB file to first paint")
+    paired(results, "open", "open file", r"BM_Quillpad_(\w+)$", "BM_BareQScintilla_{}", "bare QScintilla")
+    markall(results)
+    search(results)
+    print("%-16s %-28s %12s %-6s %-24s %12s %8s  %s" % ("benchmark", "case", "ours", "", "peer", "peer", "ratio", "note"))
+    for group, case, ours, unit, peer_name, peer, ratio, note in rows:
+        print("%-16s %-28s %12.2f %-6s %-24s %12s %8s  %s" % (
+            group, case[:28], ours, unit, peer_name,
+            "%.2f" % peer if peer is not None else "-",
+            "%.2fx" % ratio if ratio is not None else "-", note))
+
+
+if __name__ == "__main__":
+    main()
