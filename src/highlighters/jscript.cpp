@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+
+#include "highlighters/scan.h"
 
 namespace hl {
 
@@ -12,8 +15,6 @@ using Range = TJScriptHighlighter::Range;
 
 // ---------------------------------------------------------------------------------------------
 // Tables
-
-constexpr int kMaxKeywordHash = 252;
 
 // clang-format off
 constexpr std::string_view kReservedWords[] = {
@@ -81,16 +82,6 @@ constexpr std::string_view kEventNames[] = {
 };
 // clang-format on
 
-// Letters count 1..26 regardless of case, '_' 31, everything else (digits too) 0. The hash only
-// picks the candidates; the words themselves are compared exactly.
-constexpr std::array<std::uint8_t, 256> kHashValue = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<std::uint8_t>(c - 'A' + 1);
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<std::uint8_t>(c - 'a' + 1);
-    t['_'] = 31;
-    return t;
-}();
-
 constexpr std::array<bool, 256> kIdent = [] {
     std::array<bool, 256> t{};
     for (int c = '0'; c <= '9'; ++c) t[c] = true;
@@ -100,69 +91,120 @@ constexpr std::array<bool, 256> kIdent = [] {
     return t;
 }();
 
-// The keyword hash value of each identifier byte; -1 outside identifiers.
-constexpr std::array<std::int8_t, 256> kIdentHash = [] {
-    std::array<std::int8_t, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = kIdent[c] ? static_cast<std::int8_t>(kHashValue[c]) : -1;
-    return t;
-}();
-
 constexpr bool IsHexDigit(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-constexpr bool IsSpaceRunChar(unsigned char c) {
-    return c != 0 && c != 10 && c != 13 && c <= 32;
 }
 constexpr bool IsLineEnd(unsigned char c) {
     return c == 0 || c == 10 || c == 13;
 }
 
-constexpr int HashOf(std::string_view w) {
-    int h = 0;
-    for (char c : w) h += kHashValue[static_cast<unsigned char>(c)];
-    return h;
+// Picks the candidates of a name from its length and its first, second and last bytes; the
+// candidates are then compared exactly, so any spread of the names over the slots is correct.
+constexpr int kSlots = 1024;
+constexpr std::size_t kMaxWordLength = 31;
+
+template <class Bytes>
+constexpr unsigned SlotOf(const Bytes& w, std::size_t len) {
+    const auto at = [&w](std::size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(w[i]));
+    };
+    return (at(0) * 7u + at(len > 1) * 31u + at(len - 1) * 3u + static_cast<unsigned>(len) * 101u) &
+           (kSlots - 1);
 }
 
 constexpr std::size_t kWordCount =
     std::size(kReservedWords) + std::size(kBrowserNames) + std::size(kEventNames);
 
 struct Candidate {
-    std::string_view word;
+    const char* text;
+    std::uint8_t length;
     Kind kind;
 };
 
-// Candidates per hash value: words[first[h] .. first[h + 1]).
+// Candidates per slot: words[first[h] .. first[h + 1]).
 struct KeywordTable {
-    std::array<std::uint16_t, kMaxKeywordHash + 2> first{};
+    std::array<std::uint16_t, kSlots + 1> first{};
     std::array<Candidate, kWordCount> words{};
-    // Bit n set: the slot holds a word of length n (31 for any longer word). Most names are
-    // rejected by this one test without looking at a candidate.
-    std::array<std::uint32_t, kMaxKeywordHash + 1> lengths{};
 };
 
 constexpr KeywordTable kKeywordTable = [] {
     KeywordTable t;
-    std::array<Candidate, kWordCount> all{};
+    std::array<std::pair<std::string_view, Kind>, kWordCount> all{};
     std::size_t n = 0;
     for (std::string_view w : kReservedWords) all[n++] = {w, Kind::Key};
     for (std::string_view w : kBrowserNames) all[n++] = {w, Kind::NonReservedKey};
     for (std::string_view w : kEventNames) all[n++] = {w, Kind::Event};
-    std::array<int, kMaxKeywordHash + 1> count{};
-    for (const Candidate& c : all) ++count[HashOf(c.word)];
+    std::array<int, kSlots> count{};
+    for (const auto& c : all) ++count[SlotOf(c.first, c.first.size())];
     int at = 0;
-    for (int h = 0; h <= kMaxKeywordHash; ++h) {
+    for (int h = 0; h < kSlots; ++h) {
         t.first[h] = static_cast<std::uint16_t>(at);
         at += count[h];
     }
-    t.first[kMaxKeywordHash + 1] = static_cast<std::uint16_t>(at);
-    std::array<int, kMaxKeywordHash + 1> fill{};
-    for (const Candidate& c : all) {
-        const int h = HashOf(c.word);
-        t.words[t.first[h] + fill[h]++] = c;
-        t.lengths[h] |= std::uint32_t{1} << (c.word.size() < 31 ? c.word.size() : 31);
+    t.first[kSlots] = static_cast<std::uint16_t>(at);
+    std::array<int, kSlots> fill{};
+    for (const auto& c : all) {
+        const unsigned h = SlotOf(c.first, c.first.size());
+        t.words[t.first[h] + fill[h]++] = {c.first.data(),
+                                           static_cast<std::uint8_t>(c.first.size()), c.second};
     }
     return t;
 }();
+
+constexpr bool LongestWordFits() {
+    for (const Candidate& c : kKeywordTable.words)
+        if (c.length > kMaxWordLength) return false;
+    return true;
+}
+static_assert(LongestWordFits());
+
+inline const unsigned char* SkipIdentifier(const unsigned char* p, const unsigned char* begin,
+                                           const unsigned char* end) {
+    return scan::SkipRun(
+        p, begin, end,
+        [](auto v) {
+#if defined(__SSE2__)
+            using namespace scan;
+            return Or(Or(Letter(v), Digit(v)), Eq(v, '_'));
+#else
+            return v;
+#endif
+        },
+        [](unsigned char c) { return kIdent[c]; });
+}
+
+// Blanks and control bytes other than the line breaks.
+inline const unsigned char* SkipSpaceRun(const unsigned char* p, const unsigned char* begin,
+                                         const unsigned char* end) {
+    return scan::SkipRun(
+        p, begin, end,
+        [](auto v) {
+#if defined(__SSE2__)
+            using namespace scan;
+            return AndNot(Between(v, 1, 32), Or(Eq(v, 10), Eq(v, 13)));
+#else
+            return v;
+#endif
+        },
+        [](unsigned char c) { return c != 0 && c != 10 && c != 13 && c <= 32; });
+}
+
+// Up to a line break or the end of the line, or up to `stop`.
+template <unsigned char stop>
+inline const unsigned char* SkipToBreak(const unsigned char* p, const unsigned char* begin,
+                                        const unsigned char* end) {
+    return scan::SkipRun(
+        p, begin, end,
+        [](auto v) {
+#if defined(__SSE2__)
+            using namespace scan;
+            return Not(Or(LineBreakOrNul(v), Eq(v, stop)));
+#else
+            return v;
+#endif
+        },
+        [](unsigned char c) { return c != 0 && c != 10 && c != 13 && c != stop; });
+}
 
 enum Rule : std::uint8_t {
     rEndOfLine,
@@ -246,6 +288,12 @@ TJScriptHighlighter::TJScriptHighlighter() {
 
     fRange = static_cast<std::uint8_t>(Range::NoRange);
     SetDefaultFilter(kBuiltInFilter);
+    fEnd = reinterpret_cast<const unsigned char*>(fLine);
+}
+
+void TJScriptHighlighter::StartLine(const char* line, int lineIndex) {
+    fEnd = scan::LineEnd(line ? line : "");
+    TCustomHighlighter::StartLine(line, lineIndex);
 }
 
 THighlighterAttributes* TJScriptHighlighter::RoleAttribute(int role) const {
@@ -317,9 +365,10 @@ std::string_view TJScriptHighlighter::TokenKindName(int kind) const {
 void TJScriptHighlighter::CommentBody() {
     const auto* s = reinterpret_cast<const unsigned char*>(fLine);
     for (;;) {
+        fRun = static_cast<int>(SkipToBreak<'*'>(s + fRun, s, fEnd) - s);
         const unsigned char c = s[fRun];
         if (IsLineEnd(c)) return;
-        if (c == '*' && s[fRun + 1] == '/') {
+        if (s[fRun + 1] == '/') {
             fRun += 2;
             fRange = static_cast<std::uint8_t>(Range::NoRange);
             return;
@@ -346,8 +395,7 @@ void TJScriptHighlighter::Dispatch() {
             return;
         case rSpaceRun:
             SetKind(Kind::Space);
-            do ++fRun;
-            while (IsSpaceRunChar(s[fRun]));
+            fRun = static_cast<int>(SkipSpaceRun(s + fRun + 1, s, fEnd) - s);
             return;
         case rIdentifier:
             IdentifierOrKeyword();
@@ -366,8 +414,7 @@ void TJScriptHighlighter::Dispatch() {
                 CommentBody();
             } else if (next == '/') {
                 SetKind(Kind::Comment);
-                fRun += 2;
-                while (!IsLineEnd(s[fRun])) ++fRun;
+                fRun = static_cast<int>(SkipToBreak<0>(s + fRun + 2, s, fEnd) - s);
             } else {
                 SetKind(Kind::Symbol);
                 fRun += next == '=' ? 2 : 1;
@@ -410,20 +457,22 @@ void TJScriptHighlighter::Dispatch() {
 
 void TJScriptHighlighter::IdentifierOrKeyword() {
     const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    const unsigned char* end = SkipIdentifier(s + fRun, s, fEnd);
+    const std::size_t len = static_cast<std::size_t>(end - (s + fRun));
     fToIdent = fLine + fRun;
-    int hash = 0;
-    int p = fRun;
-    for (int v; (v = kIdentHash[s[p]]) >= 0; ++p) hash += v;
-    fStringLen = p - fRun;
-    fRun = p;
+    fStringLen = static_cast<int>(len);
+    fRun += static_cast<int>(len);
     SetKind(Kind::Identifier);
-    if (hash > kMaxKeywordHash) return;
-    if (!((kKeywordTable.lengths[hash] >> (fStringLen < 31 ? fStringLen : 31)) & 1u)) return;
-    for (int i = kKeywordTable.first[hash]; i < kKeywordTable.first[hash + 1]; ++i)
-        if (KeywordEqualsExact(kKeywordTable.words[i].word)) {
-            SetKind(kKeywordTable.words[i].kind);
+    if (len == 0 || len > kMaxWordLength) return;
+    const unsigned char* w = reinterpret_cast<const unsigned char*>(fToIdent);
+    const unsigned h = SlotOf(w, len);
+    for (int i = kKeywordTable.first[h]; i < kKeywordTable.first[h + 1]; ++i) {
+        const Candidate& c = kKeywordTable.words[i];
+        if (c.length == len && std::memcmp(c.text, w, len) == 0) {
+            SetKind(c.kind);
             return;
         }
+    }
 }
 
 void TJScriptHighlighter::NumberRule() {
@@ -455,13 +504,16 @@ void TJScriptHighlighter::StringRule() {
     const unsigned char quote = s[fRun];
     fRun += s[fRun + 1] == quote && s[fRun + 2] == quote ? 3 : 1;
     for (;;) {
+        fRun = static_cast<int>((quote == '"' ? SkipToBreak<'"'>(s + fRun, s, fEnd)
+                                              : SkipToBreak<'\''>(s + fRun, s, fEnd)) -
+                                s);
         const unsigned char c = s[fRun];
         if (IsLineEnd(c)) {
             if (c != 0) ++fRun;
             return;
         }
         ++fRun;
-        if (c == quote && s[fRun - 2] != '\\') return;
+        if (s[fRun - 2] != '\\') return;
     }
 }
 

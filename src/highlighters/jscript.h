@@ -43,6 +43,7 @@ class TJScriptHighlighter : public TCustomHighlighter {
     bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }
     std::string LanguageTitle() const override { return "JavaScript"; }
 
+    void StartLine(const char* line, int lineIndex) override;
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == static_cast<int>(Kind::EndOfLine); }
     THighlighterAttributes* TokenAttribute() const override { return fKindAttri[fTokenKind]; }
@@ -81,6 +82,7 @@ class TJScriptHighlighter : public TCustomHighlighter {
     THighlighterAttributes* fStringAttri;
     THighlighterAttributes* fSymbolAttri;
     THighlighterAttributes* fKindAttri[11];
+    const unsigned char* fEnd;  // the NUL that ends fLine
 };
 
 }  // namespace hl

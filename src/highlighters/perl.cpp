@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+
+#include "highlighters/scan.h"
 
 namespace hl {
 
@@ -11,8 +14,6 @@ using Kind = TPerlHighlighter::Kind;
 
 // ---------------------------------------------------------------------------------------------
 // Tables
-
-constexpr int kMaxKeywordHash = 2167;
 
 // Reserved words and built-in functions.
 // clang-format off
@@ -83,6 +84,71 @@ constexpr std::array<bool, 256> kHashRun = [] {
     return t;
 }();
 
+inline const unsigned char* SkipWordRun(const unsigned char* p, const unsigned char* begin,
+                                        const unsigned char* end) {
+    return scan::SkipRun(
+        p, begin, end,
+        [](auto v) {
+#if defined(__SSE2__)
+            using namespace scan;
+            return Or(Or(Letter(v), Digit(v)),
+                      Or(Or(Eq(v, '_'), Eq(v, '$')), Or(Eq(v, '%'), Eq(v, '@'))));
+#else
+            return v;
+#endif
+        },
+        [](unsigned char c) { return kHashRun[c]; });
+}
+
+// Blanks and control bytes other than the line breaks.
+inline const unsigned char* SkipSpaceRun(const unsigned char* p, const unsigned char* begin,
+                                         const unsigned char* end) {
+    return scan::SkipRun(
+        p, begin, end,
+        [](auto v) {
+#if defined(__SSE2__)
+            using namespace scan;
+            return AndNot(Between(v, 1, 32), Or(Eq(v, 10), Eq(v, 13)));
+#else
+            return v;
+#endif
+        },
+        [](unsigned char c) { return c != 0 && c != 10 && c != 13 && c <= 32; });
+}
+
+// Up to a line break or the end of the line, or up to `stop`.
+template <unsigned char stop>
+inline const unsigned char* SkipToBreak(const unsigned char* p, const unsigned char* begin,
+                                        const unsigned char* end) {
+    return scan::SkipRun(
+        p, begin, end,
+        [](auto v) {
+#if defined(__SSE2__)
+            using namespace scan;
+            return Not(Or(LineBreakOrNul(v), Eq(v, stop)));
+#else
+            return v;
+#endif
+        },
+        [](unsigned char c) { return c != 0 && c != 10 && c != 13 && c != stop; });
+}
+
+// Text of a double-quoted string up to a quote, a backslash or the end of the line.
+inline const unsigned char* SkipQuotedText(const unsigned char* p, const unsigned char* begin,
+                                           const unsigned char* end) {
+    return scan::SkipRun(
+        p, begin, end,
+        [](auto v) {
+#if defined(__SSE2__)
+            using namespace scan;
+            return Not(Or(LineBreakOrNul(v), Or(Eq(v, '"'), Eq(v, '\\'))));
+#else
+            return v;
+#endif
+        },
+        [](unsigned char c) { return c != 0 && c != 10 && c != 13 && c != '"' && c != '\\'; });
+}
+
 // Bytes that make "$" plus that byte a special variable of its own.
 constexpr std::array<bool, 256> kPunctuationVariable = [] {
     std::array<bool, 256> t{};
@@ -101,9 +167,6 @@ constexpr std::array<bool, 256> kNumberChar = [] {
     return t;
 }();
 
-constexpr bool IsSpaceRunChar(unsigned char c) {
-    return c != 0 && c != 10 && c != 13 && c <= 32;
-}
 constexpr bool IsLineEnd(unsigned char c) {
     return c == 0 || c == 10 || c == 13;
 }
@@ -111,49 +174,66 @@ constexpr bool IsLetterOrUnderscore(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
-constexpr int HashOf(std::string_view w) {
-    int h = 0;
-    for (char c : w) h += static_cast<unsigned char>(c);
-    return h;
+// Picks the candidates of a word from its length and its first, second and last bytes; the
+// candidates are then compared exactly, so any spread of the words over the slots is correct.
+constexpr int kSlots = 1024;
+constexpr std::size_t kMaxWordLength = 31;
+
+template <class Bytes>
+constexpr unsigned SlotOf(const Bytes& w, std::size_t len) {
+    const auto at = [&w](std::size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(w[i]));
+    };
+    return (at(0) * 7u + at(len > 1) * 31u + at(len - 1) * 3u + static_cast<unsigned>(len) * 101u) &
+           (kSlots - 1);
 }
 
 constexpr std::size_t kWordCount = std::size(kKeys) + std::size(kWordOperators) +
                                    std::size(kPragmas) + std::size(kSpecialVariables);
 
 struct Candidate {
-    std::string_view word;
+    const char* text;
+    std::uint8_t length;
     Kind kind;
 };
 
-// Candidates per hash value: words[first[h] .. first[h + 1]).
+// Candidates per slot: words[first[h] .. first[h + 1]).
 struct KeywordTable {
-    std::array<std::uint16_t, kMaxKeywordHash + 2> first{};
+    std::array<std::uint16_t, kSlots + 1> first{};
     std::array<Candidate, kWordCount> words{};
 };
 
 constexpr KeywordTable kKeywordTable = [] {
     KeywordTable t;
-    std::array<Candidate, kWordCount> all{};
+    std::array<std::pair<std::string_view, Kind>, kWordCount> all{};
     std::size_t n = 0;
     for (std::string_view w : kKeys) all[n++] = {w, Kind::Key};
     for (std::string_view w : kWordOperators) all[n++] = {w, Kind::Operator};
     for (std::string_view w : kPragmas) all[n++] = {w, Kind::Pragma};
     for (std::string_view w : kSpecialVariables) all[n++] = {w, Kind::Variable};
-    std::array<int, kMaxKeywordHash + 1> count{};
-    for (const Candidate& c : all) ++count[HashOf(c.word)];
+    std::array<int, kSlots> count{};
+    for (const auto& c : all) ++count[SlotOf(c.first, c.first.size())];
     int at = 0;
-    for (int h = 0; h <= kMaxKeywordHash; ++h) {
+    for (int h = 0; h < kSlots; ++h) {
         t.first[h] = static_cast<std::uint16_t>(at);
         at += count[h];
     }
-    t.first[kMaxKeywordHash + 1] = static_cast<std::uint16_t>(at);
-    std::array<int, kMaxKeywordHash + 1> fill{};
-    for (const Candidate& c : all) {
-        const int h = HashOf(c.word);
-        t.words[t.first[h] + fill[h]++] = c;
+    t.first[kSlots] = static_cast<std::uint16_t>(at);
+    std::array<int, kSlots> fill{};
+    for (const auto& c : all) {
+        const unsigned h = SlotOf(c.first, c.first.size());
+        t.words[t.first[h] + fill[h]++] = {c.first.data(),
+                                           static_cast<std::uint8_t>(c.first.size()), c.second};
     }
     return t;
 }();
+
+constexpr bool LongestWordFits() {
+    for (const Candidate& c : kKeywordTable.words)
+        if (c.length > kMaxWordLength) return false;
+    return true;
+}
+static_assert(LongestWordFits());
 
 enum Rule : std::uint8_t {
     rEndOfLine,
@@ -251,6 +331,12 @@ TPerlHighlighter::TPerlHighlighter() {
     fKindAttri[static_cast<int>(Kind::Variable)] = fVariableAttri;
 
     SetDefaultFilter(kBuiltInFilter);
+    fEnd = reinterpret_cast<const unsigned char*>(fLine);
+}
+
+void TPerlHighlighter::StartLine(const char* line, int lineIndex) {
+    fEnd = scan::LineEnd(line ? line : "");
+    TCustomHighlighter::StartLine(line, lineIndex);
 }
 
 THighlighterAttributes* TPerlHighlighter::RoleAttribute(int role) const {
@@ -320,8 +406,11 @@ std::string_view TPerlHighlighter::TokenKindName(int kind) const {
             return;
         case rSpaceRun:
             SetKind(Kind::Space);
-            do ++fRun;
-            while (IsSpaceRunChar(s[fRun]));
+            // Most blanks stand alone; only indentation needs the run scan.
+            if (next > 32 || next == 0 || next == 10 || next == 13)
+                ++fRun;
+            else
+                fRun = static_cast<int>(SkipSpaceRun(s + fRun + 2, s, fEnd) - s);
             return;
         case rWord:
             WordOrVariable();
@@ -331,16 +420,14 @@ std::string_view TPerlHighlighter::TokenKindName(int kind) const {
             return;
         case rComment:
             SetKind(Kind::Comment);
-            ++fRun;
-            while (!IsLineEnd(s[fRun])) ++fRun;
+            fRun = static_cast<int>(SkipToBreak<0>(s + fRun + 1, s, fEnd) - s);
             return;
         case rDoubleQuote:
             DoubleQuoted();
             return;
         case rSingleQuote:
             SetKind(Kind::String);
-            ++fRun;
-            while (!IsLineEnd(s[fRun]) && s[fRun] != '\'') ++fRun;
+            fRun = static_cast<int>(SkipToBreak<'\''>(s + fRun + 1, s, fEnd) - s);
             if (s[fRun] == '\'') ++fRun;
             return;
         case rBang:
@@ -447,19 +534,22 @@ void TPerlHighlighter::WordOrVariable() {
 
 void TPerlHighlighter::KeywordRun() {
     const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+    const unsigned char* end = SkipWordRun(s + fRun, s, fEnd);
+    const std::size_t len = static_cast<std::size_t>(end - (s + fRun));
     fToIdent = fLine + fRun;
-    int hash = 0;
-    int p = fRun;
-    while (kHashRun[s[p]]) hash += s[p++];
-    fStringLen = p - fRun;
-    fRun = p;
+    fStringLen = static_cast<int>(len);
+    fRun += static_cast<int>(len);
     SetKind(Kind::Identifier);
-    if (hash > kMaxKeywordHash) return;
-    for (int i = kKeywordTable.first[hash]; i < kKeywordTable.first[hash + 1]; ++i)
-        if (KeywordEqualsExact(kKeywordTable.words[i].word)) {
-            SetKind(kKeywordTable.words[i].kind);
+    if (len == 0 || len > kMaxWordLength) return;
+    const unsigned char* w = reinterpret_cast<const unsigned char*>(fToIdent);
+    const unsigned h = SlotOf(w, len);
+    for (int i = kKeywordTable.first[h]; i < kKeywordTable.first[h + 1]; ++i) {
+        const Candidate& c = kKeywordTable.words[i];
+        if (c.length == len && std::memcmp(c.text, w, len) == 0) {
+            SetKind(c.kind);
             return;
         }
+    }
 }
 
 void TPerlHighlighter::NumberOrDot() {
@@ -505,6 +595,7 @@ void TPerlHighlighter::DoubleQuoted() {
             if (run & 1) ++fRun;
         }
         ++fRun;
+        fRun = static_cast<int>(SkipQuotedText(s + fRun, s, fEnd) - s);
         if (s[fRun] == '"') break;
     }
     if (s[fRun] != 0) ++fRun;

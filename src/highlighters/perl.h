@@ -40,6 +40,7 @@ class TPerlHighlighter : public TCustomHighlighter {
     bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }
     std::string LanguageTitle() const override { return "Perl"; }
 
+    void StartLine(const char* line, int lineIndex) override;
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == static_cast<int>(Kind::EndOfLine); }
     THighlighterAttributes* TokenAttribute() const override { return fKindAttri[fTokenKind]; }
@@ -76,6 +77,7 @@ class TPerlHighlighter : public TCustomHighlighter {
     THighlighterAttributes* fSymbolAttri;
     THighlighterAttributes* fVariableAttri;
     THighlighterAttributes* fKindAttri[12];
+    const unsigned char* fEnd;  // the NUL that ends fLine
 };
 
 }  // namespace hl
