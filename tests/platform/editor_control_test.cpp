@@ -202,3 +202,23 @@ TEST(EditorControlPanes, LowerAndUpperPaneSettings) {
     lower.SetGutterVisible(false);
     EXPECT_EQ(lower.marginWidth(0), 0);
 }
+
+TEST_F(EditorControlTest, SelectsByCharacterOffsets) {
+    pane.setText(QStringLiteral("äbc\r\nd€f"));
+    struct Case {
+        int start, end;
+        const char16_t* selected;
+    };
+    const Case cases[] = {
+        {1, 3, u"bc"},
+        {0, 1, u"ä"},
+        {5, 7, u"d€"},   // offsets count characters, not bytes; CR LF is two
+        {7, 99, u"f"},   // clamped to the end of the text
+        {0, 0, u""},     // caret at the start, no selection
+    };
+    for (const Case& c : cases) {
+        pane.SelectCharacters(c.start, c.end);
+        EXPECT_EQ(pane.selectedText(), QString::fromUtf16(c.selected)) << c.start << "-" << c.end;
+    }
+    EXPECT_EQ(Send(QsciScintillaBase::SCI_GETCURRENTPOS), 0);
+}
