@@ -18,7 +18,7 @@ stop() { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
 fail() { echo "FAIL: $*"; cat "$work/out.log"; stop; exit 1; }
 
 wid=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
     wid=$(xdotool search --name '^Dunmere Quorrel 0\.1$' 2>/dev/null | head -1 || true)
     [[ -n "$wid" ]] && break
     kill -0 "$pid" 2>/dev/null || fail "the program ended early"

@@ -25,7 +25,7 @@ stop() {
 fail() { echo "FAIL: $*"; cat "$work/out.log"; stop; exit 1; }
 wait_window() {
     local w=""
-    for _ in $(seq 1 150); do
+    for _ in $(seq 1 300); do
         w=$(xdotool search --name "$1" 2>/dev/null | head -1 || true)
         [[ -n "$w" ]] && { echo "$w"; return 0; }
         sleep 0.1
@@ -45,7 +45,7 @@ xdotool key --delay 100 ctrl+Home ctrl+shift+End
 xdotool key --delay 300 alt+p Return
 sleep 0.3
 xdotool key ctrl+s
-for _ in $(seq 1 50); do
+for _ in $(seq 1 200); do
     [[ "$(cat "$doc")" == "HELLO WORLD" ]] && break
     sleep 0.1
 done

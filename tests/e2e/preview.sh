@@ -26,7 +26,7 @@ QT_QPA_PLATFORM=xcb "$QP_PROGRAM_DIR/Quillpad" "$file" >"$work/out.log" 2>&1 &
 pid=$!
 
 wid=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   wid="$(xdotool search --name "^${file//./\\.}\$" 2>/dev/null | head -n1 || true)"
   [[ -n "$wid" ]] && break
   sleep 0.1

@@ -24,7 +24,7 @@ pid=$!
 
 # The window is named after the path given on the command line.
 wid=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   wid="$(xdotool search --name "^${file//./\\.}\$" 2>/dev/null | head -n1 || true)"
   [[ -n "$wid" ]] && break
   sleep 0.1

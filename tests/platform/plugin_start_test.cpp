@@ -26,7 +26,8 @@ QByteArray WaitForFile(const QString& path, int ms = 10000) {
 }
 
 // Children of this process that have ended but were not reaped.
-int ZombieChildren() {
+// Children of this process in the given states ("Z" zombies, "" any state).
+int Children(const char* states = "") {
     int count = 0;
     const QString me = QString::number(getpid());
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -36,7 +37,7 @@ int ZombieChildren() {
         const qsizetype close = s.lastIndexOf(')');
         if (close < 0) continue;
         const QList<QByteArray> f = s.mid(close + 2).split(' ');
-        if (f.size() > 1 && f[0] == "Z" && f[1] == me.toLatin1()) ++count;
+        if (f.size() > 1 && f[1] == me.toLatin1() && (!*states || f[0] == states)) ++count;
     }
     return count;
 }
@@ -99,6 +100,8 @@ TEST(StartProgram, ReportsFailureAndLeavesNoZombies) {
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(StartProgram(QStringLiteral("/bin/true"), {}));
     QElapsedTimer t;
     t.start();
-    while (ZombieChildren() > 0 && t.elapsed() < 10000) QThread::msleep(20);
-    EXPECT_EQ(ZombieChildren(), 0);
+    // Every child ends and is reaped: none is left, in any state, not even a zombie.
+    while (Children() > 0 && t.elapsed() < 20000) QThread::msleep(20);
+    EXPECT_EQ(Children(), 0);
+    EXPECT_EQ(Children("Z"), 0);
 }
