@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 
 #include <QLibraryInfo>
+#include <QFont>
 #include <QLocale>
 #include <QTranslator>
 
@@ -13,6 +14,10 @@ namespace platform {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    // The windows are laid out for the narrow Windows dialog fonts; without these the
+    // fallback is a much wider sans serif and captions run into their neighbours.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     for (const char* name : {"qtbase_de", "qtwebengine_de"}) {
         auto* translator = new QTranslator(this);
