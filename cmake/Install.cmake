@@ -5,7 +5,9 @@ include(GNUInstallDirs)
 # Fixed as lib/quillpad: the launchers find the folder relative to themselves.
 set(QP_INSTALL_DIR lib/quillpad)
 
-install(DIRECTORY ${QP_PROGRAM_DIR}/ DESTINATION ${QP_INSTALL_DIR} USE_SOURCE_PERMISSIONS)
+# temp.html is the preview's scratch file, written beside the program at run time.
+install(DIRECTORY ${QP_PROGRAM_DIR}/ DESTINATION ${QP_INSTALL_DIR} USE_SOURCE_PERMISSIONS
+        PATTERN "temp.html" EXCLUDE)
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/data/launchers/quillpad ${CMAKE_SOURCE_DIR}/data/launchers/pexamo
         DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/desktop/quillpad.desktop ${CMAKE_SOURCE_DIR}/data/desktop/pexamo.desktop
