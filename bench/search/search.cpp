@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -149,6 +150,13 @@ int main(int argc, char** argv) {
     w->edtSearch->setEditText(QString::fromLatin1(kWord));
     QCoreApplication::processEvents();
 
+    {
+        // The figures depend on what else the machine does.
+        QFile load(QStringLiteral("/proc/loadavg"));
+        if (load.open(QIODevice::ReadOnly))
+            std::printf("load average: %s, %d processors\n",
+                        load.readLine().trimmed().constData(), QThread::idealThreadCount());
+    }
     std::printf("file: %.1f MB, grep -n -o -F finds %lld occurrences\n",
                 QFileInfo(path).size() / 1e6, static_cast<long long>(grepLines));
     std::printf("grep -n -o -F          : %8.3f s (best of 3)\n", grep);

@@ -13,8 +13,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <charconv>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -118,79 +120,112 @@ void SimpleSearch(TfrmViewer& w) {
     }
 }
 
+// One result entry: the line text, "~" and the line number, built in one allocation.
+QString MakeEntry(QStringDecoder& decoder, QByteArrayView line, qsizetype number) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    const auto count = static_cast<qsizetype>(end - digits);
+    QString entry(decoder.requiredSpace(line.size()) + 1 + count, Qt::Uninitialized);
+    QChar* out = decoder.appendToBuffer(entry.data(), line);
+    *out++ = QLatin1Char('~');
+    for (const char* d = digits; d != end; ++d) *out++ = QLatin1Char(*d);
+    entry.truncate(out - entry.constData());
+    return entry;
+}
+
 // Lists every occurrence. False when the search was aborted (or its window
-// went away): the command then ends at once.
+// went away, or the document was replaced as a whole): the command then ends
+// at once.
 bool ExtendedSearch(TfrmViewer& w) {
     const QString text = w.edtSearch->currentText();
     if (text.isEmpty()) {
         platform::ShowMessage(&w, QStringLiteral("Kein Suchwert eingegeben!"));
     } else {
+        using S = QsciScintillaBase;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         w.edtSearch->addItem(text);
         w.edtSearch->setEditText(text);
-        // The search works on its own copy: edits made meanwhile do not disturb it.
-        // The copy's memory is kept for the next search, since fresh pages for
-        // a large document cost far more than copying into pages in use.
-        static QByteArray spare;
-        static bool spareInUse = false;
-        QByteArray document;
-        const bool useSpare = !spareInUse;
-        if (useSpare) {
-            document.swap(spare);
-            spareInUse = true;
-        }
-        {
-            using S = QsciScintillaBase;
-            const long length = w.synDoc->SendScintilla(S::SCI_GETLENGTH);
-            const auto* text =
-                reinterpret_cast<const char*>(w.synDoc->SendScintilla(S::SCI_GETCHARACTERPOINTER));
-            document.resize(length);
-            if (length > 0 && text)
-                std::memcpy(document.data(), text, static_cast<std::size_t>(length));
-        }
-        struct GiveBack {
-            QByteArray& document;
-            bool active;
-            ~GiveBack() {
-                if (!active) return;
-                spare.swap(document);
-                spareInUse = false;
+
+        // The search reads the pane's own buffer while the text stays as it
+        // was; just before an edit changes it, the part still to be searched
+        // is copied, so the search goes on over the text as it was at its
+        // start. A wholesale replacement (another file loaded, the document
+        // cleared) gives no such notice: the search then ends, since the
+        // text it lists is gone.
+        QPointer<platform::EditorControl> pane(w.synDoc);
+        auto livePointer = [&] {
+            return reinterpret_cast<const char*>(pane->SendScintilla(S::SCI_GETCHARACTERPOINTER));
+        };
+        const quint64 version = pane->contentVersion();
+        const char* live = livePointer();
+        platform::OccurrenceScanner scanner(
+            QByteArrayView(live, live ? pane->SendScintilla(S::SCI_GETLENGTH) : 0));
+        QByteArray own;
+        bool onOwnCopy = false;
+        auto takeOwnCopy = [&] {
+            if (onOwnCopy) return;
+            const qsizetype from = scanner.keepFrom();
+            own = QByteArray(live + from, scanner.size() - from);
+            scanner.Rebind(own.constData(), from);
+            onOwnCopy = true;
+        };
+        const long eventMask = pane->SendScintilla(S::SCI_GETMODEVENTMASK);
+        const long wantedMask = eventMask | S::SC_MOD_BEFOREINSERT | S::SC_MOD_BEFOREDELETE;
+        if (wantedMask != eventMask) pane->SendScintilla(S::SCI_SETMODEVENTMASK, wantedMask);
+        const QMetaObject::Connection beforeEdit = QObject::connect(
+            pane, &QsciScintillaBase::SCN_MODIFIED, pane,
+            [&](int, int type, const char*, int, int, int, int, int, int, int) {
+                if (type & (S::SC_MOD_BEFOREINSERT | S::SC_MOD_BEFOREDELETE)) takeOwnCopy();
+            });
+        struct Cleanup {
+            QPointer<platform::EditorControl>& pane;
+            QMetaObject::Connection connection;
+            long eventMask, wantedMask;
+            ~Cleanup() {
+                QObject::disconnect(connection);
+                if (pane && pane->SendScintilla(S::SCI_GETMODEVENTMASK) == wantedMask)
+                    pane->SendScintilla(S::SCI_SETMODEVENTMASK, eventMask);
+                QApplication::restoreOverrideCursor();
             }
-        } giveBack{document, useSpare};
+        } cleanup{pane, beforeEdit, eventMask, wantedMask};
+
         w.lstFundstellen->clear();
 
         QPointer<TfrmViewer> self(&w);
         QPointer<QListWidget> list(w.lstFundstellen);
-        platform::OccurrenceScanner scanner(document);
         std::vector<platform::OccurrenceScanner::Hit> hits;
         hits.reserve(kScanMaxHits);
         QStringList pending;
         QByteArray needle = text.toUtf8();
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
         qsizetype entryLine = -1;  // line start of the cached entry
         QString entry;
         QElapsedTimer clock;
 
         // Hands the found entries to the list and lets the window answer;
-        // then looks at the abort request and at the search text again.
+        // then looks at the abort request, the text and the search text again.
         auto deliver = [&]() -> bool {
             if (list && !pending.isEmpty()) list->addItems(pending);
             pending.clear();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (!self || app::Ending) {
-                QApplication::restoreOverrideCursor();
-                return false;
-            }
+            if (!self || app::Ending || !pane) return false;
             if (SearchAbortRequested) {
                 SearchAbortRequested = false;
-                QApplication::restoreOverrideCursor();
                 return false;
+            }
+            if (!onOwnCopy) {
+                if (pane->contentVersion() != version) return false;
+                // Unchanged text, but the buffer may have moved.
+                live = livePointer();
+                scanner.Rebind(live, 0);
             }
             needle = w.edtSearch->currentText().toUtf8();
             clock.restart();
             return true;
         };
 
-        bool more = !document.isEmpty();
+        bool more = scanner.size() > 0;
         // A pending abort request ends the search at its first position.
         if (more && !deliver()) return false;
         while (more) {
@@ -199,17 +234,13 @@ bool ExtendedSearch(TfrmViewer& w) {
             for (const auto& hit : hits) {
                 if (hit.lineStart != entryLine) {
                     entryLine = hit.lineStart;
-                    entry = QString::fromUtf8(document.constData() + hit.lineStart,
-                                              hit.lineEnd - hit.lineStart);
-                    entry += QLatin1Char('~');
-                    entry += QString::number(hit.line);
+                    entry = MakeEntry(decoder, scanner.LineOf(hit), hit.line);
                 }
                 pending << entry;
             }
             if (more && clock.elapsed() >= kSliceMs && !deliver()) return false;
         }
         if (!pending.isEmpty()) w.lstFundstellen->addItems(pending);
-        QApplication::restoreOverrideCursor();
     }
     w.synDoc->setFocus();
     w.synDoc->SelectCharacters(0, 0);

@@ -3,6 +3,9 @@
 #include <QChar>
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/editor_control.h"
 
@@ -200,34 +203,107 @@ int SearchEngine::SearchReplace(const QString& text, const QString& replacement,
 
 // ---- Every occurrence, line by line ----------------------------------------------
 
-OccurrenceScanner::OccurrenceScanner(QByteArrayView text)
-    : data_(text.data()),
-      size_(text.size()),
-      hasCr_(text.size() > 0 &&
-             std::memchr(text.data(), '\r', static_cast<std::size_t>(text.size())) != nullptr) {}
+namespace {
+
+// The first occurrence of needle[0, n) in hay[0, len), or null. Candidates are
+// the positions where the first and the last byte of the needle fit, sixteen
+// at a time; only those are compared in full.
+const char* FindNeedle(const char* hay, std::size_t len, const char* needle, std::size_t n) {
+    if (n == 0 || n > len) return nullptr;
+    if (n == 1) return static_cast<const char*>(std::memchr(hay, needle[0], len));
+#if defined(__SSE2__)
+    const std::size_t candidates = len - n + 1;
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[n - 1]);
+    std::size_t i = 0;
+    for (; i + 16 <= candidates; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + n - 1));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (std::memcmp(hay + at + 1, needle + 1, n - 2) == 0) return hay + at;
+            mask &= mask - 1;
+        }
+    }
+    for (; i < candidates; ++i) {
+        if (hay[i] == needle[0] && hay[i + n - 1] == needle[n - 1] &&
+            std::memcmp(hay + i + 1, needle + 1, n - 2) == 0)
+            return hay + i;
+    }
+    return nullptr;
+#else
+    return static_cast<const char*>(memmem(hay, len, needle, n));
+#endif
+}
+
+// Line breaks in [p, p + len) where p starts a line and p + len is the start of
+// a later line: CR LF counts once, a lone CR or LF once each.
+qsizetype CountBreaks(const char* p, qsizetype len) {
+    qsizetype count = 0;
+    qsizetype i = 0;
+    // p[i + 1] exists: the last byte of the range is a break, followed by the next line.
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= len; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        const __m128i loneCr = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr));
+        const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(here, lf), loneCr);
+        count += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(breaks)));
+    }
+#endif
+    for (; i < len; ++i) count += (p[i] == '\n') | ((p[i] == '\r') & (p[i + 1] != '\n'));
+    return count;
+}
+
+// Looks in pieces so that a text with only one kind of break is not searched
+// to its end for the other kind at every line.
+constexpr qsizetype kBreakPiece = 512;
+
+}  // namespace
+
+OccurrenceScanner::OccurrenceScanner(QByteArrayView text) : tail_(text.data()), size_(text.size()) {}
 
 qsizetype OccurrenceScanner::FindBreak(qsizetype from, qsizetype to) const {
-    if (from >= to) return to;
-    const auto len = static_cast<std::size_t>(to - from);
-    const void* lf = std::memchr(data_ + from, '\n', len);
-    qsizetype end = lf ? static_cast<const char*>(lf) - data_ : to;
-    if (hasCr_) {
-        const void* cr = std::memchr(data_ + from, '\r', static_cast<std::size_t>(end - from));
-        if (cr) end = static_cast<const char*>(cr) - data_;
+    while (from < to) {
+        const qsizetype end = std::min(to, from + kBreakPiece);
+        const auto len = static_cast<std::size_t>(end - from);
+        const char* p = At(from);
+        const void* lf = std::memchr(p, '\n', len);
+        const std::size_t upTo = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : len;
+        const void* cr = std::memchr(p, '\r', upTo);
+        if (cr) return from + (static_cast<const char*>(cr) - p);
+        if (lf) return from + static_cast<qsizetype>(upTo);
+        from = end;
     }
-    return end;
+    return to;
+}
+
+qsizetype OccurrenceScanner::LineStartBefore(qsizetype from, qsizetype to) const {
+    while (to > from) {
+        const qsizetype begin = std::max(from, to - kBreakPiece);
+        const char* p = At(begin);
+        const auto len = static_cast<std::size_t>(to - begin);
+        const void* lf = memrchr(p, '\n', len);
+        const std::size_t after = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1 : 0;
+        const void* cr = memrchr(p + after, '\r', len - after);
+        if (cr) return begin + (static_cast<const char*>(cr) - p) + 1;
+        if (lf) return begin + static_cast<qsizetype>(after);
+        to = begin;
+    }
+    return from;
 }
 
 void OccurrenceScanner::AdvanceLinesTo(qsizetype to) {
-    for (;;) {
-        if (lineEnd_ < 0) lineEnd_ = FindBreak(lineStart_, size_);
-        if (to <= lineEnd_) return;
-        qsizetype next = lineEnd_ + 1;
-        if (data_[lineEnd_] == '\r' && next < size_ && data_[next] == '\n') ++next;
-        lineStart_ = next;
-        lineEnd_ = -1;
-        ++line_;
-    }
+    if (lineEnd_ < 0) lineEnd_ = FindBreak(lineStart_, size_);
+    if (to <= lineEnd_) return;
+    const qsizetype start = LineStartBefore(lineEnd_, to);
+    line_ += CountBreaks(At(lineStart_), start - lineStart_);
+    lineStart_ = start;
+    lineEnd_ = FindBreak(start, size_);
 }
 
 bool OccurrenceScanner::Scan(QByteArrayView needle, qsizetype budget, std::vector<Hit>& out,
@@ -249,13 +325,14 @@ bool OccurrenceScanner::Scan(QByteArrayView needle, qsizetype budget, std::vecto
             pos_ = limit;
             break;
         }
-        const void* found = memmem(data_ + pos_, static_cast<std::size_t>(windowEnd - pos_),
-                                   needle.data(), static_cast<std::size_t>(n));
+        const char* window = At(pos_);
+        const char* found = FindNeedle(window, static_cast<std::size_t>(windowEnd - pos_),
+                                       needle.data(), static_cast<std::size_t>(n));
         if (!found) {
             pos_ = limit;
             break;
         }
-        const qsizetype at = static_cast<const char*>(found) - data_;
+        const qsizetype at = pos_ + (found - window);
         AdvanceLinesTo(at);
         out.push_back(Hit{lineStart_, lineEnd_, line_});
         pos_ = at + 1;

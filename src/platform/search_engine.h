@@ -53,7 +53,9 @@ class SearchEngine : public QObject {
 // The text is split at CR LF, LF and CR; lines count from 1. Occurrences never
 // cross a line break. The scan works on stretches of the text, so a caller can
 // stop after any stretch (to let the window answer) and go on with a different
-// needle from the position reached.
+// needle from the position reached. The scanner does not own the text: when
+// the same bytes move elsewhere (a buffer that may be reallocated, or a copy
+// taken before the original changes), Rebind points it at the new place.
 class OccurrenceScanner {
   public:
     explicit OccurrenceScanner(QByteArrayView text);
@@ -72,17 +74,36 @@ class OccurrenceScanner {
     bool Scan(QByteArrayView needle, qsizetype budget, std::vector<Hit>& out,
               std::size_t maxHits = static_cast<std::size_t>(-1));
 
+    // The bytes of a hit's line, in the memory the scanner reads now.
+    QByteArrayView LineOf(const Hit& hit) const {
+        return QByteArrayView(tail_ + (hit.lineStart - base_), hit.lineEnd - hit.lineStart);
+    }
+
+    // The first byte the scanner may still read (the start of the line it is in).
+    qsizetype keepFrom() const { return lineStart_; }
+    // Reads the same text from other memory: `tail` holds its bytes from
+    // `offset` (at most keepFrom()) to the end.
+    void Rebind(const char* tail, qsizetype offset) {
+        tail_ = tail;
+        base_ = offset;
+    }
+
     qsizetype position() const { return pos_; }
+    qsizetype size() const { return size_; }
     bool atEnd() const { return pos_ >= size_; }
 
   private:
+    const char* At(qsizetype offset) const { return tail_ + (offset - base_); }
     // Moves the line bookkeeping forward to the line that holds byte `to`.
     void AdvanceLinesTo(qsizetype to);
+    // The first line break in [from, to), or `to`.
     qsizetype FindBreak(qsizetype from, qsizetype to) const;
+    // The start of the line holding `to`, looking back no further than `from`.
+    qsizetype LineStartBefore(qsizetype from, qsizetype to) const;
 
-    const char* data_;
+    const char* tail_;     // the text from base_ on
+    qsizetype base_ = 0;
     qsizetype size_;
-    bool hasCr_;
     qsizetype pos_ = 0;        // next position to compare
     qsizetype lineStart_ = 0;  // start of the line that holds pos_ (or a line before it)
     qsizetype lineEnd_ = -1;   // end of that line, -1 when not yet known

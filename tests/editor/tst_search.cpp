@@ -278,6 +278,10 @@ class TestSearch : public QObject {
         QTest::newRow("line with tildes") << QByteArray("a~1~b\n") << "b" << QStringList{"a~1~b~1"};
         QTest::newRow("non-ASCII text")
             << QByteArray("Grüße\nüber") << "ü" << QStringList{"Grüße~1", "über~2"};
+        QTest::newRow("byte order mark and a stray byte inside lines")
+            << QByteArray("a\n\xEF\xBB\xBF" "ab\nx\xFF" "ab") << "ab"
+            << QStringList{QChar(0xFEFF) + QStringLiteral("ab~2"),
+                           QString::fromUtf8("x\xFF" "ab") + "~3"};
         QTest::newRow("nothing") << QByteArray("abc") << "x" << QStringList{};
     }
     void extendedSearch() {
@@ -381,6 +385,73 @@ class TestSearch : public QObject {
         QCOMPARE(w->lstFundstellen->item(count - 1)->text(),
                  QStringLiteral("alpha beta~%1").arg(lines));
         QCOMPARE(w->lblFundstellen->text(), QStringLiteral("%1 Fundstellen").arg(count));
+    }
+
+    // Edits made while the search runs do not disturb it: it lists the text
+    // as it was when it started.
+    void editsDuringTheSearchDoNotChangeItsResult() {
+        ShowPanel(true);
+        QByteArray text;
+        const int lines = 400000;
+        for (int i = 0; i < lines; ++i) text += "line word\n";
+        SetDocument(text);
+        const long mask = w->synDoc->SendScintilla(S::SCI_GETMODEVENTMASK);
+        int edits = 0;
+        connect(w->lstFundstellen->model(), &QAbstractItemModel::rowsInserted, w, [&] {
+            if (edits == 0) {
+                // Replace everything with other text, as typing over a selection does.
+                w->synDoc->SendScintilla(S::SCI_SELECTALL);
+                w->synDoc->SendScintilla(S::SCI_REPLACESEL, 0UL, "word\nword word");
+            } else if (edits == 1) {
+                w->synDoc->SendScintilla(S::SCI_UNDO);
+            } else if (edits == 2) {
+                w->synDoc->SendScintilla(S::SCI_INSERTTEXT, 0UL, "x");
+            }
+            ++edits;
+        });
+        Search("word");
+        QVERIFY(edits >= 3);
+        QCOMPARE(w->lstFundstellen->count(), lines);
+        QCOMPARE(w->lstFundstellen->item(0)->text(), QStringLiteral("line word~1"));
+        QCOMPARE(w->lstFundstellen->item(lines / 2)->text(),
+                 QStringLiteral("line word~%1").arg(lines / 2 + 1));
+        QCOMPARE(w->lstFundstellen->item(lines - 1)->text(),
+                 QStringLiteral("line word~%1").arg(lines));
+        QCOMPARE(w->lblFundstellen->text(), QStringLiteral("%1 Fundstellen").arg(lines));
+        // The document keeps the edits; the pane's notices are as before.
+        QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETLENGTH), long(text.size()) + 1);
+        QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETMODEVENTMASK), mask);
+    }
+
+    // Loading other text into the pane while the search runs ends the search:
+    // the text it lists is gone. What was found stays, the count is not claimed.
+    void replacingTheWholeTextEndsTheSearch() {
+        ShowPanel(true);
+        QByteArray text;
+        const int lines = 400000;
+        for (int i = 0; i < lines; ++i) text += "line word\n";
+        SetDocument(text);
+        w->lblFundstellen->setText("alt");
+        bool replaced = false;
+        connect(w->lstFundstellen->model(), &QAbstractItemModel::rowsInserted, w, [&] {
+            if (!replaced) {
+                replaced = true;
+                w->synDoc->SetTextBytes("word\nword");
+            }
+        });
+        Search("word");
+        QVERIFY(replaced);
+        const int found = w->lstFundstellen->count();
+        QVERIFY(found > 0);
+        QVERIFY(found < lines);
+        QCOMPARE(w->lstFundstellen->item(found - 1)->text(),
+                 QStringLiteral("line word~%1").arg(found));
+        QCOMPARE(w->lblFundstellen->text(), QStringLiteral("alt"));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(!SearchAbortRequested);
+        // The next search lists the new text.
+        Search("word");
+        QCOMPARE(Entries(w->lstFundstellen), QStringList({"word~1", "word~2"}));
     }
 
     void jumpToAResultKeepsTheColumn() {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,99 @@ INSTANTIATE_TEST_SUITE_P(
                                {std::string("1:a\0b", 5), "2:b"}},
                       ScanCase{"TrailingBreak", "x\n", "x", {"1:x"}}),
     [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
+
+// The straightforward reading of the rule, position by position.
+std::vector<std::string> NaiveHits(const QByteArray& text, const QByteArray& needle) {
+    std::vector<std::string> out;
+    qsizetype line = 1, start = 0;
+    for (qsizetype p = 0; p <= text.size(); ++p) {
+        const bool end = p == text.size();
+        if (end || text[p] == '\n' || text[p] == '\r') {
+            const QByteArray body = text.mid(start, p - start);
+            for (qsizetype i = 0; !needle.isEmpty() && i + needle.size() <= body.size(); ++i) {
+                if (body.mid(i, needle.size()) == needle)
+                    out.push_back(std::to_string(line) + ":" + body.toStdString());
+            }
+            if (end) break;
+            if (text[p] == '\r' && p + 1 < text.size() && text[p + 1] == '\n') ++p;
+            start = p + 1;
+            ++line;
+        }
+    }
+    return out;
+}
+
+// Random texts of few letters and all three kinds of break, long enough to
+// cross the scanner's blocks and pieces (long lines, breaks split across
+// blocks, near-misses that share the needle's first and last byte).
+TEST(OccurrenceScannerRandom, AgreesWithThePositionByPositionReading) {
+    std::mt19937 random(7);
+    const char alphabet[] = {'a', 'b', 'a', 'b', 'a', 'b', 'c', '\r', '\n'};
+    for (int round = 0; round < 300; ++round) {
+        const int length = std::uniform_int_distribution<int>(0, round < 150 ? 80 : 3000)(random);
+        const int breakRate = std::uniform_int_distribution<int>(0, 2)(random);
+        QByteArray text;
+        for (int i = 0; i < length; ++i) {
+            const int pick = std::uniform_int_distribution<int>(0, 6 + breakRate)(random);
+            text += alphabet[pick];
+        }
+        QByteArray needle;
+        const int n = std::uniform_int_distribution<int>(1, 5)(random);
+        for (int i = 0; i < n; ++i) needle += alphabet[std::uniform_int_distribution<int>(0, 1)(random)];
+        const auto expected = NaiveHits(text, needle);
+        for (qsizetype budget : {qsizetype(5), qsizetype(64), qsizetype(1 << 20)})
+            ASSERT_EQ(Scan(text, needle, budget), expected)
+                << "round " << round << " budget " << budget << " needle " << needle.toStdString();
+    }
+}
+
+// Long lines of one kind of break only, so that finding a line's end or start
+// has to look far for the other kind.
+TEST(OccurrenceScannerLongLines, LinesOfThousandsOfBytesWithEitherBreak) {
+    for (const char* brk : {"\n", "\r", "\r\n"}) {
+        QByteArray text;
+        std::vector<std::string> expected;
+        for (int line = 1; line <= 5; ++line) {
+            QByteArray body(1500 * line, 'x');
+            if (line != 2) body.insert(700 * line, "needle");
+            if (line != 2) expected.push_back(std::to_string(line) + ":" + body.toStdString());
+            text += body;
+            if (line < 5) text += brk;
+        }
+        EXPECT_EQ(Scan(text, "needle", 1 << 20), expected) << "break " << int(brk[0]);
+        EXPECT_EQ(Scan(text, "needle", 333), expected) << "break " << int(brk[0]);
+    }
+}
+
+// After a stretch, the rest of the text (from keepFrom on) moves to other
+// memory and the old memory is overwritten: the scan goes on unchanged.
+TEST(OccurrenceScannerRebind, GoesOnOverACopyOfTheRest) {
+    QByteArray text;
+    for (int i = 1; i <= 200; ++i) text += "line " + QByteArray::number(i) + " ab ab\r\n";
+    const auto expected = Scan(text, "ab", 1 << 20);
+
+    QByteArray current(text.constData(), text.size());  // the memory the scanner reads
+    OccurrenceScanner scanner(current);
+    std::vector<OccurrenceScanner::Hit> hits;
+    std::vector<std::string> found;
+    std::vector<QByteArray> retired;
+    bool more = true;
+    while (more) {
+        more = scanner.Scan("ab", 97, hits);
+        for (const auto& h : hits)
+            found.push_back(std::to_string(h.line) + ":" +
+                            scanner.LineOf(h).toByteArray().toStdString());
+        hits.clear();
+        const qsizetype from = scanner.keepFrom();
+        ASSERT_LE(from, scanner.position());
+        QByteArray rest(text.constData() + from, text.size() - from);
+        current.fill('#');  // the old memory no longer holds the text
+        retired.push_back(std::move(current));
+        current = std::move(rest);
+        scanner.Rebind(current.constData(), from);
+    }
+    EXPECT_EQ(found, expected);
+}
 
 TEST(OccurrenceScannerNeedle, ANewNeedleTakesOverFromThePositionReached) {
     const QByteArray text = "ab ab\nab cd\ncd";
