@@ -285,31 +285,13 @@ TCppHighlighter::TCppHighlighter() {
     SymbolAttri = NewAttribute("Symbol");
     DirecAttri = NewAttribute("Preprocessor");
     BindAttributeChanges();
+    SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri);
 
     fKindAttri = {AsmAttri,     CommentAttri, DirecAttri, IdentifierAttri, KeyAttri,
                   nullptr,      NumberAttri,  SpaceAttri, StringAttri,     SymbolAttri,
                   InvalidAttri, CharAttri,    FloatAttri, HexAttri,        OctalAttri};
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);
-}
-
-THighlighterAttributes* TCppHighlighter::RoleAttribute(int role) const {
-    switch (role) {
-        case roleComment:
-            return CommentAttri;
-        case roleIdentifier:
-            return IdentifierAttri;
-        case roleKeyword:
-            return KeyAttri;
-        case roleString:
-            return StringAttri;
-        case roleWhitespace:
-            return SpaceAttri;
-        case roleSymbol:
-            return SymbolAttri;
-        default:
-            return nullptr;
-    }
 }
 
 TCharSet TCppHighlighter::IdentifierSet() const {

@@ -55,7 +55,6 @@ class TCppHighlighter final : public TCustomHighlighter {
 
     const char* ClassName() const override { return "TCppHighlighter"; }
 
-    THighlighterAttributes* RoleAttribute(int role) const override;
     TCharSet IdentifierSet() const override;
     std::string SampleText() const override;
     bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }

@@ -130,6 +130,7 @@ TCssHighlighter::TCssHighlighter() : fKeywords(std::make_unique<TKeywordHashList
     TextAttri = NewAttribute("Text");
     ValueAttri = NewAttribute("Value", 0xFF8000);
     BindAttributeChanges();
+    SetRoleAttributes(CommentAttri, nullptr, KeyAttri, StringAttri, SpaceAttri, nullptr);
 
     fKindAttri = {CommentAttri,       PropertyAttri, KeyAttri,    nullptr,
                   SpaceAttri,         StringAttri,   SymbolAttri, TextAttri,
@@ -140,21 +141,6 @@ TCssHighlighter::TCssHighlighter() : fKeywords(std::make_unique<TKeywordHashList
 
 TCssHighlighter::~TCssHighlighter() {
     fKeywords.reset();
-}
-
-THighlighterAttributes* TCssHighlighter::RoleAttribute(int role) const {
-    switch (role) {
-        case roleComment:
-            return CommentAttri;
-        case roleKeyword:
-            return KeyAttri;
-        case roleString:
-            return StringAttri;
-        case roleWhitespace:
-            return SpaceAttri;
-        default:
-            return nullptr;
-    }
 }
 
 TCharSet TCssHighlighter::IdentifierSet() const {

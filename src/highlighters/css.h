@@ -47,7 +47,6 @@ class TCssHighlighter : public TCustomHighlighter {
 
     const char* ClassName() const override { return "TCssHighlighter"; }
 
-    THighlighterAttributes* RoleAttribute(int role) const override;
     TCharSet IdentifierSet() const override;
     std::string SampleText() const override;
     bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }

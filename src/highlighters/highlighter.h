@@ -4,6 +4,7 @@
 // Plain C++ without Qt; everything here runs on one thread.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -270,7 +271,10 @@ class TCustomHighlighter : public TPersistent {
     // Attribute with this display name (case-insensitive), or null.
     THighlighterAttributes* AttributeByName(std::string_view name) const;
     // Role 0..5 (THighlighterRole) -> attribute, or null where the language has none.
-    virtual THighlighterAttributes* RoleAttribute(int role) const = 0;
+    virtual THighlighterAttributes* RoleAttribute(int role) const {
+        return role >= 0 && role < kRoleCount ? fRoleAttri[static_cast<std::size_t>(role)]
+                                              : nullptr;
+    }
 
     // Adds an attribute under its name; a second attribute of an equal name is refused with
     // EListError("String list does not allow duplicates") and destroyed.
@@ -356,6 +360,15 @@ class TCustomHighlighter : public TPersistent {
     static void NotifyChangeProc(void* receiver, TPersistent* sender);
 
   protected:
+    static constexpr int kRoleCount = 6;
+    // The attributes RoleAttribute answers with, in THighlighterRole order; null where the
+    // language has none.
+    void SetRoleAttributes(THighlighterAttributes* comment, THighlighterAttributes* identifier,
+                           THighlighterAttributes* keyword, THighlighterAttributes* string,
+                           THighlighterAttributes* whitespace, THighlighterAttributes* symbol) {
+        fRoleAttri = {comment, identifier, keyword, string, whitespace, symbol};
+    }
+
     // Keyword comparison against the identifier at fToIdent / fStringLen.
     // Through a 256-entry hash value table: bytes match when their table values are equal.
     template <class T>
@@ -387,6 +400,7 @@ class TCustomHighlighter : public TPersistent {
 
   private:
     std::vector<std::unique_ptr<THighlighterAttributes>> fAttributes;  // sorted by name
+    std::array<THighlighterAttributes*, kRoleCount> fRoleAttri{};
     std::vector<TNotifyEvent> fListeners;
     TPersistent* fDeliveringSender = nullptr;
     TCharSet fSeparatorSet = kDefaultSeparatorSet;

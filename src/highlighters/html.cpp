@@ -209,28 +209,12 @@ THtmlHighlighter::THtmlHighlighter() {
     ValueAttri = NewAttribute("Value", 0xFF8000);
     AndAttri = NewAttribute("Escape Ampersand", 0x00FF00, clNone, fsBold);
     BindAttributeChanges();
+    SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, nullptr, SpaceAttri, SymbolAttri);
 
     fKindAttri = {AndAttri,   CommentAttri, IdentifierAttri, KeyAttri,      nullptr,
                   SpaceAttri, SymbolAttri,  TextAttri,       UndefKeyAttri, ValueAttri};
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);
-}
-
-THighlighterAttributes* THtmlHighlighter::RoleAttribute(int role) const {
-    switch (role) {
-        case roleComment:
-            return CommentAttri;
-        case roleIdentifier:
-            return IdentifierAttri;
-        case roleKeyword:
-            return KeyAttri;
-        case roleWhitespace:
-            return SpaceAttri;
-        case roleSymbol:
-            return SymbolAttri;
-        default:
-            return nullptr;
-    }
 }
 
 TCharSet THtmlHighlighter::IdentifierSet() const {

@@ -44,7 +44,6 @@ class THtmlHighlighter : public TCustomHighlighter {
 
     const char* ClassName() const override { return "THtmlHighlighter"; }
 
-    THighlighterAttributes* RoleAttribute(int role) const override;
     TCharSet IdentifierSet() const override;
     std::string SampleText() const override;
     bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }

@@ -165,6 +165,7 @@ TJavaHighlighter::TJavaHighlighter() {
     fSymbolAttri = NewAttribute("Symbol");
     fRange = static_cast<std::uint8_t>(Range::NoRange);
     BindAttributeChanges();
+    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri, fSymbolAttri);
 
     fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
     fKindAttri[static_cast<int>(Kind::Document)] = fDocumentAttri;
@@ -179,25 +180,6 @@ TJavaHighlighter::TJavaHighlighter() {
     fKindAttri[static_cast<int>(Kind::Unknown)] = fInvalidAttri;
 
     SetDefaultFilter(kBuiltInFilter);
-}
-
-THighlighterAttributes* TJavaHighlighter::RoleAttribute(int role) const {
-    switch (role) {
-        case roleComment:
-            return fCommentAttri;
-        case roleIdentifier:
-            return fIdentifierAttri;
-        case roleKeyword:
-            return fKeyAttri;
-        case roleString:
-            return fStringAttri;
-        case roleWhitespace:
-            return fSpaceAttri;
-        case roleSymbol:
-            return fSymbolAttri;
-        default:
-            return nullptr;
-    }
 }
 
 TCharSet TJavaHighlighter::IdentifierSet() const {

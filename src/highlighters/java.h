@@ -38,7 +38,6 @@ class TJavaHighlighter : public TCustomHighlighter {
 
     const char* ClassName() const override { return "TJavaHighlighter"; }
 
-    THighlighterAttributes* RoleAttribute(int role) const override;
     TCharSet IdentifierSet() const override;
     std::string SampleText() const override;
     bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }

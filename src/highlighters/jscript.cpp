@@ -273,6 +273,7 @@ TJScriptHighlighter::TJScriptHighlighter() {
     fStringAttri = NewAttribute("String");
     fSymbolAttri = NewAttribute("Symbol");
     BindAttributeChanges();
+    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri, fSymbolAttri);
 
     fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
     fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
@@ -294,25 +295,6 @@ TJScriptHighlighter::TJScriptHighlighter() {
 void TJScriptHighlighter::StartLine(const char* line, int lineIndex) {
     fEnd = scan::LineEnd(line ? line : "");
     TCustomHighlighter::StartLine(line, lineIndex);
-}
-
-THighlighterAttributes* TJScriptHighlighter::RoleAttribute(int role) const {
-    switch (role) {
-        case roleComment:
-            return fCommentAttri;
-        case roleIdentifier:
-            return fIdentifierAttri;
-        case roleKeyword:
-            return fKeyAttri;
-        case roleString:
-            return fStringAttri;
-        case roleWhitespace:
-            return fSpaceAttri;
-        case roleSymbol:
-            return fSymbolAttri;
-        default:
-            return nullptr;
-    }
 }
 
 TCharSet TJScriptHighlighter::IdentifierSet() const {

@@ -37,7 +37,6 @@ class TJScriptHighlighter : public TCustomHighlighter {
 
     const char* ClassName() const override { return "TJScriptHighlighter"; }
 
-    THighlighterAttributes* RoleAttribute(int role) const override;
     TCharSet IdentifierSet() const override;
     std::string SampleText() const override;
     bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }

@@ -320,31 +320,13 @@ TPascalHighlighter::TPascalHighlighter() {
     CharAttri = NewAttribute("Character");
     SymbolAttri = NewAttribute("Symbol");
     BindAttributeChanges();
+    SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri);
 
     fKindAttri = {AsmAttri,    CommentAttri, IdentifierAttri, KeyAttri,    nullptr,
                   NumberAttri, SpaceAttri,   StringAttri,     SymbolAttri, SymbolAttri,
                   FloatAttri,  HexAttri,     DirectiveAttri,  CharAttri};
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);
-}
-
-THighlighterAttributes* TPascalHighlighter::RoleAttribute(int role) const {
-    switch (role) {
-        case roleComment:
-            return CommentAttri;
-        case roleIdentifier:
-            return IdentifierAttri;
-        case roleKeyword:
-            return KeyAttri;
-        case roleString:
-            return StringAttri;
-        case roleWhitespace:
-            return SpaceAttri;
-        case roleSymbol:
-            return SymbolAttri;
-        default:
-            return nullptr;
-    }
 }
 
 TCharSet TPascalHighlighter::IdentifierSet() const {

@@ -67,7 +67,6 @@ class TPascalHighlighter final : public TCustomHighlighter {
 
     const char* ClassName() const override { return "TPascalHighlighter"; }
 
-    THighlighterAttributes* RoleAttribute(int role) const override;
     TCharSet IdentifierSet() const override;
     std::string SampleText() const override;
     bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }

@@ -316,6 +316,7 @@ TPerlHighlighter::TPerlHighlighter() {
     fSymbolAttri = NewAttribute("Symbol");
     fVariableAttri = NewAttribute("Variable", clNone, clNone, fsBold);
     BindAttributeChanges();
+    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri, fSymbolAttri);
 
     fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
     fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
@@ -337,25 +338,6 @@ TPerlHighlighter::TPerlHighlighter() {
 void TPerlHighlighter::StartLine(const char* line, int lineIndex) {
     fEnd = scan::LineEnd(line ? line : "");
     TCustomHighlighter::StartLine(line, lineIndex);
-}
-
-THighlighterAttributes* TPerlHighlighter::RoleAttribute(int role) const {
-    switch (role) {
-        case roleComment:
-            return fCommentAttri;
-        case roleIdentifier:
-            return fIdentifierAttri;
-        case roleKeyword:
-            return fKeyAttri;
-        case roleString:
-            return fStringAttri;
-        case roleWhitespace:
-            return fSpaceAttri;
-        case roleSymbol:
-            return fSymbolAttri;
-        default:
-            return nullptr;
-    }
 }
 
 TCharSet TPerlHighlighter::IdentifierSet() const {

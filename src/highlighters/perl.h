@@ -34,7 +34,6 @@ class TPerlHighlighter : public TCustomHighlighter {
 
     const char* ClassName() const override { return "TPerlHighlighter"; }
 
-    THighlighterAttributes* RoleAttribute(int role) const override;
     TCharSet IdentifierSet() const override;
     std::string SampleText() const override;
     bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }

@@ -173,6 +173,7 @@ TPhpHighlighter::TPhpHighlighter() {
     fSymbolAttri = NewAttribute("Symbol");
     fVariableAttri = NewAttribute("Variable");
     BindAttributeChanges();
+    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri, fSymbolAttri);
 
     fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
     fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
@@ -187,25 +188,6 @@ TPhpHighlighter::TPhpHighlighter() {
 
     fRange = static_cast<std::uint8_t>(Range::NoRange);
     SetDefaultFilter(kBuiltInFilter);
-}
-
-THighlighterAttributes* TPhpHighlighter::RoleAttribute(int role) const {
-    switch (role) {
-        case roleComment:
-            return fCommentAttri;
-        case roleIdentifier:
-            return fIdentifierAttri;
-        case roleKeyword:
-            return fKeyAttri;
-        case roleString:
-            return fStringAttri;
-        case roleWhitespace:
-            return fSpaceAttri;
-        case roleSymbol:
-            return fSymbolAttri;
-        default:
-            return nullptr;
-    }
 }
 
 TCharSet TPhpHighlighter::IdentifierSet() const {

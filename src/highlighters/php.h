@@ -40,7 +40,6 @@ class TPhpHighlighter : public TCustomHighlighter {
 
     const char* ClassName() const override { return "TPhpHighlighter"; }
 
-    THighlighterAttributes* RoleAttribute(int role) const override;
     TCharSet IdentifierSet() const override;
     std::string SampleText() const override;
     bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }

@@ -806,6 +806,7 @@ TSqlHighlighter::TSqlHighlighter() {
     TableNameAttri = NewAttribute("Table Name");
     VariableAttri = NewAttribute("Variable");
     BindAttributeChanges();
+    SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri);
 
     fKindAttri = {CommentAttri,
                   DataTypeAttri,
@@ -832,25 +833,6 @@ TSqlHighlighter::TSqlHighlighter() {
 }
 
 TSqlHighlighter::~TSqlHighlighter() = default;
-
-THighlighterAttributes* TSqlHighlighter::RoleAttribute(int role) const {
-    switch (role) {
-        case roleComment:
-            return CommentAttri;
-        case roleIdentifier:
-            return IdentifierAttri;
-        case roleKeyword:
-            return KeyAttri;
-        case roleString:
-            return StringAttri;
-        case roleWhitespace:
-            return SpaceAttri;
-        case roleSymbol:
-            return SymbolAttri;
-        default:
-            return nullptr;
-    }
-}
 
 TCharSet TSqlHighlighter::IdentifierSet() const {
     return DialectWordChars(fDialect);

@@ -65,7 +65,6 @@ class TSqlHighlighter final : public TCustomHighlighter {
 
     const char* ClassName() const override { return "TSqlHighlighter"; }
 
-    THighlighterAttributes* RoleAttribute(int role) const override;
     TCharSet IdentifierSet() const override;
     std::string SampleText() const override;
     bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }

@@ -154,6 +154,7 @@ TVBHighlighter::TVBHighlighter() {
     fStringAttri = NewAttribute("String");
     fSymbolAttri = NewAttribute("Symbol");
     BindAttributeChanges();
+    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri, fSymbolAttri);
 
     fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
     fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
@@ -166,25 +167,6 @@ TVBHighlighter::TVBHighlighter() {
     fKindAttri[static_cast<int>(Kind::Unknown)] = fIdentifierAttri;
 
     SetDefaultFilter(kBuiltInFilter);
-}
-
-THighlighterAttributes* TVBHighlighter::RoleAttribute(int role) const {
-    switch (role) {
-        case roleComment:
-            return fCommentAttri;
-        case roleIdentifier:
-            return fIdentifierAttri;
-        case roleKeyword:
-            return fKeyAttri;
-        case roleString:
-            return fStringAttri;
-        case roleWhitespace:
-            return fSpaceAttri;
-        case roleSymbol:
-            return fSymbolAttri;
-        default:
-            return nullptr;
-    }
 }
 
 TCharSet TVBHighlighter::IdentifierSet() const {

@@ -30,7 +30,6 @@ class TVBHighlighter : public TCustomHighlighter {
 
     const char* ClassName() const override { return "TVBHighlighter"; }
 
-    THighlighterAttributes* RoleAttribute(int role) const override;
     TCharSet IdentifierSet() const override;
     std::string SampleText() const override;
     bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }
