@@ -36,6 +36,8 @@ constexpr qint64 kSliceMs = 8;
 // Work between two looks at the clock: bytes compared, hits collected.
 constexpr qsizetype kScanBudget = 64 * 1024;
 constexpr std::size_t kScanMaxHits = 512;
+// Entries handed to the result list at a time.
+constexpr qsizetype kFlushEntries = 2048;
 
 // Calls back on chosen events of a widget.
 class EventWatcher : public QObject {
@@ -203,22 +205,35 @@ bool ExtendedSearch(TfrmViewer& w) {
         QString entry;
         QElapsedTimer clock;
 
-        // Hands the found entries to the list and lets the window answer;
-        // then looks at the abort request, the text and the search text again.
-        auto deliver = [&]() -> bool {
-            if (list && !pending.isEmpty()) list->addItems(pending);
-            pending.clear();
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // Whatever ran in between (a slot of the list, a command during a
+        // pause) may have closed the window or replaced the text.
+        auto stillValid = [&]() -> bool {
             if (!self || app::Ending || !pane) return false;
-            if (SearchAbortRequested) {
-                SearchAbortRequested = false;
-                return false;
-            }
             if (!onOwnCopy) {
                 if (pane->contentVersion() != version) return false;
                 // Unchanged text, but the buffer may have moved.
                 live = livePointer();
                 scanner.Rebind(live, 0);
+            }
+            return true;
+        };
+        // Hands the found entries to the list. Done often, so that the time
+        // it takes counts towards the slice between two pauses.
+        auto flush = [&]() -> bool {
+            if (pending.isEmpty()) return true;
+            if (list) list->addItems(pending);
+            pending.clear();
+            return stillValid();
+        };
+        // Lets the window answer; then looks at the abort request, the text
+        // and the search text again.
+        auto deliver = [&]() -> bool {
+            if (!flush()) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (!stillValid()) return false;
+            if (SearchAbortRequested) {
+                SearchAbortRequested = false;
+                return false;
             }
             needle = w.edtSearch->currentText().toUtf8();
             clock.restart();
@@ -238,9 +253,10 @@ bool ExtendedSearch(TfrmViewer& w) {
                 }
                 pending << entry;
             }
+            if (pending.size() >= kFlushEntries && !flush()) return false;
             if (more && clock.elapsed() >= kSliceMs && !deliver()) return false;
         }
-        if (!pending.isEmpty()) w.lstFundstellen->addItems(pending);
+        if (!flush()) return false;
     }
     w.synDoc->setFocus();
     w.synDoc->SelectCharacters(0, 0);

@@ -247,12 +247,19 @@ qsizetype CountBreaks(const char* p, qsizetype len) {
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
-    for (; i + 16 <= len; i += 16) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-        const __m128i loneCr = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr));
-        const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(here, lf), loneCr);
-        count += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(breaks)));
+    while (i + 16 <= len) {
+        // Per-byte tallies (each compare gives 0 or -1), summed up before they can overflow.
+        __m128i tally = _mm_setzero_si128();
+        const qsizetype stop = std::min(len - 15, i + 255 * 16);
+        for (; i < stop; i += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+            const __m128i loneCr =
+                _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr));
+            tally = _mm_sub_epi8(tally, _mm_or_si128(_mm_cmpeq_epi8(here, lf), loneCr));
+        }
+        const __m128i sums = _mm_sad_epu8(tally, _mm_setzero_si128());
+        count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
     }
 #endif
     for (; i < len; ++i) count += (p[i] == '\n') | ((p[i] == '\r') & (p[i + 1] != '\n'));
