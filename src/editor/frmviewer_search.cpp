@@ -256,7 +256,10 @@ bool ExtendedSearch(TfrmViewer& w) {
             if (pending.size() >= kFlushEntries && !flush()) return false;
             if (more && clock.elapsed() >= kSliceMs && !deliver()) return false;
         }
-        if (!flush()) return false;
+        // The whole text has been searched: a change made by a slot of the
+        // list from here on no longer matters.
+        if (list && !pending.isEmpty()) list->addItems(pending);
+        if (!self || app::Ending) return false;
     }
     w.synDoc->setFocus();
     w.synDoc->SelectCharacters(0, 0);
