@@ -503,7 +503,8 @@ void TfrmViewer::OpenStartFile(const QString& argument) {
     try {
         const platform::TextFile file = platform::ReadTextFile(argument);
         synDoc->LoadText(file);
-        synMirror->LoadText(file);
+        // The upper pane takes the same text once it is on screen or read.
+        synMirror->CopyDocumentLater(*synDoc);
         setWindowTitle(argument);
         if (argument.endsWith(QLatin1Char(']'))) {
             SelectFileType(QStringLiteral("htm"));

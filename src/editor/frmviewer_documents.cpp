@@ -128,9 +128,8 @@ void TfrmViewer::mnuOpenClick() {
     SelectFileType(path);
     synDoc->LoadText(file);
     synDoc->show();
-    // The upper pane gets the same text from the bytes already read: no
-    // second copy out of the lower pane.
-    synMirror->LoadText(file);
+    // The upper pane takes the lower pane's text once it is on screen or read.
+    synMirror->CopyDocumentLater(*synDoc);
     DocumentModified = false;
     pageEditor->setCurrentWidget(tabCode);
     setWindowTitle(path);
@@ -174,7 +173,7 @@ bool TfrmViewer::mnuSaveAsClick() {
         platform::ShowError(this, e.message());
         return false;
     }
-    synMirror->CopyDocumentFrom(*synDoc);
+    synMirror->CopyDocumentLater(*synDoc);
     setWindowTitle(path);
     SetTaskbarTitle(windowTitle(), false);
     DocumentModified = false;

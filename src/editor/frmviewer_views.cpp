@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cstring>
@@ -91,13 +92,26 @@ static long MatchingBracket(platform::EditorControl& editor) {
     return -1;
 }
 
-void TfrmViewer::mnuAktualisierenClick() {
-    synMirror->CopyDocumentFrom(*synDoc);
+// The upper pane gets the lower pane's text (unless it still holds exactly
+// that text) and caret line.
+static void RefreshUpperPane(TfrmViewer& w) {
+    w.synMirror->CopyDocumentFrom(*w.synDoc);
     int line = 0, index = 0;
-    synDoc->getCursorPosition(&line, &index);
-    const long lines = synMirror->SendScintilla(S::SCI_GETLINECOUNT);
+    w.synDoc->getCursorPosition(&line, &index);
+    const long lines = w.synMirror->SendScintilla(S::SCI_GETLINECOUNT);
     const long target = std::clamp<long>(line, 0, lines - 1);
-    synMirror->SendScintilla(S::SCI_GOTOLINE, target);
+    w.synMirror->SendScintilla(S::SCI_GOTOLINE, target);
+}
+
+void TfrmViewer::mnuAktualisierenClick() {
+    // Runs at once when the upper pane is on screen; otherwise when it is
+    // next painted, focused or read. Copying a large file takes seconds, and
+    // the splitter asks for this on every repaint while the pane is closed.
+    const QPointer<TfrmViewer> self(this);
+    synMirror->DeferRefresh([self] {
+        if (self) RefreshUpperPane(*self);
+    });
+    if (synMirror->isVisible() && synMirror->height() > 0) synMirror->RunDeferredRefresh();
 }
 
 void TfrmViewer::mnuFensterSplitClick() {
@@ -105,6 +119,7 @@ void TfrmViewer::mnuFensterSplitClick() {
     SetMirrorHeight(10);
     mnuAktualisierenClick();
     synMirror->show();
+    synMirror->RunDeferredRefresh();
 }
 
 void TfrmViewer::VSplitterPaint() {
@@ -127,7 +142,8 @@ void TfrmViewer::mnuFensterNewClick() {
     }
     try {
         window->synDoc->LoadFile(caption);
-        window->synMirror->LoadFile(caption);
+        // The same file again: the upper pane copies the lower one once it is needed.
+        window->synMirror->CopyDocumentLater(*window->synDoc);
         window->setWindowTitle(caption);
         window->SelectFileType(caption);
         DocumentModified = modified;

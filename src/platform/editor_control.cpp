@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -30,9 +31,17 @@ int ScintillaEol(LineBreak lineBreak) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Content versions are drawn from one counter for all panes, so that a
+// version names one text of one pane.
+quint64 NextContentVersion() {
+    static quint64 counter = 0;
+    return ++counter;
+}
+
 }  // namespace
 
-EditorControl::EditorControl(Pane pane, QWidget* parent) : QsciScintilla(parent), pane_(pane) {
+EditorControl::EditorControl(Pane pane, QWidget* parent)
+    : QsciScintilla(parent), pane_(pane), contentVersion_(NextContentVersion()) {
     setUtf8(true);
     ApplyPaneSettings();
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &EditorControl::OnModified);
@@ -144,6 +153,8 @@ void EditorControl::UpdateGutterWidth() {
 // ---- Document ------------------------------------------------------------
 
 void EditorControl::ReplaceAllSilently(const char* data, qsizetype size) {
+    // Whatever a deferred refresh would have put here is replaced anyway.
+    deferredRefresh_ = nullptr;
     const bool wasReadOnly = isReadOnly();
     silent_ = true;
     if (wasReadOnly) setReadOnly(false);
@@ -155,7 +166,7 @@ void EditorControl::ReplaceAllSilently(const char* data, qsizetype size) {
     SendScintilla(SCI_CLEARALL);
     if (size > 0) SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(size), data);
     SendScintilla(SCI_SETMODEVENTMASK, eventMask);
-    ++contentVersion_;
+    contentVersion_ = NextContentVersion();
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
@@ -176,6 +187,7 @@ void EditorControl::LoadText(const TextFile& file) {
 }
 
 TextFile EditorControl::CurrentTextFile() const {
+    RunDeferredRefreshForReading();
     TextFile file;
     file.utf8 = TextBytes();
     file.encoding = encoding_;
@@ -187,6 +199,7 @@ TextFile EditorControl::CurrentTextFile() const {
 void EditorControl::SaveFile(const QString& path) const { WriteTextFile(path, CurrentTextFile()); }
 
 QByteArray EditorControl::TextBytes() const {
+    RunDeferredRefreshForReading();
     const long length = SendScintilla(SCI_GETLENGTH);
     if (length <= 0) return QByteArray();
     // The character pointer closes the gap once and gives the whole text in one piece.
@@ -196,12 +209,38 @@ QByteArray EditorControl::TextBytes() const {
 
 void EditorControl::SetTextBytes(const QByteArray& utf8) { ReplaceAllSilently(utf8.constData(), utf8.size()); }
 
-void EditorControl::CopyDocumentFrom(const EditorControl& other) {
-    SetTextBytes(other.TextBytes());
+bool EditorControl::CopyDocumentFrom(const EditorControl& other) {
+    if (&other == this) return false;
+    other.RunDeferredRefreshForReading();
+    if (other.contentVersion_ == copiedSourceVersion_ && contentVersion_ == copiedOwnVersion_) return false;
+    // Straight from the other pane's buffer: no intermediate copy of the text.
+    const long length = other.SendScintilla(SCI_GETLENGTH);
+    const char* text =
+        length > 0 ? static_cast<const char*>(other.SendScintillaPtrResult(SCI_GETCHARACTERPOINTER)) : nullptr;
+    ReplaceAllSilently(text, length);
     encoding_ = other.encoding_;
     byteOrderMark_ = other.byteOrderMark_;
     lineBreak_ = other.lineBreak_;
     SendScintilla(SCI_SETEOLMODE, ScintillaEol(lineBreak_));
+    copiedSourceVersion_ = other.contentVersion_;
+    copiedOwnVersion_ = contentVersion_;
+    return true;
+}
+
+void EditorControl::CopyDocumentLater(const EditorControl& other) {
+    const QPointer<const EditorControl> source(&other);
+    DeferRefresh([this, source] {
+        if (source) CopyDocumentFrom(*source);
+    });
+}
+
+void EditorControl::DeferRefresh(std::function<void()> refresh) { deferredRefresh_ = std::move(refresh); }
+
+void EditorControl::RunDeferredRefresh() {
+    if (!deferredRefresh_) return;
+    const std::function<void()> refresh = std::move(deferredRefresh_);
+    deferredRefresh_ = nullptr;
+    refresh();
 }
 
 void EditorControl::ClearDocument() {
@@ -213,6 +252,11 @@ void EditorControl::ClearDocument() {
 }
 
 void EditorControl::setText(const QString& text) { SetTextBytes(text.toUtf8()); }
+
+QString EditorControl::text() const {
+    RunDeferredRefreshForReading();
+    return QsciScintilla::text();
+}
 
 void EditorControl::clear() { ReplaceAllSilently(nullptr, 0); }
 
@@ -228,7 +272,7 @@ void EditorControl::OnModified(int, int modificationType, const char*, int, int 
     if (silent_) return;
     if (linesAdded != 0) UpdateGutterWidth();
     if (!(modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
-    ++contentVersion_;
+    contentVersion_ = NextContentVersion();
     // Only edits the history records count as changes of the document.
     if (!SendScintilla(SCI_GETUNDOCOLLECTION)) return;
     emit Changed();
@@ -250,6 +294,9 @@ bool EditorControl::WindowShortcutOwns(const QKeySequence& keys) const {
 }
 
 bool EditorControl::event(QEvent* e) {
+    // Keys go to the text the pane is meant to hold.
+    if (e->type() == QEvent::FocusIn || e->type() == QEvent::KeyPress || e->type() == QEvent::InputMethod)
+        RunDeferredRefresh();
     if (e->type() == QEvent::ShortcutOverride) {
         auto* ke = static_cast<QKeyEvent*>(e);
         // Window shortcuts win over Scintilla's own key bindings: leave the
@@ -262,6 +309,19 @@ bool EditorControl::event(QEvent* e) {
         }
     }
     return QsciScintilla::event(e);
+}
+
+bool EditorControl::viewportEvent(QEvent* e) {
+    // Painted means seen; a pane squeezed to no height is never painted.
+    switch (e->type()) {
+        case QEvent::Paint:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::DragEnter:
+        case QEvent::Drop: RunDeferredRefresh(); break;
+        default: break;
+    }
+    return QsciScintilla::viewportEvent(e);
 }
 
 void EditorControl::keyPressEvent(QKeyEvent* e) {

@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
+
 // The editor control of Quillpad: one pane of a document, on QScintilla.
 //
 // The document lives in Scintilla as UTF-8 with its line breaks and NUL bytes
@@ -53,8 +55,12 @@ public:
     // Keeps the encoding and line-break style of the pane.
     void SetTextBytes(const QByteArray& utf8);
     // Replaces the whole text and takes over the encoding and line-break
-    // style of another pane (the upper pane's refresh).
-    void CopyDocumentFrom(const EditorControl& other);
+    // style of another pane (the upper pane's refresh). Copies nothing when
+    // neither pane's text changed since this pane last copied from that
+    // pane; returns whether it copied.
+    bool CopyDocumentFrom(const EditorControl& other);
+    // CopyDocumentFrom(other), deferred with DeferRefresh.
+    void CopyDocumentLater(const EditorControl& other);
     // Empties the pane and makes it a new document: code page 1252, CR LF.
     // Not an edit.
     void ClearDocument();
@@ -62,10 +68,26 @@ public:
     // Whole-text replacements from QsciScintilla's interface; not edits.
     void setText(const QString& text) override;
     void clear() override;
+    // The whole text (after a deferred refresh); text(line) as in QsciScintilla.
+    using QsciScintilla::text;
+    QString text() const;
 
     // Grows with every change of the text, edits and wholesale replacements
-    // alike: equal values mean the text has not changed in between.
+    // alike, and is never shared by two panes: equal values mean the same
+    // text of the same pane.
     quint64 contentVersion() const { return contentVersion_; }
+
+    // ---- Deferred refresh ------------------------------------------------
+    // A pane nobody can see need not hold a copy of a large text yet. The
+    // refresh given here runs once, when the pane's text is needed: when the
+    // pane is painted (it has room on screen), gets the focus or a key, or
+    // its text is read through TextBytes(), text() or CurrentTextFile(). A
+    // newer request replaces an older one; replacing the whole text in
+    // another way (LoadText, SetTextBytes, ClearDocument, ...) drops it.
+    void DeferRefresh(std::function<void()> refresh);
+    // Runs the deferred refresh now; nothing when there is none.
+    void RunDeferredRefresh();
+    bool refreshDeferred() const { return bool(deferredRefresh_); }
 
     TextEncoding encoding() const { return encoding_; }
     bool byteOrderMark() const { return byteOrderMark_; }
@@ -107,6 +129,7 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
@@ -120,6 +143,8 @@ private:
     void OnModified(int position, int modificationType, const char* text, int length, int linesAdded, int line,
                     int foldLevelNow, int foldLevelPrev, int token, int annotationLinesAdded);
     void ShowScrollHint(int value);
+    // For the const readers: the text they return is the refreshed one.
+    void RunDeferredRefreshForReading() const { const_cast<EditorControl*>(this)->RunDeferredRefresh(); }
 
     Pane pane_;
     TextEncoding encoding_ = TextEncoding::Cp1252;
@@ -127,6 +152,11 @@ private:
     LineBreak lineBreak_ = LineBreak::CrLf;
     bool silent_ = false;  // set while the text is replaced wholesale
     quint64 contentVersion_ = 0;
+    // The versions of the source and of this pane right after the last
+    // CopyDocumentFrom: both unchanged means the copy is still exact.
+    quint64 copiedSourceVersion_ = 0;
+    quint64 copiedOwnVersion_ = 0;
+    std::function<void()> deferredRefresh_;
     QString fontFamily_;
     double fontSize_ = 0;
     bool gutterVisible_ = true;

@@ -25,6 +25,14 @@ QList<TfrmViewer*> Windows() {
     return out;
 }
 
+// The upper pane's text as Scintilla holds it, without the control's
+// accessors (they fill a pane that is waiting for its text).
+QByteArray Held(platform::EditorControl* pane) {
+    const long length = pane->SendScintilla(S::SCI_GETLENGTH);
+    if (length <= 0) return {};
+    return QByteArray(static_cast<const char*>(pane->SendScintillaPtrResult(S::SCI_GETCHARACTERPOINTER)), length);
+}
+
 int CaretLine(platform::EditorControl* pane) {
     int line = 0, index = 0;
     pane->getCursorPosition(&line, &index);
@@ -87,6 +95,65 @@ class TestViews : public QObject {
         QCOMPARE(w->mirrorHeight(), 0);
         w->mnuFensterSplitClick();
         QCOMPARE(w->synMirror->TextBytes(), QByteArray("eins\r\nzwei\r\ndrei\r\nvier"));
+    }
+
+    // While the split view is closed the upper pane is not filled; whenever
+    // it can be seen it shows the lower pane's current text.
+    void closedUpperPaneIsFilledWhenItCanBeSeen() {
+        w->SelectFileType("a.txt");
+        QCoreApplication::processEvents();  // the splitter's first paints
+        w->synDoc->SetTextBytes("eins\nzwei\n");
+        for (int i = 0; i < 3; ++i) w->VSplitterPaint();
+        w->repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(w->mirrorHeight(), 0);
+        QCOMPARE(Held(w->synMirror), QByteArray());
+        w->synDoc->SendScintilla(S::SCI_GOTOPOS, 5L);
+        QTest::keyClicks(w->synDoc, "zwo ");
+
+        // Dragging the splitter open: the pane is painted with the text.
+        w->SetMirrorHeight(80);
+        QTRY_COMPARE(Held(w->synMirror), QByteArray("eins\nzwo zwei\n"));
+
+        // Closing it again and editing: a focus on the closed pane fills it
+        // before the key lands.
+        w->resize(700, 500);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->mirrorHeight(), 0);
+        QTest::keyClicks(w->synDoc, "3");
+        w->VSplitterPaint();
+        QCOMPARE(Held(w->synMirror), QByteArray("eins\nzwo zwei\n"));
+        w->synMirror->setFocus();
+        QCOMPARE(Held(w->synMirror), QByteArray("eins\nzwo 3zwei\n"));
+    }
+
+    // A refresh of an unchanged document moves the caret line only; typing
+    // into the upper pane is still overwritten by the next refresh.
+    void refreshCopiesOnlyAChangedDocument() {
+        QByteArray text;
+        for (int i = 0; i < 20; ++i) text += "Zeile " + QByteArray::number(i) + "\r\n";
+        w->synDoc->SetTextBytes(text);
+        w->mnuFensterSplitClick();
+        w->SetMirrorHeight(60);
+        QCoreApplication::processEvents();
+        const quint64 copied = w->synMirror->contentVersion();
+        w->synDoc->setCursorPosition(12, 0);
+        w->mnuAktualisierenClick();
+        w->VSplitterPaint();
+        QCOMPARE(w->synMirror->contentVersion(), copied);
+        QCOMPARE(CaretLine(w->synMirror), 12);
+
+        w->synMirror->SendScintilla(S::SCI_GOTOPOS, 0L);
+        QTest::keyClicks(w->synMirror, "oben ");
+        QVERIFY(Held(w->synMirror).startsWith("oben "));
+        w->mnuAktualisierenClick();
+        QCOMPARE(Held(w->synMirror), text);
+        QCOMPARE(CaretLine(w->synMirror), 12);
+
+        QTest::keyClicks(w->synDoc, "unten ");
+        w->VSplitterPaint();
+        QCOMPARE(Held(w->synMirror), w->synDoc->TextBytes());
+        QVERIFY(w->synMirror->contentVersion() != copied);
     }
 
     void refreshFollowsTheCaretLineAndCtrlADoesNotSelect() {

@@ -222,3 +222,115 @@ TEST_F(EditorControlTest, SelectsByCharacterOffsets) {
     }
     EXPECT_EQ(Send(QsciScintillaBase::SCI_GETCURRENTPOS), 0);
 }
+
+namespace {
+
+// What Scintilla holds, read past the control's own accessors (which would
+// run a deferred refresh first).
+QByteArray Held(const EditorControl& pane) {
+    const long length = pane.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (length <= 0) return {};
+    return QByteArray(static_cast<const char*>(pane.SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER)),
+                      length);
+}
+
+}  // namespace
+
+TEST_F(EditorControlTest, CopyingSkipsATextThatIsStillExact) {
+    EditorControl mirror(EditorControl::Pane::Upper);
+    pane.LoadFile(Put("a.txt", "eins\nzwei\n"));
+    EXPECT_TRUE(mirror.CopyDocumentFrom(pane));
+    EXPECT_EQ(Held(mirror), QByteArray("eins\nzwei\n"));
+    EXPECT_EQ(mirror.lineBreak(), LineBreak::Lf);
+    EXPECT_FALSE(mirror.CopyDocumentFrom(pane)) << "neither text changed";
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        QByteArray expected;
+    };
+    const Step steps[] = {
+        {"edit of the source", [&] { pane.insertAt(QStringLiteral("x"), 0, 0); }, "xeins\nzwei\n"},
+        {"edit of the copy", [&] { mirror.insertAt(QStringLiteral("y"), 0, 0); }, "xeins\nzwei\n"},
+        {"source replaced by the same text", [&] { pane.SetTextBytes(pane.TextBytes()); }, "xeins\nzwei\n"},
+        {"copy replaced", [&] { mirror.SetTextBytes("alt"); }, "xeins\nzwei\n"},
+        {"source cleared", [&] { pane.ClearDocument(); }, ""},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_TRUE(mirror.CopyDocumentFrom(pane)) << step.what;
+        EXPECT_EQ(Held(mirror), step.expected) << step.what;
+        EXPECT_FALSE(mirror.CopyDocumentFrom(pane)) << step.what;
+    }
+    // A copy from a different pane with the same text is still made.
+    EditorControl other(EditorControl::Pane::Lower);
+    EXPECT_TRUE(mirror.CopyDocumentFrom(other));
+}
+
+TEST_F(EditorControlTest, DeferredRefreshRunsOnceWhenTheTextIsNeeded) {
+    EditorControl mirror(EditorControl::Pane::Upper);
+    pane.SetTextBytes("unten");
+    struct Reader {
+        const char* what;
+        const char* typed;
+        std::function<QByteArray()> read;
+    };
+    const Reader readers[] = {
+        {"TextBytes", "", [&] { return mirror.TextBytes(); }},
+        {"text", "", [&] { return mirror.text().toUtf8(); }},
+        {"CurrentTextFile", "", [&] { return mirror.CurrentTextFile().utf8; }},
+        {"focus", "", [&] {
+             QFocusEvent focus(QEvent::FocusIn);
+             QApplication::sendEvent(&mirror, &focus);
+             return Held(mirror);
+         }},
+        {"key", "a", [&] {
+             Type(&mirror, QStringLiteral("a"));
+             return Held(mirror);
+         }},
+    };
+    for (const Reader& reader : readers) {
+        mirror.SetTextBytes("oben");
+        pane.SetTextBytes(QByteArray("unten ") + reader.what);
+        mirror.CopyDocumentLater(pane);
+        EXPECT_TRUE(mirror.refreshDeferred()) << reader.what;
+        EXPECT_EQ(Held(mirror), QByteArray("oben")) << reader.what << ": nothing copied before it is needed";
+        const QByteArray seen = reader.read();
+        EXPECT_EQ(seen, QByteArray(reader.typed) + "unten " + reader.what);
+        EXPECT_FALSE(mirror.refreshDeferred()) << reader.what;
+    }
+
+    // A key typed into a pane waiting for its text lands in the new text.
+    mirror.SetTextBytes("oben");
+    pane.SetTextBytes("unten");
+    mirror.CopyDocumentLater(pane);
+    mirror.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 4L);
+    Type(&mirror, QStringLiteral("!"));
+    EXPECT_EQ(Held(mirror), QByteArray("!unten"));
+
+    // It runs once; a newer request replaces an older one.
+    int first = 0, second = 0;
+    mirror.DeferRefresh([&] { ++first; });
+    mirror.DeferRefresh([&] { ++second; });
+    mirror.TextBytes();
+    mirror.TextBytes();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+
+    // Replacing the whole text in another way drops it: that text is newer.
+    mirror.DeferRefresh([&] { ++first; });
+    mirror.SetTextBytes("neuer");
+    EXPECT_EQ(mirror.TextBytes(), QByteArray("neuer"));
+    EXPECT_EQ(first, 0);
+}
+
+TEST_F(EditorControlTest, DeferredCopyOfAPaneThatIsGoneCopiesNothing) {
+    EditorControl mirror(EditorControl::Pane::Upper);
+    mirror.SetTextBytes("oben");
+    {
+        EditorControl source(EditorControl::Pane::Lower);
+        source.SetTextBytes("weg");
+        mirror.CopyDocumentLater(source);
+    }
+    EXPECT_EQ(mirror.TextBytes(), QByteArray("oben"));
+}
