@@ -18,12 +18,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
+#include "platform/search_engine.h"
 
 namespace {
 
@@ -166,6 +168,40 @@ int main(int argc, char** argv) {
             "extended search, run %d: %8.3f s, %d entries, %.2fx grep, longest gap %.1f ms (%s)\n",
             run, r.seconds, r.entries, r.seconds / grep, r.maxGapMs,
             qPrintable(w->lblFundstellen->text()));
+    }
+    // Where the time goes: the scan alone over the same bytes, and the
+    // result list alone taking and dropping as many entries.
+    {
+        const QByteArray bytes = w->synDoc->TextBytes();
+        double best = 1e9;
+        std::size_t found = 0;
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer t;
+            t.start();
+            platform::OccurrenceScanner scanner(bytes);
+            std::vector<platform::OccurrenceScanner::Hit> hitsFound;
+            while (scanner.Scan(kWord, 1 << 16, hitsFound)) {
+            }
+            best = std::min(best, t.nsecsElapsed() / 1e9);
+            found = hitsFound.size();
+        }
+        std::printf("scan alone             : %8.3f s (%zu hits, best of 3)\n", best, found);
+        QStringList entries;
+        for (int i = 0; i < w->lstFundstellen->count(); ++i)
+            entries << w->lstFundstellen->item(i)->text();
+        QListWidget list;
+        list.setUniformItemSizes(true);
+        for (int run = 0; run < 2; ++run) {
+            QElapsedTimer t;
+            t.start();
+            list.addItems(entries);
+            const double add = t.nsecsElapsed() / 1e9;
+            t.restart();
+            list.clear();
+            std::printf("list alone, run %d      : %8.3f s adding, %.3f s clearing %lld entries\n",
+                        run + 1, add, t.nsecsElapsed() / 1e9,
+                        static_cast<long long>(entries.size()));
+        }
     }
     delete w;
     return 0;
