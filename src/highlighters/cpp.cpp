@@ -1,5 +1,7 @@
 #include "highlighters/cpp.h"
 
+#include "highlighters/keyword_table.h"
+
 namespace hl {
 
 namespace {
@@ -26,7 +28,7 @@ constexpr std::array<int, 256> kHashValue = [] {
     return t;
 }();
 
-constexpr const char* kKeywords[] = {"__asm",
+constexpr std::string_view kKeywords[] = {"__asm",
                                      "__automated",
                                      "__cdecl",
                                      "__classid",
@@ -133,26 +135,9 @@ constexpr int HashOf(std::string_view s) {
     return h;
 }
 
-// The keyword check table: the candidates of hash h are names[start[h] .. start[h + 1]).
-struct KeywordSlots {
-    static constexpr int N = TCppHighlighter::kKeywordTableSize;
-    std::array<int, N + 1> start{};
-    std::array<const char*, kKeywordCount> names{};
-    std::array<int, kKeywordCount> lengths{};
-    constexpr KeywordSlots() {
-        std::array<int, N> count{};
-        for (const char* k : kKeywords) ++count[HashOf(k)];
-        for (int h = 0; h < N; ++h) start[h + 1] = start[h] + count[h];
-        std::array<int, N> fill{};
-        for (const char* k : kKeywords) {
-            const int h = HashOf(k);
-            const int at = start[h] + fill[h]++;
-            names[at] = k;
-            lengths[at] = static_cast<int>(std::string_view(k).size());
-        }
-    }
-};
-constexpr KeywordSlots kSlots;
+// The keyword check table: candidates per hash value.
+constexpr auto kSlots = kw::BuildSlotTable<TCppHighlighter::kKeywordTableSize, std::uint8_t>(
+    std::to_array(kKeywords), [](std::string_view k) { return HashOf(k); });
 
 // One lookup per identifier byte: hash value + 1, or 0 for a byte that ends the identifier.
 constexpr std::array<std::uint8_t, 256> kIdentHash = [] {
@@ -511,13 +496,11 @@ void TCppHighlighter::IdentifierProc() {
     fRun += len;
     SetKind(TtkTokenKind::Identifier);
     if (hash >= kKeywordTableSize) return;
-    for (int i = kSlots.start[hash]; i < kSlots.start[hash + 1]; ++i) {
-        if (!KeywordEqualsExact(
-                std::string_view(kSlots.names[i], static_cast<std::size_t>(kSlots.lengths[i]))))
-            continue;
+    for (std::string_view k : kSlots.Candidates(static_cast<std::size_t>(hash))) {
+        if (!KeywordEqualsExact(k)) continue;
         SetKind(TtkTokenKind::Key);
         // "asm", "_asm" and "__asm" open assembler code.
-        if (kSlots.lengths[i] <= 5 && std::string_view(kSlots.names[i]).ends_with("asm")) {
+        if (k.size() <= 5 && k.ends_with("asm")) {
             SetRange(TRangeState::InAsm);
             fAsmStart = true;
         }

@@ -380,6 +380,20 @@ class TCustomHighlighter : public TPersistent {
             if (hashTable[p[i]] != hashTable[w[i]]) return false;
         return true;
     }
+    // Takes the identifier at the scan position: identHash gives each byte's hash value, a
+    // negative one ends the identifier. Sets fToIdent and fStringLen, moves the scan position
+    // past the identifier and answers the sum of its values.
+    template <class T>
+    int ScanHashedIdentifier(const T* identHash) {
+        const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+        fToIdent = fLine + fRun;
+        int hash = 0;
+        int p = fRun;
+        for (int v; (v = identHash[s[p]]) >= 0; ++p) hash += v;
+        fStringLen = p - fRun;
+        fRun = p;
+        return hash;
+    }
     // Byte for byte.
     bool KeywordEqualsExact(std::string_view word) const {
         if (static_cast<int>(word.size()) != fStringLen) return false;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "highlighters/keyword_table.h"
+
 namespace hl {
 
 namespace {
@@ -21,7 +23,7 @@ constexpr std::array<int, 256> kHashValue = [] {
     return t;
 }();
 
-constexpr const char* kTagNames[] = {
+constexpr std::string_view kTagNames[] = {
     // opening tags
     "A", "ABBR", "ACRONYM", "ADDRESS", "APPLET", "AREA", "B", "BASE", "BASEFONT", "BDO", "BGSOUND",
     "BIG", "BLINK", "BLOCKQUOTE", "BODY", "BR", "BUTTON", "CAPTION", "CENTER", "CITE", "CODE",
@@ -59,25 +61,9 @@ constexpr int TagHash(std::string_view s) {
     return h;
 }
 
-// Candidates per hash value: kSlotStart[h] .. kSlotStart[h + 1] in kSlotNames.
-struct KeywordSlots {
-    std::array<int, THtmlHighlighter::kMaxKeyHash + 2> start{};
-    std::array<const char*, kTagNameCount> names{};
-    std::array<int, kTagNameCount> lengths{};
-    constexpr KeywordSlots() {
-        std::array<int, THtmlHighlighter::kMaxKeyHash + 1> count{};
-        for (const char* n : kTagNames) ++count[TagHash(n)];
-        for (int h = 0; h <= THtmlHighlighter::kMaxKeyHash; ++h) start[h + 1] = start[h] + count[h];
-        std::array<int, THtmlHighlighter::kMaxKeyHash + 1> fill{};
-        for (const char* n : kTagNames) {
-            const int h = TagHash(n);
-            const int at = start[h] + fill[h]++;
-            names[at] = n;
-            lengths[at] = static_cast<int>(std::string_view(n).size());
-        }
-    }
-};
-constexpr KeywordSlots kSlots;
+// Tag name candidates per hash value.
+constexpr auto kSlots = kw::BuildSlotTable<THtmlHighlighter::kMaxKeyHash + 1, std::uint8_t>(
+    std::to_array(kTagNames), [](std::string_view n) { return TagHash(n); });
 
 constexpr const char* kEntities[] = {
     "&Alpha;",    "&Beta;",   "&Gamma;",   "&Delta;",   "&Epsilon;", "&Zeta;",    "&Eta;",
@@ -392,9 +378,8 @@ int THtmlHighlighter::ClassifyTagName() {
     fStringLen = fRun - start;
     if (hash > kMaxKeyHash) return int(TtkTokenKind::Identifier);
     const auto h = static_cast<std::size_t>(hash);
-    for (int i = kSlots.start[h]; i < kSlots.start[h + 1]; ++i)
-        if (kSlots.lengths[static_cast<std::size_t>(i)] == fStringLen &&
-            KeywordEqualsHashed(kSlots.names[static_cast<std::size_t>(i)], kHashValue.data()))
+    for (std::string_view n : kSlots.Candidates(h))
+        if (KeywordEqualsHashed(n, kHashValue.data()))
             return int(TtkTokenKind::Key);
     return int(TtkTokenKind::UndefKey);
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "highlighters/keyword_table.h"
+
 namespace hl {
 
 namespace {
@@ -68,29 +70,9 @@ constexpr int HashOf(std::string_view w) {
     return h;
 }
 
-// Candidates per hash value: words[first[h] .. first[h + 1]).
-struct KeywordTable {
-    std::array<std::uint8_t, kMaxKeywordHash + 2> first{};
-    std::array<std::string_view, std::size(kKeywords)> words{};
-};
-
-constexpr KeywordTable kKeywordTable = [] {
-    KeywordTable t;
-    std::array<int, kMaxKeywordHash + 1> count{};
-    for (std::string_view w : kKeywords) ++count[HashOf(w)];
-    int at = 0;
-    for (int h = 0; h <= kMaxKeywordHash; ++h) {
-        t.first[h] = static_cast<std::uint8_t>(at);
-        at += count[h];
-    }
-    t.first[kMaxKeywordHash + 1] = static_cast<std::uint8_t>(at);
-    std::array<int, kMaxKeywordHash + 1> fill{};
-    for (std::string_view w : kKeywords) {
-        const int h = HashOf(w);
-        t.words[t.first[h] + fill[h]++] = w;
-    }
-    return t;
-}();
+// Keyword candidates per hash value.
+constexpr auto kKeywordTable = kw::BuildSlotTable<kMaxKeywordHash + 1, std::uint8_t>(
+    std::to_array(kKeywords), [](std::string_view w) { return HashOf(w); });
 
 enum Rule : std::uint8_t {
     rEndOfLine,
@@ -352,17 +334,11 @@ void TJavaHighlighter::Dispatch() {
 }
 
 void TJavaHighlighter::IdentifierOrKeyword() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    fToIdent = fLine + fRun;
-    int hash = 0;
-    int p = fRun;
-    for (int v; (v = kIdentHash[s[p]]) >= 0; ++p) hash += v;
-    fStringLen = p - fRun;
-    fRun = p;
+    const int hash = ScanHashedIdentifier(kIdentHash.data());
     SetKind(Kind::Identifier);
     if (hash > kMaxKeywordHash) return;
-    for (int i = kKeywordTable.first[hash]; i < kKeywordTable.first[hash + 1]; ++i)
-        if (KeywordEqualsExact(kKeywordTable.words[i])) {
+    for (std::string_view w : kKeywordTable.Candidates(static_cast<std::size_t>(hash)))
+        if (KeywordEqualsExact(w)) {
             SetKind(Kind::Key);
             return;
         }

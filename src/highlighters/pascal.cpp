@@ -1,5 +1,7 @@
 #include "highlighters/pascal.h"
 
+#include "highlighters/keyword_table.h"
+
 namespace hl {
 
 namespace {
@@ -41,7 +43,7 @@ enum Condition : std::uint8_t {
 enum Action : std::uint8_t { aNone, aEnd, aAsm, aProperty, aExports };
 
 struct Keyword {
-    const char* word;
+    std::string_view word;
     Condition condition = cAlways;
     Version since = TPascalHighlighter::dvDelphi1;
     Action action = aNone;
@@ -184,28 +186,12 @@ constexpr int HashOf(std::string_view s) {
     return h;
 }
 
-// The keyword check table: the candidates of hash h are order[start[h] .. start[h + 1]).
-struct KeywordSlots {
-    static constexpr int N = TPascalHighlighter::kKeywordTableSize;
-    std::array<int, N + 1> start{};
-    std::array<int, kKeywordCount> order{};
-    std::array<int, kKeywordCount> lengths{};
-    constexpr KeywordSlots() {
-        std::array<int, N> count{};
-        for (const Keyword& k : kKeywords) ++count[HashOf(k.word)];
-        for (int h = 0; h < N; ++h) start[h + 1] = start[h] + count[h];
-        std::array<int, N> fill{};
-        for (int i = 0; i < kKeywordCount; ++i) {
-            const int h = HashOf(kKeywords[i].word);
-            order[start[h] + fill[h]++] = i;
-            lengths[i] = static_cast<int>(std::string_view(kKeywords[i].word).size());
-        }
-    }
-};
-constexpr KeywordSlots kSlots;
+// The keyword check table: candidates per hash value.
+constexpr auto kSlots = kw::BuildSlotTable<TPascalHighlighter::kKeywordTableSize, std::uint8_t>(
+    std::to_array(kKeywords), [](const Keyword& k) { return HashOf(k.word); });
 static_assert(HashOf("If") == 15 && HashOf("End") == 23 && HashOf("Initialization") == 168 &&
               HashOf("Stringresource") == 191);
-static_assert(kSlots.start[64] - kSlots.start[63] == 5);  // Public, Record, Array, Try, Inline
+static_assert(kSlots.Candidates(63).size() == 5);  // Public, Record, Array, Try, Inline
 
 enum Rule : std::uint8_t {
     rSymbol,
@@ -548,13 +534,8 @@ void TPascalHighlighter::IdentifierProc() {
 
     SetKind(TtkTokenKind::Identifier);
     if (hash >= kKeywordTableSize) return;
-    for (int s = kSlots.start[hash]; s < kSlots.start[hash + 1]; ++s) {
-        const int i = kSlots.order[s];
-        const Keyword& k = kKeywords[i];
-        if (!KeywordEqualsHashed(
-                std::string_view(k.word, static_cast<std::size_t>(kSlots.lengths[i])),
-                kHashValue.data()))
-            continue;
+    for (const Keyword& k : kSlots.Candidates(static_cast<std::size_t>(hash))) {
+        if (!KeywordEqualsHashed(k.word, kHashValue.data())) continue;
         bool active = fDelphiVersion >= k.since;
         switch (k.condition) {
             case cAlways:

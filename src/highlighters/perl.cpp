@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "highlighters/keyword_table.h"
 #include "highlighters/scan.h"
 
 namespace hl {
@@ -174,66 +175,15 @@ constexpr bool IsLetterOrUnderscore(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
-// Picks the candidates of a word from its length and its first, second and last bytes; the
-// candidates are then compared exactly, so any spread of the words over the slots is correct.
-constexpr int kSlots = 1024;
-constexpr std::size_t kMaxWordLength = 31;
-
-template <class Bytes>
-constexpr unsigned SlotOf(const Bytes& w, std::size_t len) {
-    const auto at = [&w](std::size_t i) {
-        return static_cast<unsigned>(static_cast<unsigned char>(w[i]));
-    };
-    return (at(0) * 7u + at(len > 1) * 31u + at(len - 1) * 3u + static_cast<unsigned>(len) * 101u) &
-           (kSlots - 1);
-}
-
 constexpr std::size_t kWordCount = std::size(kKeys) + std::size(kWordOperators) +
                                    std::size(kPragmas) + std::size(kSpecialVariables);
 
-struct Candidate {
-    const char* text;
-    std::uint8_t length;
-    Kind kind;
-};
-
-// Candidates per slot: words[first[h] .. first[h + 1]).
-struct KeywordTable {
-    std::array<std::uint16_t, kSlots + 1> first{};
-    std::array<Candidate, kWordCount> words{};
-};
-
-constexpr KeywordTable kKeywordTable = [] {
-    KeywordTable t;
-    std::array<std::pair<std::string_view, Kind>, kWordCount> all{};
-    std::size_t n = 0;
-    for (std::string_view w : kKeys) all[n++] = {w, Kind::Key};
-    for (std::string_view w : kWordOperators) all[n++] = {w, Kind::Operator};
-    for (std::string_view w : kPragmas) all[n++] = {w, Kind::Pragma};
-    for (std::string_view w : kSpecialVariables) all[n++] = {w, Kind::Variable};
-    std::array<int, kSlots> count{};
-    for (const auto& c : all) ++count[SlotOf(c.first, c.first.size())];
-    int at = 0;
-    for (int h = 0; h < kSlots; ++h) {
-        t.first[h] = static_cast<std::uint16_t>(at);
-        at += count[h];
-    }
-    t.first[kSlots] = static_cast<std::uint16_t>(at);
-    std::array<int, kSlots> fill{};
-    for (const auto& c : all) {
-        const unsigned h = SlotOf(c.first, c.first.size());
-        t.words[t.first[h] + fill[h]++] = {c.first.data(),
-                                           static_cast<std::uint8_t>(c.first.size()), c.second};
-    }
-    return t;
-}();
-
-constexpr bool LongestWordFits() {
-    for (const Candidate& c : kKeywordTable.words)
-        if (c.length > kMaxWordLength) return false;
-    return true;
-}
-static_assert(LongestWordFits());
+constexpr auto kKeywordTable = kw::BuildByteSlotTable<kWordCount, Kind>({
+    {kKeys, Kind::Key},
+    {kWordOperators, Kind::Operator},
+    {kPragmas, Kind::Pragma},
+    {kSpecialVariables, Kind::Variable},
+});
 
 enum Rule : std::uint8_t {
     rEndOfLine,
@@ -522,16 +472,8 @@ void TPerlHighlighter::KeywordRun() {
     fStringLen = static_cast<int>(len);
     fRun += static_cast<int>(len);
     SetKind(Kind::Identifier);
-    if (len == 0 || len > kMaxWordLength) return;
-    const unsigned char* w = reinterpret_cast<const unsigned char*>(fToIdent);
-    const unsigned h = SlotOf(w, len);
-    for (int i = kKeywordTable.first[h]; i < kKeywordTable.first[h + 1]; ++i) {
-        const Candidate& c = kKeywordTable.words[i];
-        if (c.length == len && std::memcmp(c.text, w, len) == 0) {
-            SetKind(c.kind);
-            return;
-        }
-    }
+    Kind kind;
+    if (kw::FindByteSlotWord(kKeywordTable, end - len, len, kind)) SetKind(kind);
 }
 
 void TPerlHighlighter::NumberOrDot() {

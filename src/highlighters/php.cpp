@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "highlighters/keyword_table.h"
+
 namespace hl {
 
 namespace {
@@ -69,35 +71,15 @@ constexpr bool IsLineEnd(unsigned char c) {
     return c == 0 || c == 10 || c == 13;
 }
 
-// Keyword candidates per hash value: words[first[h] .. first[h + 1]).
-struct KeywordTable {
-    std::array<std::uint8_t, kMaxKeywordHash + 2> first{};
-    std::array<std::string_view, std::size(kKeywords)> words{};
-};
-
 constexpr int HashOf(std::string_view w) {
     int h = 0;
     for (char c : w) h += kHashValue[static_cast<unsigned char>(c)];
     return h;
 }
 
-constexpr KeywordTable kKeywordTable = [] {
-    KeywordTable t;
-    std::array<int, kMaxKeywordHash + 1> count{};
-    for (std::string_view w : kKeywords) ++count[HashOf(w)];
-    int at = 0;
-    for (int h = 0; h <= kMaxKeywordHash; ++h) {
-        t.first[h] = static_cast<std::uint8_t>(at);
-        at += count[h];
-    }
-    t.first[kMaxKeywordHash + 1] = static_cast<std::uint8_t>(at);
-    std::array<int, kMaxKeywordHash + 1> fill{};
-    for (std::string_view w : kKeywords) {
-        const int h = HashOf(w);
-        t.words[t.first[h] + fill[h]++] = w;
-    }
-    return t;
-}();
+// Keyword candidates per hash value.
+constexpr auto kKeywordTable = kw::BuildSlotTable<kMaxKeywordHash + 1, std::uint8_t>(
+    std::to_array(kKeywords), [](std::string_view w) { return HashOf(w); });
 
 // Scanning rules by the first character of a token.
 enum Rule : std::uint8_t {
@@ -359,17 +341,11 @@ void TPhpHighlighter::Dispatch() {
 }
 
 void TPhpHighlighter::IdentifierOrKeyword() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    fToIdent = fLine + fRun;
-    int hash = 0;
-    int p = fRun;
-    for (int v; (v = kIdentHash[s[p]]) >= 0; ++p) hash += v;
-    fStringLen = p - fRun;
-    fRun = p;
+    const int hash = ScanHashedIdentifier(kIdentHash.data());
     SetKind(Kind::Identifier);
     if (hash > kMaxKeywordHash) return;
-    for (int i = kKeywordTable.first[hash]; i < kKeywordTable.first[hash + 1]; ++i)
-        if (KeywordEqualsHashed(kKeywordTable.words[i], kHashValue.data())) {
+    for (std::string_view w : kKeywordTable.Candidates(static_cast<std::size_t>(hash)))
+        if (KeywordEqualsHashed(w, kHashValue.data())) {
             SetKind(Kind::Key);
             return;
         }
