@@ -178,12 +178,18 @@ int main(int argc, char** argv) {
         for (int run = 0; run < 3; ++run) {
             QElapsedTimer t;
             t.start();
+            // Hits are taken in small batches, as the search does.
             platform::OccurrenceScanner scanner(bytes);
-            std::vector<platform::OccurrenceScanner::Hit> hitsFound;
-            while (scanner.Scan(kWord, 1 << 16, hitsFound)) {
+            std::vector<platform::OccurrenceScanner::Hit> batch;
+            batch.reserve(512);
+            found = 0;
+            bool more = true;
+            while (more) {
+                batch.clear();
+                more = scanner.Scan(kWord, 1 << 16, batch, 512);
+                found += batch.size();
             }
             best = std::min(best, t.nsecsElapsed() / 1e9);
-            found = hitsFound.size();
         }
         std::printf("scan alone             : %8.3f s (%zu hits, best of 3)\n", best, found);
         QStringList entries;
