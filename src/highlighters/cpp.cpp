@@ -1,10 +1,22 @@
 #include "highlighters/cpp.h"
 
+#include "highlighters/scan.h"
+
 #include "highlighters/keyword_table.h"
 
 namespace hl {
 
 namespace {
+
+using scan::IsLineEnd;
+using scan::IsDigit;
+using scan::IsLetter;
+using scan::IsHexDigit;
+using scan::At;
+using scan::kNotLineEnd;
+using scan::kSpaceRun;
+using scan::NotBreakOr;
+using scan::SkipWhile;
 
 using Kind = TCppHighlighter::TtkTokenKind;
 using Range = TCppHighlighter::TRangeState;
@@ -213,42 +225,9 @@ constexpr const char* kKindNames[] = {"Asm",       "Comment", "Direc", "Identifi
                                       "Invalid",   "Char",    "Float", "Hex",        "Octal"};
 static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == TCppHighlighter::kTokenKindCount);
 
-inline unsigned char At(const char* s, int i) {
-    return static_cast<unsigned char>(s[i]);
-}
-inline bool IsLineEnd(unsigned char c) {
-    return c == 0 || c == 10 || c == 13;
-}
-inline bool IsDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
-inline bool IsLetter(unsigned char c) {
-    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-}
-inline bool IsHexDigit(unsigned char c) {
-    return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
-}
 
-// Bytes that do not end a comment run: everything but 0, 10, 13 and `stop`.
-constexpr std::array<bool, 256> RunBody(char stop) {
-    std::array<bool, 256> t{};
-    for (int c = 1; c < 256; ++c)
-        t[c] = c != 10 && c != 13 && c != static_cast<unsigned char>(stop);
-    return t;
-}
-constexpr std::array<bool, 256> kNotStar = RunBody('*');
-constexpr std::array<bool, 256> kNotLineEnd = RunBody(0);
-constexpr std::array<bool, 256> kSpaceRun = [] {
-    std::array<bool, 256> t{};
-    for (int c = 1; c <= 32; ++c) t[c] = c != 10 && c != 13;
-    return t;
-}();
+constexpr std::array<bool, 256> kNotStar = NotBreakOr('*');
 
-// The hot loops run on locals, so that the scan position is stored once per token.
-inline int SkipWhile(const char* line, int pos, const std::array<bool, 256>& table) {
-    while (table[static_cast<unsigned char>(line[pos])]) ++pos;
-    return pos;
-}
 
 }  // namespace
 

@@ -1,8 +1,12 @@
 #include "highlighters/css.h"
 
+#include "highlighters/scan.h"
+
 namespace hl {
 
 namespace {
+
+using scan::At;
 
 using Kind = TCssHighlighter::TtkTokenKind;
 using Range = TCssHighlighter::TRangeState;
@@ -90,9 +94,6 @@ constexpr const char* kKindNames[] = {"Comment",       "Property", "Key",    "En
                                       "Space",         "String",   "Symbol", "Text",
                                       "UndefProperty", "Value",    "Color",  "Number"};
 
-inline unsigned char At(const char* s, int i) {
-    return static_cast<unsigned char>(s[i]);
-}
 
 constexpr std::uint8_t kNoRange = static_cast<std::uint8_t>(Range::NoRange);
 constexpr std::uint8_t kInComment = static_cast<std::uint8_t>(Range::InComment);

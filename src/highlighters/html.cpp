@@ -1,5 +1,7 @@
 #include "highlighters/html.h"
 
+#include "highlighters/scan.h"
+
 #include <cstring>
 
 #include "highlighters/keyword_table.h"
@@ -7,6 +9,8 @@
 namespace hl {
 
 namespace {
+
+using scan::At;
 
 using Kind = THtmlHighlighter::TtkTokenKind;
 using Range = THtmlHighlighter::TRangeState;
@@ -167,9 +171,6 @@ constexpr TCharSet kHexDigits = kDigits | TCharSet::Range('A', 'F') | TCharSet::
 constexpr const char* kKindNames[] = {"And",   "Comment", "Identifier", "Key",      "EndOfLine",
                                       "Space", "Symbol",  "Text",       "UndefKey", "Value"};
 
-inline unsigned char At(const char* s, int i) {
-    return static_cast<unsigned char>(s[i]);
-}
 
 // Past «#», then 'x' and hex digits or decimal digits; returns the position reached.
 inline int SkipNumericReference(const char* s, int p) {

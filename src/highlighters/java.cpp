@@ -1,5 +1,7 @@
 #include "highlighters/java.h"
 
+#include "highlighters/scan.h"
+
 #include <array>
 #include <cstdint>
 
@@ -8,6 +10,9 @@
 namespace hl {
 
 namespace {
+
+using scan::IsLineEnd;
+using scan::IsSpaceRunChar;
 
 using Kind = TJavaHighlighter::Kind;
 using Range = TJavaHighlighter::Range;
@@ -57,12 +62,6 @@ constexpr std::array<bool, 256> kNumberChar = [] {
     return t;
 }();
 
-constexpr bool IsSpaceRunChar(unsigned char c) {
-    return c != 0 && c != 10 && c != 13 && c <= 32;
-}
-constexpr bool IsLineEnd(unsigned char c) {
-    return c == 0 || c == 10 || c == 13;
-}
 
 constexpr int HashOf(std::string_view w) {
     int h = 0;

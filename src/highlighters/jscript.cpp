@@ -11,6 +11,10 @@ namespace hl {
 
 namespace {
 
+using scan::IsLineEnd;
+using scan::SkipSpaceRun;
+using scan::SkipToBreak;
+
 using Kind = TJScriptHighlighter::Kind;
 using Range = TJScriptHighlighter::Range;
 
@@ -95,9 +99,6 @@ constexpr std::array<bool, 256> kIdent = [] {
 constexpr bool IsHexDigit(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
-constexpr bool IsLineEnd(unsigned char c) {
-    return c == 0 || c == 10 || c == 13;
-}
 
 constexpr std::size_t kWordCount =
     std::size(kReservedWords) + std::size(kBrowserNames) + std::size(kEventNames);
@@ -123,38 +124,7 @@ inline const unsigned char* SkipIdentifier(const unsigned char* p, const unsigne
         [](unsigned char c) { return kIdent[c]; });
 }
 
-// Blanks and control bytes other than the line breaks.
-inline const unsigned char* SkipSpaceRun(const unsigned char* p, const unsigned char* begin,
-                                         const unsigned char* end) {
-    return scan::SkipRun(
-        p, begin, end,
-        [](auto v) {
-#if defined(__SSE2__)
-            using namespace scan;
-            return AndNot(Between(v, 1, 32), Or(Eq(v, 10), Eq(v, 13)));
-#else
-            return v;
-#endif
-        },
-        [](unsigned char c) { return c != 0 && c != 10 && c != 13 && c <= 32; });
-}
 
-// Up to a line break or the end of the line, or up to `stop`.
-template <unsigned char stop>
-inline const unsigned char* SkipToBreak(const unsigned char* p, const unsigned char* begin,
-                                        const unsigned char* end) {
-    return scan::SkipRun(
-        p, begin, end,
-        [](auto v) {
-#if defined(__SSE2__)
-            using namespace scan;
-            return Not(Or(LineBreakOrNul(v), Eq(v, stop)));
-#else
-            return v;
-#endif
-        },
-        [](unsigned char c) { return c != 0 && c != 10 && c != 13 && c != stop; });
-}
 
 enum Rule : std::uint8_t {
     rEndOfLine,

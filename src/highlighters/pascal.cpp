@@ -1,10 +1,21 @@
 #include "highlighters/pascal.h"
 
+#include "highlighters/scan.h"
+
 #include "highlighters/keyword_table.h"
 
 namespace hl {
 
 namespace {
+
+using scan::IsLineEnd;
+using scan::IsDigit;
+using scan::IsHexDigit;
+using scan::At;
+using scan::kNotLineEnd;
+using scan::kSpaceRun;
+using scan::NotBreakOr;
+using scan::SkipWhile;
 
 using Kind = TPascalHighlighter::TtkTokenKind;
 using Range = TPascalHighlighter::TRangeState;
@@ -247,45 +258,15 @@ constexpr const char* kKindNames[] = {"Asm",    "Comment", "Identifier", "Key", 
                                       "Float",  "Hex",     "Directive",  "Char"};
 static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == TPascalHighlighter::kTokenKindCount);
 
-inline unsigned char At(const char* s, int i) {
-    return static_cast<unsigned char>(s[i]);
-}
 
-// Bytes that do not end a comment run: everything but 0, 10, 13 and the closing character.
-constexpr std::array<bool, 256> CommentBody(char close) {
-    std::array<bool, 256> t{};
-    for (int c = 1; c < 256; ++c)
-        t[c] = c != 10 && c != 13 && c != static_cast<unsigned char>(close);
-    return t;
-}
-constexpr std::array<bool, 256> kInBrace = CommentBody('}');
-constexpr std::array<bool, 256> kInParenComment = CommentBody('*');
-constexpr std::array<bool, 256> kNotLineEnd = CommentBody(0);
-constexpr std::array<bool, 256> kSpaceRun = [] {
-    std::array<bool, 256> t{};
-    for (int c = 1; c <= 32; ++c) t[c] = c != 10 && c != 13;
-    return t;
-}();
+constexpr std::array<bool, 256> kInBrace = NotBreakOr('}');
+constexpr std::array<bool, 256> kInParenComment = NotBreakOr('*');
 
-// The hot loops run on locals, so that the scan position is stored once per token.
-inline int SkipWhile(const char* line, int pos, const std::array<bool, 256>& table) {
-    while (table[static_cast<unsigned char>(line[pos])]) ++pos;
-    return pos;
-}
 inline int SkipSpaces(const char* line, int pos) {
     return SkipWhile(line, pos, kSpaceRun);
 }
 inline int PosOfLineEnd(const char* line, int pos) {
     return SkipWhile(line, pos, kNotLineEnd);
-}
-inline bool IsLineEnd(unsigned char c) {
-    return c == 0 || c == 10 || c == 13;
-}
-inline bool IsDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
-inline bool IsHexDigit(unsigned char c) {
-    return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
 }
 
 }  // namespace

@@ -11,6 +11,10 @@ namespace hl {
 
 namespace {
 
+using scan::IsLineEnd;
+using scan::SkipSpaceRun;
+using scan::SkipToBreak;
+
 using Kind = TPerlHighlighter::Kind;
 
 // ---------------------------------------------------------------------------------------------
@@ -101,38 +105,7 @@ inline const unsigned char* SkipWordRun(const unsigned char* p, const unsigned c
         [](unsigned char c) { return kHashRun[c]; });
 }
 
-// Blanks and control bytes other than the line breaks.
-inline const unsigned char* SkipSpaceRun(const unsigned char* p, const unsigned char* begin,
-                                         const unsigned char* end) {
-    return scan::SkipRun(
-        p, begin, end,
-        [](auto v) {
-#if defined(__SSE2__)
-            using namespace scan;
-            return AndNot(Between(v, 1, 32), Or(Eq(v, 10), Eq(v, 13)));
-#else
-            return v;
-#endif
-        },
-        [](unsigned char c) { return c != 0 && c != 10 && c != 13 && c <= 32; });
-}
 
-// Up to a line break or the end of the line, or up to `stop`.
-template <unsigned char stop>
-inline const unsigned char* SkipToBreak(const unsigned char* p, const unsigned char* begin,
-                                        const unsigned char* end) {
-    return scan::SkipRun(
-        p, begin, end,
-        [](auto v) {
-#if defined(__SSE2__)
-            using namespace scan;
-            return Not(Or(LineBreakOrNul(v), Eq(v, stop)));
-#else
-            return v;
-#endif
-        },
-        [](unsigned char c) { return c != 0 && c != 10 && c != 13 && c != stop; });
-}
 
 // Text of a double-quoted string up to a quote, a backslash or the end of the line.
 inline const unsigned char* SkipQuotedText(const unsigned char* p, const unsigned char* begin,
@@ -168,9 +141,6 @@ constexpr std::array<bool, 256> kNumberChar = [] {
     return t;
 }();
 
-constexpr bool IsLineEnd(unsigned char c) {
-    return c == 0 || c == 10 || c == 13;
-}
 constexpr bool IsLetterOrUnderscore(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }

@@ -4,6 +4,7 @@
 // shorter than that are walked byte by byte.
 #pragma once
 
+#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -17,6 +18,48 @@ using Byte = unsigned char;
 // The terminating NUL of `line`.
 inline const Byte* LineEnd(const char* line) {
     return reinterpret_cast<const Byte*>(line + std::strlen(line));
+}
+
+inline unsigned char At(const char* s, int i) {
+    return static_cast<unsigned char>(s[i]);
+}
+// NUL, LF or CR.
+constexpr bool IsLineEnd(Byte c) {
+    return c == 0 || c == 10 || c == 13;
+}
+// Blanks and control bytes other than NUL and the line breaks.
+constexpr bool IsSpaceRunChar(Byte c) {
+    return c != 0 && c != 10 && c != 13 && c <= 32;
+}
+constexpr bool IsDigit(Byte c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool IsLetter(Byte c) {
+    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+}
+constexpr bool IsHexDigit(Byte c) {
+    return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+
+// Byte tables for SkipWhile.
+using ByteTable = std::array<bool, 256>;
+// Everything but NUL, LF, CR and `stop`.
+constexpr ByteTable NotBreakOr(char stop) {
+    ByteTable t{};
+    for (int c = 1; c < 256; ++c) t[c] = c != 10 && c != 13 && c != static_cast<Byte>(stop);
+    return t;
+}
+inline constexpr ByteTable kNotLineEnd = NotBreakOr(0);
+inline constexpr ByteTable kSpaceRun = [] {
+    ByteTable t{};
+    for (int c = 0; c < 256; ++c) t[c] = IsSpaceRunChar(static_cast<Byte>(c));
+    return t;
+}();
+
+// The hot loops run on locals, so that the scan position is stored once per token.
+inline int SkipWhile(const char* line, int pos, const ByteTable& table) {
+    while (table[static_cast<Byte>(line[pos])]) ++pos;
+    return pos;
 }
 
 #if defined(__SSE2__)
@@ -81,6 +124,35 @@ inline const Byte* SkipRun(const Byte* p, [[maybe_unused]] const Byte* begin,
 #endif
     while (inByte(*p)) ++p;
     return p;
+}
+
+// Blanks and control bytes other than the line breaks.
+inline const Byte* SkipSpaceRun(const Byte* p, const Byte* begin, const Byte* end) {
+    return SkipRun(
+        p, begin, end,
+        [](auto v) {
+#if defined(__SSE2__)
+            return AndNot(Between(v, 1, 32), Or(Eq(v, 10), Eq(v, 13)));
+#else
+            return v;
+#endif
+        },
+        [](Byte c) { return IsSpaceRunChar(c); });
+}
+
+// Up to a line break or the end of the line, or up to `stop`.
+template <Byte stop>
+inline const Byte* SkipToBreak(const Byte* p, const Byte* begin, const Byte* end) {
+    return SkipRun(
+        p, begin, end,
+        [](auto v) {
+#if defined(__SSE2__)
+            return Not(Or(LineBreakOrNul(v), Eq(v, stop)));
+#else
+            return v;
+#endif
+        },
+        [](Byte c) { return !IsLineEnd(c) && c != stop; });
 }
 
 }  // namespace hl::scan

@@ -1,11 +1,20 @@
 #include "highlighters/sql.h"
 
+#include "highlighters/scan.h"
+
 #include <cstring>
 #include <utility>
 
 namespace hl {
 
 namespace {
+
+using scan::IsLineEnd;
+using scan::At;
+using scan::kNotLineEnd;
+using scan::kSpaceRun;
+using scan::NotBreakOr;
+using scan::SkipWhile;
 
 using Kind = TSqlHighlighter::TtkTokenKind;
 using Range = TSqlHighlighter::TRangeState;
@@ -143,12 +152,6 @@ static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == TSqlHighlighter::kTo
 constexpr const char* kDialectNames[] = {"sqlStandard", "sqlInterbase6", "sqlMSSQL7", "sqlMySQL",
                                          "sqlOracle",   "sqlSybase",     "sqlIngres", "sqlMSSQL2K"};
 
-inline unsigned char At(const char* s, int i) {
-    return static_cast<unsigned char>(s[i]);
-}
-inline bool IsLineEnd(unsigned char c) {
-    return c == 0 || c == 10 || c == 13;
-}
 
 // ----- word lists ----------------------------------------------------------------------------
 
@@ -762,26 +765,8 @@ constexpr const char* kSamples[] = {
     "select scope_identity(), @@ROWCOUNT",
 };
 
-// Bytes that do not end a comment run: everything but 0, 10, 13 and `stop`.
-constexpr std::array<bool, 256> RunBody(char stop) {
-    std::array<bool, 256> t{};
-    for (int c = 1; c < 256; ++c)
-        t[c] = c != 10 && c != 13 && c != static_cast<unsigned char>(stop);
-    return t;
-}
-constexpr std::array<bool, 256> kNotStar = RunBody('*');
-constexpr std::array<bool, 256> kNotLineEnd = RunBody(0);
-constexpr std::array<bool, 256> kSpaceRun = [] {
-    std::array<bool, 256> t{};
-    for (int c = 1; c <= 32; ++c) t[c] = c != 10 && c != 13;
-    return t;
-}();
+constexpr std::array<bool, 256> kNotStar = NotBreakOr('*');
 
-// The hot loops run on locals, so that the scan position is stored once per token.
-inline int SkipWhile(const char* line, int pos, const std::array<bool, 256>& table) {
-    while (table[static_cast<unsigned char>(line[pos])]) ++pos;
-    return pos;
-}
 
 }  // namespace
 
