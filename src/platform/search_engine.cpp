@@ -272,7 +272,8 @@ constexpr qsizetype kBreakPiece = 512;
 
 }  // namespace
 
-OccurrenceScanner::OccurrenceScanner(QByteArrayView text) : tail_(text.data()), size_(text.size()) {}
+OccurrenceScanner::OccurrenceScanner(QByteArrayView text)
+    : tail_(text.data()), size_(text.size()) {}
 
 qsizetype OccurrenceScanner::FindBreak(qsizetype from, qsizetype to) const {
     while (from < to) {
@@ -280,7 +281,8 @@ qsizetype OccurrenceScanner::FindBreak(qsizetype from, qsizetype to) const {
         const auto len = static_cast<std::size_t>(end - from);
         const char* p = At(from);
         const void* lf = std::memchr(p, '\n', len);
-        const std::size_t upTo = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : len;
+        const std::size_t upTo =
+            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : len;
         const void* cr = std::memchr(p, '\r', upTo);
         if (cr) return from + (static_cast<const char*>(cr) - p);
         if (lf) return from + static_cast<qsizetype>(upTo);
@@ -295,7 +297,8 @@ qsizetype OccurrenceScanner::LineStartBefore(qsizetype from, qsizetype to) const
         const char* p = At(begin);
         const auto len = static_cast<std::size_t>(to - begin);
         const void* lf = memrchr(p, '\n', len);
-        const std::size_t after = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1 : 0;
+        const std::size_t after =
+            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1 : 0;
         const void* cr = memrchr(p + after, '\r', len - after);
         if (cr) return begin + (static_cast<const char*>(cr) - p) + 1;
         if (lf) return begin + static_cast<qsizetype>(after);

@@ -115,7 +115,8 @@ TEST(OccurrenceScannerRandom, AgreesWithThePositionByPositionReading) {
         }
         QByteArray needle;
         const int n = std::uniform_int_distribution<int>(1, 5)(random);
-        for (int i = 0; i < n; ++i) needle += alphabet[std::uniform_int_distribution<int>(0, 1)(random)];
+        for (int i = 0; i < n; ++i)
+            needle += alphabet[std::uniform_int_distribution<int>(0, 1)(random)];
         const auto expected = NaiveHits(text, needle);
         for (qsizetype budget : {qsizetype(5), qsizetype(64), qsizetype(1 << 20)})
             ASSERT_EQ(Scan(text, needle, budget), expected)
