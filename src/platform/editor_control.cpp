@@ -19,6 +19,7 @@ constexpr int kGutterLeftOffset = 2;
 constexpr int kGutterRightOffset = 4;
 constexpr int kTabWidth = 2;
 constexpr int kUpperEdgeColumn = 80;
+constexpr unsigned long kPositionCacheEntries = 16384;
 
 int ScintillaEol(LineBreak lineBreak) {
     switch (lineBreak) {
@@ -79,6 +80,9 @@ void EditorControl::ApplyPaneSettings() {
     // Long lines must not make every line measure the widest one.
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
     SendScintilla(SCI_SETSCROLLWIDTH, 1);
+    // Measured widths of short runs (tokens) are reused: a very long line
+    // repeats the same tokens many times, and measuring it dominates opening.
+    SendScintilla(SCI_SETPOSITIONCACHE, kPositionCacheEntries);
 }
 
 void EditorControl::ApplyPaneColours() {
@@ -170,7 +174,12 @@ void EditorControl::ReplaceAllSilently(const char* data, qsizetype size) {
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
-    SendScintilla(SCI_GOTOPOS, 0);
+    // Caret and view to the start without scrolling the caret into view:
+    // that lays out the first line, and a very long first line would be
+    // measured once unstyled and again when it is painted.
+    SendScintilla(SCI_SETEMPTYSELECTION, 0UL);
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, 0UL);
+    SendScintilla(SCI_SETXOFFSET, 0UL);
     if (wasReadOnly) setReadOnly(true);
     silent_ = false;
     UpdateGutterWidth();
