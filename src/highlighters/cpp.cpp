@@ -1,18 +1,17 @@
 #include "highlighters/cpp.h"
 
-#include "highlighters/scan.h"
-
 #include "highlighters/keyword_table.h"
+#include "highlighters/scan.h"
 
 namespace hl {
 
 namespace {
 
-using scan::IsLineEnd;
-using scan::IsDigit;
-using scan::IsLetter;
-using scan::IsHexDigit;
 using scan::At;
+using scan::IsDigit;
+using scan::IsHexDigit;
+using scan::IsLetter;
+using scan::IsLineEnd;
 using scan::kNotLineEnd;
 using scan::kSpaceRun;
 using scan::NotBreakOr;
@@ -41,100 +40,100 @@ constexpr std::array<int, 256> kHashValue = [] {
 }();
 
 constexpr std::string_view kKeywords[] = {"__asm",
-                                     "__automated",
-                                     "__cdecl",
-                                     "__classid",
-                                     "__closure",
-                                     "__declspec",
-                                     "__dispid",
-                                     "__except",
-                                     "__export",
-                                     "__fastcall",
-                                     "__finally",
-                                     "__import",
-                                     "__int16",
-                                     "__int32",
-                                     "__int64",
-                                     "__int8",
-                                     "__pascal",
-                                     "__property",
-                                     "__published",
-                                     "__rtti",
-                                     "__stdcall",
-                                     "__thread",
-                                     "__try",
-                                     "_asm",
-                                     "_cdecl",
-                                     "_export",
-                                     "_fastcall",
-                                     "_import",
-                                     "_pascal",
-                                     "_stdcall",
-                                     "asm",
-                                     "auto",
-                                     "bool",
-                                     "break",
-                                     "case",
-                                     "catch",
-                                     "cdecl",
-                                     "char",
-                                     "class",
-                                     "const",
-                                     "const_cast",
-                                     "continue",
-                                     "default",
-                                     "delete",
-                                     "do",
-                                     "double",
-                                     "dynamic_cast",
-                                     "else",
-                                     "enum",
-                                     "explicit",
-                                     "extern",
-                                     "false",
-                                     "float",
-                                     "for",
-                                     "friend",
-                                     "goto",
-                                     "if",
-                                     "inline",
-                                     "int",
-                                     "interface",
-                                     "long",
-                                     "mutable",
-                                     "namespace",
-                                     "new",
-                                     "operator",
-                                     "pascal",
-                                     "private",
-                                     "protected",
-                                     "public",
-                                     "register",
-                                     "reinterpret_cast",
-                                     "return",
-                                     "short",
-                                     "signed",
-                                     "sizeof",
-                                     "static",
-                                     "static_cast",
-                                     "struct",
-                                     "switch",
-                                     "template",
-                                     "this",
-                                     "throw",
-                                     "true",
-                                     "try",
-                                     "typedef",
-                                     "typeid",
-                                     "typename",
-                                     "union",
-                                     "unsigned",
-                                     "using",
-                                     "virtual",
-                                     "void",
-                                     "volatile",
-                                     "wchar_t",
-                                     "while"};
+                                          "__automated",
+                                          "__cdecl",
+                                          "__classid",
+                                          "__closure",
+                                          "__declspec",
+                                          "__dispid",
+                                          "__except",
+                                          "__export",
+                                          "__fastcall",
+                                          "__finally",
+                                          "__import",
+                                          "__int16",
+                                          "__int32",
+                                          "__int64",
+                                          "__int8",
+                                          "__pascal",
+                                          "__property",
+                                          "__published",
+                                          "__rtti",
+                                          "__stdcall",
+                                          "__thread",
+                                          "__try",
+                                          "_asm",
+                                          "_cdecl",
+                                          "_export",
+                                          "_fastcall",
+                                          "_import",
+                                          "_pascal",
+                                          "_stdcall",
+                                          "asm",
+                                          "auto",
+                                          "bool",
+                                          "break",
+                                          "case",
+                                          "catch",
+                                          "cdecl",
+                                          "char",
+                                          "class",
+                                          "const",
+                                          "const_cast",
+                                          "continue",
+                                          "default",
+                                          "delete",
+                                          "do",
+                                          "double",
+                                          "dynamic_cast",
+                                          "else",
+                                          "enum",
+                                          "explicit",
+                                          "extern",
+                                          "false",
+                                          "float",
+                                          "for",
+                                          "friend",
+                                          "goto",
+                                          "if",
+                                          "inline",
+                                          "int",
+                                          "interface",
+                                          "long",
+                                          "mutable",
+                                          "namespace",
+                                          "new",
+                                          "operator",
+                                          "pascal",
+                                          "private",
+                                          "protected",
+                                          "public",
+                                          "register",
+                                          "reinterpret_cast",
+                                          "return",
+                                          "short",
+                                          "signed",
+                                          "sizeof",
+                                          "static",
+                                          "static_cast",
+                                          "struct",
+                                          "switch",
+                                          "template",
+                                          "this",
+                                          "throw",
+                                          "true",
+                                          "try",
+                                          "typedef",
+                                          "typeid",
+                                          "typename",
+                                          "union",
+                                          "unsigned",
+                                          "using",
+                                          "virtual",
+                                          "void",
+                                          "volatile",
+                                          "wchar_t",
+                                          "while"};
 constexpr int kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
 static_assert(kKeywordCount == 95);
 
@@ -225,9 +224,7 @@ constexpr const char* kKindNames[] = {"Asm",       "Comment", "Direc", "Identifi
                                       "Invalid",   "Char",    "Float", "Hex",        "Octal"};
 static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == TCppHighlighter::kTokenKindCount);
 
-
 constexpr std::array<bool, 256> kNotStar = NotBreakOr('*');
-
 
 }  // namespace
 
@@ -249,7 +246,8 @@ TCppHighlighter::TCppHighlighter() {
     SymbolAttri = NewAttribute("Symbol");
     DirecAttri = NewAttribute("Preprocessor");
     BindAttributeChanges();
-    SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri);
+    SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri,
+                      SymbolAttri);
 
     fKindAttri = {AsmAttri,     CommentAttri, DirecAttri, IdentifierAttri, KeyAttri,
                   nullptr,      NumberAttri,  SpaceAttri, StringAttri,     SymbolAttri,

@@ -94,7 +94,6 @@ constexpr const char* kKindNames[] = {"Comment",       "Property", "Key",    "En
                                       "Space",         "String",   "Symbol", "Text",
                                       "UndefProperty", "Value",    "Color",  "Number"};
 
-
 constexpr std::uint8_t kNoRange = static_cast<std::uint8_t>(Range::NoRange);
 constexpr std::uint8_t kInComment = static_cast<std::uint8_t>(Range::InComment);
 

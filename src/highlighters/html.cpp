@@ -1,10 +1,9 @@
 #include "highlighters/html.h"
 
-#include "highlighters/scan.h"
-
 #include <cstring>
 
 #include "highlighters/keyword_table.h"
+#include "highlighters/scan.h"
 
 namespace hl {
 
@@ -170,7 +169,6 @@ constexpr TCharSet kHexDigits = kDigits | TCharSet::Range('A', 'F') | TCharSet::
 
 constexpr const char* kKindNames[] = {"And",   "Comment", "Identifier", "Key",      "EndOfLine",
                                       "Space", "Symbol",  "Text",       "UndefKey", "Value"};
-
 
 // Past «#», then 'x' and hex digits or decimal digits; returns the position reached.
 inline int SkipNumericReference(const char* s, int p) {
@@ -380,8 +378,7 @@ int THtmlHighlighter::ClassifyTagName() {
     if (hash > kMaxKeyHash) return int(TtkTokenKind::Identifier);
     const auto h = static_cast<std::size_t>(hash);
     for (std::string_view n : kSlots.Candidates(h))
-        if (KeywordEqualsHashed(n, kHashValue.data()))
-            return int(TtkTokenKind::Key);
+        if (KeywordEqualsHashed(n, kHashValue.data())) return int(TtkTokenKind::Key);
     return int(TtkTokenKind::UndefKey);
 }
 

@@ -124,8 +124,6 @@ inline const unsigned char* SkipIdentifier(const unsigned char* p, const unsigne
         [](unsigned char c) { return kIdent[c]; });
 }
 
-
-
 enum Rule : std::uint8_t {
     rEndOfLine,
     rLineFeed,
@@ -193,7 +191,8 @@ TJScriptHighlighter::TJScriptHighlighter() {
     fStringAttri = NewAttribute("String");
     fSymbolAttri = NewAttribute("Symbol");
     BindAttributeChanges();
-    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri, fSymbolAttri);
+    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri,
+                      fSymbolAttri);
 
     fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
     fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;

@@ -1,17 +1,16 @@
 #include "highlighters/pascal.h"
 
-#include "highlighters/scan.h"
-
 #include "highlighters/keyword_table.h"
+#include "highlighters/scan.h"
 
 namespace hl {
 
 namespace {
 
-using scan::IsLineEnd;
+using scan::At;
 using scan::IsDigit;
 using scan::IsHexDigit;
-using scan::At;
+using scan::IsLineEnd;
 using scan::kNotLineEnd;
 using scan::kSpaceRun;
 using scan::NotBreakOr;
@@ -258,7 +257,6 @@ constexpr const char* kKindNames[] = {"Asm",    "Comment", "Identifier", "Key", 
                                       "Float",  "Hex",     "Directive",  "Char"};
 static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == TPascalHighlighter::kTokenKindCount);
 
-
 constexpr std::array<bool, 256> kInBrace = NotBreakOr('}');
 constexpr std::array<bool, 256> kInParenComment = NotBreakOr('*');
 
@@ -287,7 +285,8 @@ TPascalHighlighter::TPascalHighlighter() {
     CharAttri = NewAttribute("Character");
     SymbolAttri = NewAttribute("Symbol");
     BindAttributeChanges();
-    SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri);
+    SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri,
+                      SymbolAttri);
 
     fKindAttri = {AsmAttri,    CommentAttri, IdentifierAttri, KeyAttri,    nullptr,
                   NumberAttri, SpaceAttri,   StringAttri,     SymbolAttri, SymbolAttri,

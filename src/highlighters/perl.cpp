@@ -105,8 +105,6 @@ inline const unsigned char* SkipWordRun(const unsigned char* p, const unsigned c
         [](unsigned char c) { return kHashRun[c]; });
 }
 
-
-
 // Text of a double-quoted string up to a quote, a backslash or the end of the line.
 inline const unsigned char* SkipQuotedText(const unsigned char* p, const unsigned char* begin,
                                            const unsigned char* end) {
@@ -236,7 +234,8 @@ TPerlHighlighter::TPerlHighlighter() {
     fSymbolAttri = NewAttribute("Symbol");
     fVariableAttri = NewAttribute("Variable", clNone, clNone, fsBold);
     BindAttributeChanges();
-    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri, fSymbolAttri);
+    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri,
+                      fSymbolAttri);
 
     fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
     fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;

@@ -1,11 +1,10 @@
 #include "highlighters/php.h"
 
-#include "highlighters/scan.h"
-
 #include <array>
 #include <cstdint>
 
 #include "highlighters/keyword_table.h"
+#include "highlighters/scan.h"
 
 namespace hl {
 
@@ -68,7 +67,6 @@ constexpr std::array<bool, 256> kNumberChar = [] {
     for (char c : std::string_view("-.LXlx")) t[static_cast<unsigned char>(c)] = true;
     return t;
 }();
-
 
 constexpr int HashOf(std::string_view w) {
     int h = 0;
@@ -154,7 +152,8 @@ TPhpHighlighter::TPhpHighlighter() {
     fSymbolAttri = NewAttribute("Symbol");
     fVariableAttri = NewAttribute("Variable");
     BindAttributeChanges();
-    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri, fSymbolAttri);
+    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri,
+                      fSymbolAttri);
 
     fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
     fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;

@@ -1,16 +1,16 @@
 #include "highlighters/sql.h"
 
-#include "highlighters/scan.h"
-
 #include <cstring>
 #include <utility>
+
+#include "highlighters/scan.h"
 
 namespace hl {
 
 namespace {
 
-using scan::IsLineEnd;
 using scan::At;
+using scan::IsLineEnd;
 using scan::kNotLineEnd;
 using scan::kSpaceRun;
 using scan::NotBreakOr;
@@ -151,7 +151,6 @@ static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == TSqlHighlighter::kTo
 
 constexpr const char* kDialectNames[] = {"sqlStandard", "sqlInterbase6", "sqlMSSQL7", "sqlMySQL",
                                          "sqlOracle",   "sqlSybase",     "sqlIngres", "sqlMSSQL2K"};
-
 
 // ----- word lists ----------------------------------------------------------------------------
 
@@ -767,7 +766,6 @@ constexpr const char* kSamples[] = {
 
 constexpr std::array<bool, 256> kNotStar = NotBreakOr('*');
 
-
 }  // namespace
 
 // ----- construction --------------------------------------------------------------------------
@@ -791,7 +789,8 @@ TSqlHighlighter::TSqlHighlighter() {
     TableNameAttri = NewAttribute("Table Name");
     VariableAttri = NewAttribute("Variable");
     BindAttributeChanges();
-    SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri, SymbolAttri);
+    SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri,
+                      SymbolAttri);
 
     fKindAttri = {CommentAttri,
                   DataTypeAttri,

@@ -1,11 +1,10 @@
 #include "highlighters/vb.h"
 
-#include "highlighters/scan.h"
-
 #include <array>
 #include <cstdint>
 
 #include "highlighters/keyword_table.h"
+#include "highlighters/scan.h"
 
 namespace hl {
 
@@ -68,7 +67,6 @@ constexpr std::array<std::uint8_t, 256> kHashValue = [] {
         t[c] = kIdentHash[c] < 0 ? 0 : static_cast<std::uint8_t>(kIdentHash[c]);
     return t;
 }();
-
 
 constexpr int HashOf(std::string_view w) {
     int h = 0;
@@ -135,7 +133,8 @@ TVBHighlighter::TVBHighlighter() {
     fStringAttri = NewAttribute("String");
     fSymbolAttri = NewAttribute("Symbol");
     BindAttributeChanges();
-    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri, fSymbolAttri);
+    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri,
+                      fSymbolAttri);
 
     fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
     fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
