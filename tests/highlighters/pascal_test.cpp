@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/tokens.h"
+
 namespace hl {
 namespace {
 
@@ -12,40 +14,15 @@ using K = TPascalHighlighter::TtkTokenKind;
 using R = TPascalHighlighter::TRangeState;
 using V = TPascalHighlighter::TDelphiVersion;
 
-struct Tok {
-    K kind;  // the reported kind
-    std::string text;
-    friend bool operator==(const Tok&, const Tok&) = default;
-};
+using Tok = hltest::Tok<K>;
 
-void PrintTo(const Tok& t, std::ostream* os) {
-    *os << "{" << static_cast<int>(t.kind) << ", \"" << t.text << "\"}";
-}
-
-// Scans one line from the given range; checks that the tokens are non-empty, contiguous,
-// cover the line and that EndOfLine stays put.
+// Scans one line from the given range.
 std::vector<Tok> Scan(TPascalHighlighter& h, const std::string& line, R from = R::NoRange) {
-    h.RestoreRange(static_cast<std::uintptr_t>(from));
-    h.StartLine(line.c_str(), 0);
-    std::vector<Tok> out;
-    int expectedStart = 0;
-    while (!h.LineEnded()) {
-        EXPECT_EQ(h.TokenStart(), expectedStart) << line;
-        EXPECT_FALSE(h.TokenText().empty()) << line;
-        out.push_back({static_cast<K>(h.TokenKindOf()), std::string(h.TokenText())});
-        expectedStart += static_cast<int>(h.TokenText().size());
-        h.AdvanceToken();
-        if (out.size() > line.size() + 1) break;
-    }
-    EXPECT_EQ(h.TokenStart(), static_cast<int>(line.size())) << line;
-    EXPECT_EQ(h.TokenAttribute(), nullptr);
-    h.AdvanceToken();
-    EXPECT_TRUE(h.LineEnded());
-    return out;
+    return hltest::ScanTokens<K, R>(h, line, from, hltest::kCheckEndOfLine);
 }
 
 R RangeOf(const TPascalHighlighter& h) {
-    return static_cast<R>(h.SaveRange());
+    return hltest::RangeOf<R>(h);
 }
 
 // Lines of a case are scanned one after the other, each from the range the previous one left.

@@ -6,42 +6,23 @@
 #include <utility>
 #include <vector>
 
+#include "support/tokens.h"
+
 namespace hl {
 namespace {
 
 using K = TPhpHighlighter::Kind;
 using R = TPhpHighlighter::Range;
 
-struct Tok {
-    K kind;
-    std::string text;
-    friend bool operator==(const Tok&, const Tok&) = default;
-};
+using Tok = hltest::Tok<K>;
 
-void PrintTo(const Tok& t, std::ostream* os) {
-    *os << "{" << static_cast<int>(t.kind) << ", \"" << t.text << "\"}";
-}
-
-// Scans one line from the given range; checks that the tokens are contiguous and cover it.
+// Scans one line from the given range.
 std::vector<Tok> Scan(TPhpHighlighter& h, const std::string& line, R from = R::NoRange) {
-    h.RestoreRange(static_cast<std::uintptr_t>(from));
-    h.StartLine(line.c_str(), 0);
-    std::vector<Tok> out;
-    int expectedStart = 0;
-    while (!h.LineEnded()) {
-        EXPECT_EQ(h.TokenStart(), expectedStart) << line;
-        EXPECT_FALSE(h.TokenText().empty()) << line;
-        out.push_back({static_cast<K>(h.TokenKindOf()), std::string(h.TokenText())});
-        expectedStart += static_cast<int>(h.TokenText().size());
-        h.AdvanceToken();
-        if (out.size() > line.size() + 1) break;
-    }
-    EXPECT_EQ(h.TokenStart(), static_cast<int>(line.size())) << line;
-    return out;
+    return hltest::ScanTokens<K, R>(h, line, from, hltest::kCheckCover);
 }
 
 R RangeOf(const TPhpHighlighter& h) {
-    return static_cast<R>(h.SaveRange());
+    return hltest::RangeOf<R>(h);
 }
 
 struct LineCase {

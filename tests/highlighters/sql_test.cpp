@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/tokens.h"
+
 namespace hl {
 namespace {
 
@@ -14,41 +16,15 @@ using K = TSqlHighlighter::TtkTokenKind;
 using R = TSqlHighlighter::TRangeState;
 using D = TSqlHighlighter::TSQLDialect;
 
-struct Tok {
-    K kind;
-    std::string text;
-    friend bool operator==(const Tok&, const Tok&) = default;
-};
+using Tok = hltest::Tok<K>;
 
-void PrintTo(const Tok& t, std::ostream* os) {
-    *os << "{" << static_cast<int>(t.kind) << ", \"" << t.text << "\"}";
-}
-
-// Scans one line from the given range; checks that the tokens are contiguous, cover the line
-// and that EndOfLine stays put.
+// Scans one line from the given range.
 std::vector<Tok> Scan(TSqlHighlighter& h, const std::string& line, R from = R::NoRange) {
-    h.RestoreRange(static_cast<std::uintptr_t>(from));
-    h.StartLine(line.c_str(), 0);
-    std::vector<Tok> out;
-    int expectedStart = 0;
-    while (!h.LineEnded()) {
-        EXPECT_EQ(h.TokenStart(), expectedStart) << line;
-        EXPECT_FALSE(h.TokenText().empty()) << line;
-        out.push_back({static_cast<K>(h.TokenKindOf()), std::string(h.TokenText())});
-        expectedStart += static_cast<int>(h.TokenText().size());
-        h.AdvanceToken();
-        if (out.size() > line.size() + 1) break;
-    }
-    EXPECT_EQ(h.TokenStart(), static_cast<int>(line.size())) << line;
-    EXPECT_EQ(h.TokenAttribute(), nullptr);
-    h.AdvanceToken();
-    EXPECT_TRUE(h.LineEnded());
-    EXPECT_EQ(h.TokenStart(), static_cast<int>(line.size()));
-    return out;
+    return hltest::ScanTokens<K, R>(h, line, from, hltest::kCheckEndOfLine);
 }
 
 R RangeOf(const TSqlHighlighter& h) {
-    return static_cast<R>(h.SaveRange());
+    return hltest::RangeOf<R>(h);
 }
 
 const std::string DQ = "\"";

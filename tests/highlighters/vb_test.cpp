@@ -6,37 +6,18 @@
 #include <utility>
 #include <vector>
 
+#include "support/tokens.h"
+
 namespace hl {
 namespace {
 
 using K = TVBHighlighter::Kind;
 
-struct Tok {
-    K kind;
-    std::string text;
-    friend bool operator==(const Tok&, const Tok&) = default;
-};
+using Tok = hltest::Tok<K>;
 
-void PrintTo(const Tok& t, std::ostream* os) {
-    *os << "{" << static_cast<int>(t.kind) << ", \"" << t.text << "\"}";
-}
-
-// Scans one line; checks that the tokens are contiguous and cover it.
+// Scans one line from the range the highlighter holds; the range after it must be 0.
 std::vector<Tok> Scan(TVBHighlighter& h, const std::string& line) {
-    h.StartLine(line.c_str(), 0);
-    std::vector<Tok> out;
-    int expectedStart = 0;
-    while (!h.LineEnded()) {
-        EXPECT_EQ(h.TokenStart(), expectedStart) << line;
-        EXPECT_FALSE(h.TokenText().empty()) << line;
-        out.push_back({static_cast<K>(h.TokenKindOf()), std::string(h.TokenText())});
-        expectedStart += static_cast<int>(h.TokenText().size());
-        h.AdvanceToken();
-        if (out.size() > line.size() + 1) break;
-    }
-    EXPECT_EQ(h.TokenStart(), static_cast<int>(line.size())) << line;
-    EXPECT_EQ(h.SaveRange(), 0u);
-    return out;
+    return hltest::ScanTokens<K>(h, line, std::nullopt, hltest::kCheckNoRange);
 }
 
 struct LineCase {

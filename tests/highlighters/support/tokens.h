@@ -1,0 +1,76 @@
+// Test helpers: a line's tokens as (kind, text) pairs of one language's kind enum, with the
+// protocol checks every language's tests make on the way.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "highlighters/highlighter.h"
+
+namespace hltest {
+
+template <class Kind>
+struct Tok {
+    Kind kind;  // the reported kind
+    std::string text;
+    friend bool operator==(const Tok&, const Tok&) = default;
+};
+
+template <class Kind>
+void PrintTo(const Tok<Kind>& t, std::ostream* os) {
+    *os << "{" << static_cast<int>(t.kind) << ", \"" << t.text << "\"}";
+}
+
+// Checks beyond contiguous, non-empty tokens that cover the line.
+enum ScanChecks : unsigned {
+    kCheckCover = 0,
+    // EndOfLine has no attribute and stays put when advanced once more.
+    kCheckEndOfLine = 1,
+    // The range after the line is 0.
+    kCheckNoRange = 2,
+};
+
+// Scans one line, from `from` when given (RestoreRange), else from the range the highlighter
+// holds.
+template <class Kind, class Range = int>
+std::vector<Tok<Kind>> ScanTokens(hl::TCustomHighlighter& h, const std::string& line,
+                                  std::type_identity_t<std::optional<Range>> from,
+                                  unsigned checks = kCheckCover) {
+    if (from) h.RestoreRange(static_cast<std::uintptr_t>(*from));
+    h.StartLine(line.c_str(), 0);
+    std::vector<Tok<Kind>> out;
+    int expectedStart = 0;
+    while (!h.LineEnded()) {
+        EXPECT_EQ(h.TokenStart(), expectedStart) << line;
+        EXPECT_FALSE(h.TokenText().empty()) << line;
+        out.push_back({static_cast<Kind>(h.TokenKindOf()), std::string(h.TokenText())});
+        expectedStart += static_cast<int>(h.TokenText().size());
+        h.AdvanceToken();
+        if (out.size() > line.size() + 1) break;
+    }
+    EXPECT_EQ(h.TokenStart(), static_cast<int>(line.size())) << line;
+    if (checks & kCheckEndOfLine) {
+        EXPECT_EQ(h.TokenAttribute(), nullptr);
+        h.AdvanceToken();
+        EXPECT_TRUE(h.LineEnded());
+        EXPECT_EQ(h.TokenStart(), static_cast<int>(line.size()));
+    }
+    if (checks & kCheckNoRange) {
+        EXPECT_EQ(h.SaveRange(), 0u);
+    }
+    return out;
+}
+
+// The range after the last scanned line.
+template <class Range>
+Range RangeOf(const hl::TCustomHighlighter& h) {
+    return static_cast<Range>(h.SaveRange());
+}
+
+}  // namespace hltest
