@@ -52,14 +52,7 @@ constexpr std::array<std::int16_t, 256> kIdentHash = [] {
     return t;
 }();
 
-constexpr std::array<bool, 256> kNumberChar = [] {
-    std::array<bool, 256> t{};
-    for (int c = '0'; c <= '9'; ++c) t[c] = true;
-    for (int c = 'A'; c <= 'F'; ++c) t[c] = true;
-    for (int c = 'a'; c <= 'f'; ++c) t[c] = true;
-    for (char c : std::string_view("-.LXlx")) t[static_cast<unsigned char>(c)] = true;
-    return t;
-}();
+constexpr scan::ByteTable kNumberChar = scan::HexDigitsAnd("-.LXlx");
 
 constexpr int HashOf(std::string_view w) {
     int h = 0;

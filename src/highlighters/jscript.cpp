@@ -87,14 +87,7 @@ constexpr std::string_view kEventNames[] = {
 };
 // clang-format on
 
-constexpr std::array<bool, 256> kIdent = [] {
-    std::array<bool, 256> t{};
-    for (int c = '0'; c <= '9'; ++c) t[c] = true;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
-    t['_'] = true;
-    return t;
-}();
+constexpr scan::ByteTable kIdent = scan::AlnumAnd("_");
 
 constexpr bool IsHexDigit(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');

@@ -22,14 +22,7 @@ using Version = TPascalHighlighter::TDelphiVersion;
 
 // ----- tables --------------------------------------------------------------------------------
 
-constexpr std::array<bool, 256> kIdent = [] {
-    std::array<bool, 256> t{};
-    for (int c = '0'; c <= '9'; ++c) t[c] = true;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
-    t['_'] = true;
-    return t;
-}();
+constexpr scan::ByteTable kIdent = scan::AlnumAnd("_");
 
 // Keyword hash values: letters 1..26 regardless of case, '_' 31, everything else 0.
 constexpr std::array<int, 256> kHashValue = [] {

@@ -77,17 +77,7 @@ constexpr std::string_view kSpecialVariables[] = {
 // clang-format on
 
 // Bytes of the keyword hash run: '$', '%', '@', digits, letters, '_'.
-constexpr std::array<bool, 256> kHashRun = [] {
-    std::array<bool, 256> t{};
-    for (int c = '0'; c <= '9'; ++c) t[c] = true;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
-    t['_'] = true;
-    t['$'] = true;
-    t['%'] = true;
-    t['@'] = true;
-    return t;
-}();
+constexpr scan::ByteTable kHashRun = scan::AlnumAnd("_$%@");
 
 inline const unsigned char* SkipWordRun(const unsigned char* p, const unsigned char* begin,
                                         const unsigned char* end) {
@@ -130,14 +120,7 @@ constexpr std::array<bool, 256> kPunctuationVariable = [] {
     return t;
 }();
 
-constexpr std::array<bool, 256> kNumberChar = [] {
-    std::array<bool, 256> t{};
-    for (int c = '0'; c <= '9'; ++c) t[c] = true;
-    for (int c = 'A'; c <= 'F'; ++c) t[c] = true;
-    for (int c = 'a'; c <= 'f'; ++c) t[c] = true;
-    for (char c : std::string_view("-.X_x")) t[static_cast<unsigned char>(c)] = true;
-    return t;
-}();
+constexpr scan::ByteTable kNumberChar = scan::HexDigitsAnd("-.X_x");
 
 constexpr bool IsLetterOrUnderscore(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';

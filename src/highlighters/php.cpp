@@ -42,14 +42,7 @@ constexpr std::array<std::uint8_t, 256> kHashValue = [] {
 }();
 
 // Letters, digits and '_' (ASCII only).
-constexpr std::array<bool, 256> kIdent = [] {
-    std::array<bool, 256> t{};
-    for (int c = '0'; c <= '9'; ++c) t[c] = true;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
-    t['_'] = true;
-    return t;
-}();
+constexpr scan::ByteTable kIdent = scan::AlnumAnd("_");
 
 // The keyword hash value of each identifier byte; -1 outside identifiers.
 constexpr std::array<std::int8_t, 256> kIdentHash = [] {
@@ -59,14 +52,7 @@ constexpr std::array<std::int8_t, 256> kIdentHash = [] {
 }();
 
 // Characters that continue a number after its first digit.
-constexpr std::array<bool, 256> kNumberChar = [] {
-    std::array<bool, 256> t{};
-    for (int c = '0'; c <= '9'; ++c) t[c] = true;
-    for (int c = 'A'; c <= 'F'; ++c) t[c] = true;
-    for (int c = 'a'; c <= 'f'; ++c) t[c] = true;
-    for (char c : std::string_view("-.LXlx")) t[static_cast<unsigned char>(c)] = true;
-    return t;
-}();
+constexpr scan::ByteTable kNumberChar = scan::HexDigitsAnd("-.LXlx");
 
 constexpr int HashOf(std::string_view w) {
     int h = 0;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -47,6 +48,20 @@ using ByteTable = std::array<bool, 256>;
 constexpr ByteTable NotBreakOr(char stop) {
     ByteTable t{};
     for (int c = 1; c < 256; ++c) t[c] = c != 10 && c != 13 && c != static_cast<Byte>(stop);
+    return t;
+}
+// Digits, ASCII letters and the bytes of `extra`.
+constexpr ByteTable AlnumAnd(std::string_view extra) {
+    ByteTable t{};
+    for (int c = 0; c < 256; ++c) t[c] = IsDigit(static_cast<Byte>(c)) || IsLetter(static_cast<Byte>(c));
+    for (char c : extra) t[static_cast<Byte>(c)] = true;
+    return t;
+}
+// Digits, 'A'..'F', 'a'..'f' and the bytes of `extra`.
+constexpr ByteTable HexDigitsAnd(std::string_view extra) {
+    ByteTable t{};
+    for (int c = 0; c < 256; ++c) t[c] = IsHexDigit(static_cast<Byte>(c));
+    for (char c : extra) t[static_cast<Byte>(c)] = true;
     return t;
 }
 inline constexpr ByteTable kNotLineEnd = NotBreakOr(0);
