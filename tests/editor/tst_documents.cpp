@@ -548,6 +548,21 @@ class TestDocuments : public QObject {
         QCOMPARE(Read(path), QByteArray("a"));
     }
 
+    // Opening fills the upper pane only once it can be seen: with the split
+    // view closed the file is held once.
+    void openFillsTheClosedUpperPaneWhenItOpens() {
+        TfrmViewer* w = Start();
+        QCoreApplication::processEvents();
+        const QByteArray text("select 1;\nselect 2;\n");
+        Open(w, Put("q.sql", text));
+        w->repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(w->synMirror->SendScintilla(QsciScintillaBase::SCI_GETLENGTH), 0L);
+        w->mnuFensterSplitClick();
+        QCOMPARE(w->synMirror->SendScintilla(QsciScintillaBase::SCI_GETLENGTH), long(text.size()));
+        QCOMPARE(w->synMirror->TextBytes(), text);
+    }
+
     void saveRefreshesUpperPane() {
         TfrmViewer* w = Start();
         const QString path = Put("a.txt", "one\r\ntwo\r\n");
