@@ -442,13 +442,7 @@ void TCppHighlighter::AdvanceToken() {
 }
 
 void TCppHighlighter::LineEndProc(unsigned char c) {
-    if (c == 0) {
-        SetKind(TtkTokenKind::EndOfLine);
-        return;
-    }
-    SetKind(TtkTokenKind::Space);
-    ++fRun;
-    if (c == 13 && fLine[fRun] == '\n') ++fRun;
+    LineBreakToken(c, static_cast<int>(TtkTokenKind::EndOfLine), static_cast<int>(TtkTokenKind::Space));
 }
 
 void TCppHighlighter::SpaceProc() {

@@ -394,6 +394,17 @@ class TCustomHighlighter : public TPersistent {
         fRun = p;
         return hash;
     }
+    // The token at a line break byte `c` at the scan position: NUL ends the line; LF, CR or
+    // CR LF is one token of spaceKind.
+    void LineBreakToken(unsigned char c, int endOfLineKind, int spaceKind) {
+        if (c == 0) {
+            fTokenKind = endOfLineKind;
+            return;
+        }
+        fTokenKind = spaceKind;
+        ++fRun;
+        if (c == 13 && fLine[fRun] == '\n') ++fRun;
+    }
     // Byte for byte.
     bool KeywordEqualsExact(std::string_view word) const {
         if (static_cast<int>(word.size()) != fStringLen) return false;

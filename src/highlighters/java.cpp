@@ -218,15 +218,9 @@ void TJavaHighlighter::Dispatch() {
     const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
     switch (kDispatch[c]) {
         case rEndOfLine:
-            SetKind(Kind::EndOfLine);
-            return;
         case rLineFeed:
-            SetKind(Kind::Space);
-            ++fRun;
-            return;
         case rCarriageReturn:
-            SetKind(Kind::Space);
-            fRun += next == 10 ? 2 : 1;
+            LineBreakToken(c, static_cast<int>(Kind::EndOfLine), static_cast<int>(Kind::Space));
             return;
         case rSpaceRun:
             SetKind(Kind::Space);

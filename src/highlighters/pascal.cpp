@@ -479,13 +479,7 @@ void TPascalHighlighter::AdvanceToken() {
 }
 
 void TPascalHighlighter::LineEndProc(unsigned char c) {
-    if (c == 0) {
-        SetKind(TtkTokenKind::EndOfLine);
-        return;
-    }
-    SetKind(TtkTokenKind::Space);
-    ++fRun;
-    if (c == 13 && fLine[fRun] == '\n') ++fRun;
+    LineBreakToken(c, static_cast<int>(TtkTokenKind::EndOfLine), static_cast<int>(TtkTokenKind::Space));
 }
 
 void TPascalHighlighter::SpaceProc() {

@@ -278,15 +278,9 @@ std::string_view TPerlHighlighter::TokenKindName(int kind) const {
     };
     switch (kDispatch[c]) {
         case rEndOfLine:
-            SetKind(Kind::EndOfLine);
-            return;
         case rLineFeed:
-            SetKind(Kind::Space);
-            ++fRun;
-            return;
         case rCarriageReturn:
-            SetKind(Kind::Space);
-            fRun += next == 10 ? 2 : 1;
+            LineBreakToken(c, static_cast<int>(Kind::EndOfLine), static_cast<int>(Kind::Space));
             return;
         case rSpaceRun:
             SetKind(Kind::Space);
