@@ -115,6 +115,12 @@ class TestViews : public QObject {
         w->SetMirrorHeight(80);
         QTRY_COMPARE(Held(w->synMirror), QByteArray("eins\nzwo zwei\n"));
 
+        // A pane waiting for its text gets it when painted.
+        QTest::keyClicks(w->synDoc, "2");
+        w->synMirror->CopyDocumentLater(*w->synDoc);
+        w->synMirror->viewport()->repaint();
+        QCOMPARE(Held(w->synMirror), QByteArray("eins\nzwo 2zwei\n"));
+
         // Closing it again and editing: a focus on the closed pane fills it
         // before the key lands.
         w->resize(700, 500);
@@ -122,9 +128,9 @@ class TestViews : public QObject {
         QCOMPARE(w->mirrorHeight(), 0);
         QTest::keyClicks(w->synDoc, "3");
         w->VSplitterPaint();
-        QCOMPARE(Held(w->synMirror), QByteArray("eins\nzwo zwei\n"));
+        QCOMPARE(Held(w->synMirror), QByteArray("eins\nzwo 2zwei\n"));
         w->synMirror->setFocus();
-        QCOMPARE(Held(w->synMirror), QByteArray("eins\nzwo 3zwei\n"));
+        QCOMPARE(Held(w->synMirror), QByteArray("eins\nzwo 23zwei\n"));
     }
 
     // A refresh of an unchanged document moves the caret line only; typing
