@@ -14,7 +14,7 @@ scripts/build.sh || exit 1
 mkdir -p "$logs"
 
 status=0
-(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 600) 2>&1 | tee "$logs/ctest.log"
+(cd build && ctest --output-on-failure -j"$jobs" --timeout 600) 2>&1 | tee "$logs/ctest.log"
 [[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
 
 scripts/test-sanitize.sh 2>&1 | tee "$logs/sanitize.log"

@@ -11,6 +11,8 @@ trap 'rm -rf "$work"' EXIT
 cat >"$work/run.sh" <<'INNER'
 set -uo pipefail
 prog=$1; work=$2
+# A real X window, whatever the test run's default platform is.
+export QT_QPA_PLATFORM=xcb
 # Quillpad passes its window caption; the tester ignores it.
 "$prog" "C:\\web\\index.php" >"$work/out.log" 2>&1 &
 pid=$!

@@ -14,6 +14,8 @@ printf 'hello world' >"$work/doc.txt"
 cat >"$work/run.sh" <<'INNER'
 set -uo pipefail
 prog=$1; work=$2
+# A real X window, whatever the test run's default platform is.
+export QT_QPA_PLATFORM=xcb
 doc="$work/doc.txt"
 "$prog" "$doc" >"$work/out.log" 2>&1 &
 pid=$!
