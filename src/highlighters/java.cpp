@@ -54,15 +54,9 @@ constexpr std::array<std::int16_t, 256> kIdentHash = [] {
 
 constexpr scan::ByteTable kNumberChar = scan::HexDigitsAnd("-.LXlx");
 
-constexpr int HashOf(std::string_view w) {
-    int h = 0;
-    for (char c : w) h += kIdentHash[static_cast<unsigned char>(c)];
-    return h;
-}
-
 // Keyword candidates per hash value.
 constexpr auto kKeywordTable = kw::BuildSlotTable<kMaxKeywordHash + 1, std::uint8_t>(
-    std::to_array(kKeywords), [](std::string_view w) { return HashOf(w); });
+    std::to_array(kKeywords), [](std::string_view w) { return kw::SumHash(kIdentHash, w); });
 
 enum Rule : std::uint8_t {
     rEndOfLine,

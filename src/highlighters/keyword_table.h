@@ -14,6 +14,14 @@
 
 namespace hl::kw {
 
+// The additive keyword hash: the sum of the table's values of the word's bytes.
+template <class Table>
+constexpr int SumHash(const Table& values, std::string_view word) {
+    int h = 0;
+    for (char c : word) h += values[static_cast<unsigned char>(c)];
+    return h;
+}
+
 // Candidates per slot, in the order of the source list: words[first[h] .. first[h + 1]).
 template <class Entry, std::size_t Slots, std::size_t Count, class Index>
 struct SlotTable {

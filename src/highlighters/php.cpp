@@ -54,15 +54,9 @@ constexpr std::array<std::int8_t, 256> kIdentHash = [] {
 // Characters that continue a number after its first digit.
 constexpr scan::ByteTable kNumberChar = scan::HexDigitsAnd("-.LXlx");
 
-constexpr int HashOf(std::string_view w) {
-    int h = 0;
-    for (char c : w) h += kHashValue[static_cast<unsigned char>(c)];
-    return h;
-}
-
 // Keyword candidates per hash value.
 constexpr auto kKeywordTable = kw::BuildSlotTable<kMaxKeywordHash + 1, std::uint8_t>(
-    std::to_array(kKeywords), [](std::string_view w) { return HashOf(w); });
+    std::to_array(kKeywords), [](std::string_view w) { return kw::SumHash(kHashValue, w); });
 
 // Scanning rules by the first character of a token.
 enum Rule : std::uint8_t {

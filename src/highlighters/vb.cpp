@@ -68,15 +68,9 @@ constexpr std::array<std::uint8_t, 256> kHashValue = [] {
     return t;
 }();
 
-constexpr int HashOf(std::string_view w) {
-    int h = 0;
-    for (char c : w) h += kHashValue[static_cast<unsigned char>(c)];
-    return h;
-}
-
 // Keyword candidates per hash value.
 constexpr auto kKeywordTable = kw::BuildSlotTable<kMaxKeywordHash + 1, std::uint8_t>(
-    std::to_array(kKeywords), [](std::string_view w) { return HashOf(w); });
+    std::to_array(kKeywords), [](std::string_view w) { return kw::SumHash(kHashValue, w); });
 
 enum Rule : std::uint8_t {
     rEndOfLine,
