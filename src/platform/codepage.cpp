@@ -172,11 +172,14 @@ QByteArray Cp1252ToUtf8(const QByteArray& bytes) {
     return out;
 }
 
-std::size_t Utf8ToCp1252(const char* utf8, std::size_t size, char* out, char substitute) {
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+std::size_t Utf8ToCp1252(const char* utf8, std::size_t size, char* out, char substitute,
+                         int* byteOffsets) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(utf8);
+    const auto* p = begin;
     const auto* end = p + size;
     std::size_t n = 0;
     while (p < end) {
+        if (byteOffsets) byteOffsets[n] = static_cast<int>(p - begin);
         if (*p < 0x80) {
             out[n++] = static_cast<char>(*p++);
             continue;
@@ -191,6 +194,7 @@ std::size_t Utf8ToCp1252(const char* utf8, std::size_t size, char* out, char sub
         out[n++] = UnicodeToCp1252(ch, b) ? static_cast<char>(b) : substitute;
         p += len;
     }
+    if (byteOffsets) byteOffsets[n] = static_cast<int>(size);
     return n;
 }
 

@@ -44,7 +44,11 @@ QByteArray Utf8ToCp1252(const QByteArray& utf8, char substitute = '?');
 // One UTF-8 line into 1252, one byte per character, for the highlighters.
 // `out` must hold `size` bytes; returns the number of bytes written (= the
 // number of characters). Invalid bytes pass through unchanged.
-std::size_t Utf8ToCp1252(const char* utf8, std::size_t size, char* out, char substitute = '?');
+// With `byteOffsets` (size + 1 entries), entry i receives the byte offset in
+// `utf8` where output character i starts, and the entry after the last one
+// receives `size`.
+std::size_t Utf8ToCp1252(const char* utf8, std::size_t size, char* out, char substitute = '?',
+                         int* byteOffsets = nullptr);
 
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing beyond U+10FFFF).

@@ -33,42 +33,6 @@ constexpr QRgb kSystemColours[] = {
     qRgb(255, 255, 225),
 };
 
-// Length of the UTF-8 sequence at p (1 for a byte that starts none) and its code point.
-int DecodeUtf8(const unsigned char* p, int left, char32_t* out) {
-    const unsigned char c = p[0];
-    int n = 0;
-    char32_t cp = 0;
-    if (c < 0x80) {
-        *out = c;
-        return 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        *out = 0xFFFD;
-        return 1;
-    }
-    if (n > left) {
-        *out = 0xFFFD;
-        return 1;
-    }
-    for (int i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) {
-            *out = 0xFFFD;
-            return 1;
-        }
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    *out = cp;
-    return n;
-}
-
 }  // namespace
 
 QColor ScreenColor(hl::TColor colour) {
@@ -225,21 +189,12 @@ void HighlighterLexer::PrepareLine(const char* bytes, int length) {
     }
     // One 1252 byte per character, so that token columns count characters; remember where
     // each character starts in the document's UTF-8.
-    line_.clear();
-    byteOfColumn_.clear();
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    int at = 0;
-    while (at < length) {
-        char32_t cp;
-        const int n = DecodeUtf8(p + at, length - at, &cp);
-        unsigned char b;
-        if (n == 1 && p[at] >= 0x80) b = p[at];  // a stray byte stands for itself
-        else if (!UnicodeToCp1252(cp, b)) b = '?';
-        byteOfColumn_.push_back(at);
-        line_.push_back(static_cast<char>(b));
-        at += n;
-    }
-    byteOfColumn_.push_back(length);
+    line_.resize(static_cast<std::size_t>(length));
+    byteOfColumn_.resize(static_cast<std::size_t>(length) + 1);
+    const std::size_t columns =
+        Utf8ToCp1252(bytes, static_cast<std::size_t>(length), line_.data(), '?', byteOfColumn_.data());
+    line_.resize(columns);
+    byteOfColumn_.resize(columns + 1);
 }
 
 void HighlighterLexer::RestoreRangeBefore(int line) {

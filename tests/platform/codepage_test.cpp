@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstring>
 #include <string>
 
@@ -58,6 +60,13 @@ TEST(Codepage, SubstitutesOneByteForEachUnrepresentableCharacter) {
     // A broken sequence passes through byte by byte.
     const char broken[] = "x\xC3(y\xE2\x82";
     EXPECT_EQ(std::string(out, Utf8ToCp1252(broken, sizeof broken - 1, out, '#')), std::string(broken));
+
+    // Where each character starts in the UTF-8, and the end after the last one.
+    int offsets[32];
+    ASSERT_EQ(Utf8ToCp1252(utf8.constData(), size_t(utf8.size()), out, '#', offsets), 5u);
+    EXPECT_EQ(std::vector<int>(offsets, offsets + 6), (std::vector<int>{0, 1, 4, 5, 9, 10}));
+    ASSERT_EQ(Utf8ToCp1252(broken, sizeof broken - 1, out, '#', offsets), 6u);
+    EXPECT_EQ(std::vector<int>(offsets, offsets + 7), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
 }
 
 TEST(Codepage, CaseMappingFollowsWindows) {
