@@ -5,16 +5,228 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <optional>
 
+#include "highlighters/highlighter.h"
 #include "platform/editor_control.h"
+#include "platform/highlighter_bridge.h"
 #include "platform/text_file.h"
 
 namespace platform {
 
 namespace {
+
 constexpr int kVisibleRows = 10;
+// Where \column{} continues: the list has no column widths of its own.
+constexpr int kColumnWidth = 100;
+
+struct NamedColour {
+    const char* name;
+    hl::TColor value;
+};
+
+constexpr NamedColour kColourNames[] = {
+    {"clBlack", hl::clBlack},
+    {"clMaroon", hl::clMaroon},
+    {"clGreen", hl::clGreen},
+    {"clOlive", hl::clOlive},
+    {"clNavy", hl::clNavy},
+    {"clPurple", hl::clPurple},
+    {"clTeal", hl::clTeal},
+    {"clGray", hl::clGray},
+    {"clSilver", hl::clSilver},
+    {"clRed", hl::clRed},
+    {"clLime", hl::clLime},
+    {"clYellow", hl::clYellow},
+    {"clBlue", hl::clBlue},
+    {"clFuchsia", hl::clFuchsia},
+    {"clAqua", hl::clAqua},
+    {"clWhite", hl::clWhite},
+    {"clNone", hl::clNone},
+    {"clWindow", hl::clWindow},
+    {"clWindowText", hl::clWindowText},
+};
+
+// A colour by name (clNavy), as $BBGGRR or 0xBBGGRR, or as a decimal number.
+std::optional<QColor> ParseColour(QStringView arg) {
+    arg = arg.trimmed();
+    for (const NamedColour& c : kColourNames)
+        if (arg.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+            return ScreenColor(c.value);
+    bool ok = false;
+    hl::TColor value = 0;
+    if (arg.startsWith(QLatin1Char('$')))
+        value = arg.mid(1).toUInt(&ok, 16);
+    else if (arg.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        value = arg.mid(2).toUInt(&ok, 16);
+    else
+        value = arg.toUInt(&ok, 10);
+    if (!ok) return std::nullopt;
+    return ScreenColor(value);
+}
+
+// "+B", "-I", "~U" (toggle), "S"; several in a row, commas and blanks between
+// are allowed. False when the argument holds anything else.
+bool ApplyStyle(QStringView arg, FormattedRun& style) {
+    QChar op = QLatin1Char('+');
+    for (QChar c : arg) {
+        if (c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('~')) {
+            op = c;
+            continue;
+        }
+        if (c == QLatin1Char(',') || c == QLatin1Char(' ')) continue;
+        bool* const flags[] = {&style.bold, &style.italic, &style.underline, &style.strikeOut};
+        const qsizetype which = QStringView(u"BIUS").indexOf(c.toUpper());
+        if (which < 0) return false;
+        bool* flag = flags[which];
+        *flag = op == QLatin1Char('~') ? !*flag : op == QLatin1Char('+');
+        op = QLatin1Char('+');
+    }
+    return true;
+}
+
+QFont RunFont(const QFont& base, const FormattedRun& run) {
+    QFont f = base;
+    f.setBold(run.bold);
+    f.setItalic(run.italic);
+    f.setUnderline(run.underline);
+    f.setStrikeOut(run.strikeOut);
+    return f;
+}
+
+// Draws list entries with their formatting commands applied.
+class FormattedEntryDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const QString line = opt.text;
+        opt.text.clear();
+        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        const QRect area = TextArea(opt);
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group =
+            opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        const QColor plain =
+            opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+        painter->save();
+        painter->setClipRect(opt.rect);
+        int x = area.left();
+        for (const FormattedRun& run : ParseFormattedEntry(line)) {
+            x = Advance(run, x, area.left());
+            if (run.text.isEmpty()) continue;
+            const QFont font = RunFont(opt.font, run);
+            const int width = QFontMetrics(font).horizontalAdvance(run.text);
+            painter->setFont(font);
+            // The selection colour wins, so that every entry stays readable there.
+            painter->setPen(selected || !run.colour.isValid() ? plain : run.colour);
+            painter->drawText(QRect(x, area.top(), width + 1, area.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, run.text);
+            x += width;
+        }
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        int x = 0;
+        for (const FormattedRun& run : ParseFormattedEntry(opt.text)) {
+            x = Advance(run, x, 0);
+            if (!run.text.isEmpty())
+                x += QFontMetrics(RunFont(opt.font, run)).horizontalAdvance(run.text);
+        }
+        size.setWidth(x + 2 * Margin(opt) + 1);
+        return size;
+    }
+
+  private:
+    static int Margin(const QStyleOptionViewItem& opt) {
+        const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+    }
+    static QRect TextArea(const QStyleOptionViewItem& opt) {
+        const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
+        const int margin = Margin(opt);
+        return text.adjusted(margin, 0, -margin, 0);
+    }
+    // Where drawing goes on after a column step or a blank space.
+    static int Advance(const FormattedRun& run, int x, int left) {
+        if (run.nextColumn) return left + ((x - left) / kColumnWidth + 1) * kColumnWidth;
+        return x + run.space;
+    }
+};
+
+}  // namespace
+
+std::vector<FormattedRun> ParseFormattedEntry(const QString& line) {
+    std::vector<FormattedRun> runs;
+    FormattedRun current;
+    const auto flush = [&] {
+        if (current.text.isEmpty()) return;
+        runs.push_back(current);
+        current.text.clear();
+    };
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (line.at(i) == QLatin1Char('\\')) {
+            qsizetype open = i + 1;
+            while (open < n && line.at(open).isLetter()) ++open;
+            const qsizetype close = open < n && line.at(open) == QLatin1Char('{')
+                                        ? line.indexOf(QLatin1Char('}'), open)
+                                        : -1;
+            if (close > open) {
+                const QStringView name = QStringView(line).mid(i + 1, open - i - 1);
+                const QStringView arg = QStringView(line).mid(open + 1, close - open - 1);
+                FormattedRun next = current;
+                next.text.clear();
+                bool known = true;
+                if (name == QLatin1String("color")) {
+                    const std::optional<QColor> colour = ParseColour(arg);
+                    known = colour.has_value();
+                    if (known) next.colour = *colour;
+                } else if (name == QLatin1String("style")) {
+                    known = ApplyStyle(arg, next);
+                } else if (name == QLatin1String("column")) {
+                    flush();
+                    FormattedRun step = current;
+                    step.nextColumn = true;
+                    runs.push_back(step);
+                } else if (name == QLatin1String("hspace")) {
+                    bool ok = false;
+                    const int pixels = arg.trimmed().toInt(&ok);
+                    known = ok && pixels >= 0;
+                    if (known) {
+                        flush();
+                        FormattedRun blank = current;
+                        blank.space = pixels;
+                        runs.push_back(blank);
+                    }
+                } else if (name != QLatin1String("image")) {
+                    known = false;
+                }
+                if (known) {
+                    flush();
+                    current = next;
+                    i = close;
+                    continue;
+                }
+            }
+        }
+        current.text += line.at(i);
+    }
+    flush();
+    return runs;
 }
 
 CompletionPopup::CompletionPopup(QObject* parent) : QObject(parent) {
@@ -36,6 +248,7 @@ CompletionPopup::CompletionPopup(QObject* parent) : QObject(parent) {
     list_ = new QListWidget(frame_);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setUniformItemSizes(true);
+    list_->setItemDelegate(new FormattedEntryDelegate(list_));
     layout->addWidget(titleLabel_);
     layout->addWidget(list_, 1);
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { InsertSelected(); });
@@ -58,8 +271,12 @@ void CompletionPopup::Attach(EditorControl* editor) {
     Close();
     timer_.stop();
     if (editor_) editor_->removeEventFilter(this);
+    disconnect(caretWatch_);
     editor_ = editor;
-    if (editor_) editor_->installEventFilter(this);
+    if (!editor_) return;
+    editor_->installEventFilter(this);
+    caretWatch_ = connect(editor_, &QsciScintilla::cursorPositionChanged, this,
+                          &CompletionPopup::CloseIfCaretLeftWord);
 }
 
 void CompletionPopup::SetTitle(const QString& title) {
@@ -118,6 +335,16 @@ QString CompletionPopup::CurrentInput() const {
     return before.mid(i);
 }
 
+long CompletionPopup::WordStart() const {
+    if (!editor_) return -1;
+    const long caret = editor_->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    return caret - CurrentInput().toUtf8().size();
+}
+
+void CompletionPopup::CloseIfCaretLeftWord() {
+    if (isOpen() && WordStart() != wordStart_) Close();
+}
+
 bool CompletionPopup::isOpen() const {
     return frame_->isVisible();
 }
@@ -158,7 +385,7 @@ void CompletionPopup::PlacePopup() {
     const int rowHeight = list_->sizeHintForRow(0) > 0 ? list_->sizeHintForRow(0) : lineHeight;
     const int rows = std::min<int>(kVisibleRows, std::max<int>(1, static_cast<int>(shown_.size())));
     const int height =
-        (titleLabel_->isVisible() ? titleLabel_->sizeHint().height() : 0) + rows * rowHeight + 8;
+        (titleLabel_->isHidden() ? 0 : titleLabel_->sizeHint().height()) + rows * rowHeight + 8;
     frame_->setFixedHeight(height);
     QPoint at = editor_->viewport()->mapToGlobal(QPoint(x, y + lineHeight));
     if (const QScreen* screen = editor_->screen()) {
@@ -178,19 +405,25 @@ void CompletionPopup::Execute() {
         Close();
         return;
     }
+    wordStart_ = WordStart();
     PlacePopup();
     frame_->show();
     frame_->raise();
+    // Any press outside the popup closes it, wherever it lands.
+    qApp->installEventFilter(this);
 }
 
 void CompletionPopup::Close() {
+    if (qApp) qApp->removeEventFilter(this);
+    wordStart_ = -1;
     frame_->hide();
 }
 
 void CompletionPopup::InsertSelected() {
     if (!editor_ || !isOpen()) return;
     const int row = list_->currentRow();
-    if (row < 0 || row >= shown_.size()) {
+    // An entry replaces only the word it was offered for.
+    if (row < 0 || row >= shown_.size() || WordStart() != wordStart_) {
         Close();
         return;
     }
@@ -234,7 +467,16 @@ bool CompletionPopup::HandlePopupKey(QKeyEvent* e) {
 }
 
 bool CompletionPopup::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == frame_) return false;
+    const QEvent::Type type = e->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+        type == QEvent::NonClientAreaMouseButtonPress) {
+        // Widgets only: the press reaches the window first, then the widget under it.
+        if (isOpen() && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget != frame_ && !frame_->isAncestorOf(widget)) Close();
+        }
+        return false;
+    }
     if (watched != editor_) return false;
     switch (e->type()) {
         case QEvent::ShortcutOverride: {
@@ -270,7 +512,7 @@ bool CompletionPopup::eventFilter(QObject* watched, QEvent* e) {
                     this,
                     [this, ends] {
                         if (!isOpen()) return;
-                        if (ends) {
+                        if (ends || WordStart() != wordStart_) {
                             Close();
                             return;
                         }
@@ -287,9 +529,6 @@ bool CompletionPopup::eventFilter(QObject* watched, QEvent* e) {
         case QEvent::FocusOut:
         case QEvent::Hide:
             timer_.stop();
-            Close();
-            return false;
-        case QEvent::MouseButtonPress:
             Close();
             return false;
         default:

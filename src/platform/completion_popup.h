@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <vector>
 
 #include "platform/editor_control.h"
 
@@ -15,6 +17,25 @@ class QLabel;
 class QListWidget;
 
 namespace platform {
+
+// One run of an entry drawn with formatting: text in one colour and style,
+// or a step to the next column, or blank space.
+struct FormattedRun {
+    QString text;
+    QColor colour;  // invalid: the list's own text colour
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    bool nextColumn = false;  // \column{}
+    int space = 0;            // \hspace{n}: pixels of blank space
+};
+
+// Splits a list line into runs by its formatting commands: \color{clNavy},
+// \color{$BBGGRR}, \style{+B-I~U}, \column{}, \hspace{n} and \image{n}
+// (there are no images: drawn as nothing). A backslash that starts no such
+// command is text.
+std::vector<FormattedRun> ParseFormattedEntry(const QString& line);
 
 // A completion popup for an editor pane: after a trigger character and a
 // delay, or at once on Ctrl+Space, it lists the entries that begin with the
@@ -65,7 +86,8 @@ class CompletionPopup : public QObject {
     const QList<int>& shownEntries() const { return shown_; }
     int selectedRow() const;
     void SelectRow(int row);
-    // Replaces the word before the caret with the insert text of the selected entry.
+    // Replaces the word the popup was opened for with the insert text of the
+    // selected entry. Inserts nothing when the caret has left that word.
     void InsertSelected();
 
     // The pending delay after a trigger character.
@@ -79,6 +101,10 @@ class CompletionPopup : public QObject {
     bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
+    // Where the word before the caret starts (a byte position).
+    long WordStart() const;
+    // Closes the popup when the caret is no longer on the word it was opened for.
+    void CloseIfCaretLeftWord();
     void Refilter();
     void PlacePopup();
     bool HandlePopupKey(QKeyEvent* e);
@@ -90,6 +116,9 @@ class CompletionPopup : public QObject {
     QStringList items_;
     QStringList inserts_;
     QList<int> shown_;
+    // The start of the word being completed while the popup is open, else -1.
+    long wordStart_ = -1;
+    QMetaObject::Connection caretWatch_;
     QTimer timer_;
     QFrame* frame_ = nullptr;
     QLabel* titleLabel_ = nullptr;

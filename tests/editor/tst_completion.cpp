@@ -4,7 +4,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +26,32 @@ QStringList Shown(const platform::CompletionPopup* popup) {
     for (int i = 0; i < popup->listWidget()->count(); ++i)
         out << popup->listWidget()->item(i)->text();
     return out;
+}
+
+// The runs of a formatted entry in short: "{B}" and the like for styles,
+// "#rrggbb" for a colour, "|" for a column step, "_n" for blank space.
+QString Describe(const std::vector<platform::FormattedRun>& runs) {
+    QStringList out;
+    for (const platform::FormattedRun& r : runs) {
+        if (r.nextColumn) {
+            out << QStringLiteral("|");
+            continue;
+        }
+        if (r.space) {
+            out << QStringLiteral("_") + QString::number(r.space);
+            continue;
+        }
+        QString flags;
+        if (r.bold) flags += 'B';
+        if (r.italic) flags += 'I';
+        if (r.underline) flags += 'U';
+        if (r.strikeOut) flags += 'S';
+        QString run;
+        if (!flags.isEmpty()) run += '{' + flags + '}';
+        if (r.colour.isValid()) run += r.colour.name();
+        out << run + r.text;
+    }
+    return out.join(' ');
 }
 
 QString Checked(TfrmViewer* w) {
@@ -167,6 +195,159 @@ class TestCompletion : public QObject {
         QTest::keyClick(w->synDoc, Qt::Key_Escape);
         QVERIFY(!w->synCompleter->isOpen());
         QCOMPARE(w->synDoc->TextBytes(), QByteArray("e"));
+    }
+
+    // The issue seen by users: with the popup open on one line, a click
+    // into another line must close it, so that Enter only breaks the line.
+    void clickElsewhereClosesThePopupAndEnterInsertsNothing() {
+        WriteList("html.dat", "<!DOCTYPE html>\r\n<a\r\n");
+        w->mnuCompleterHTML->trigger();
+        w->synDoc->SetTextBytes("abab\r\nzwei\r\ndrei\r\nvier\r\nfuenf\r\n<");
+        w->synDoc->SendScintilla(S::SCI_DOCUMENTEND);
+        QTest::keyClick(w->synDoc, Qt::Key_Space, Qt::ControlModifier);
+        QVERIFY(w->synCompleter->isOpen());
+        QCOMPARE(Shown(w->synCompleter), QStringList({"<!DOCTYPE html>", "<a"}));
+
+        const long pos = 4;  // after "abab"
+        const int x = int(w->synDoc->SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, pos));
+        const int y = int(w->synDoc->SendScintilla(S::SCI_POINTYFROMPOSITION, 0UL, pos));
+        const int h = int(w->synDoc->SendScintilla(S::SCI_TEXTHEIGHT, 0UL, 0L));
+        QTest::mouseClick(w->synDoc->viewport(), Qt::LeftButton, {}, QPoint(x + 1, y + h / 2));
+        QVERIFY(!w->synCompleter->isOpen());
+        QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETCURRENTPOS), pos);
+        QTest::keyClick(w->synDoc, Qt::Key_Return);
+        QCOMPARE(w->synDoc->TextBytes(),
+                 QByteArray("abab\r\n\r\nzwei\r\ndrei\r\nvier\r\nfuenf\r\n<"));
+    }
+
+    // However the caret or the focus leaves the word, the popup closes; an
+    // entry chosen afterwards replaces nothing.
+    void leavingTheWordClosesThePopup_data() {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"click on the menu bar", "focus elsewhere", "Home key",
+                                "caret moved by a command", "caret moved unnoticed"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+    void leavingTheWordClosesThePopup() {
+        QFETCH(QString, how);
+        w->mnuCompleterHTML->trigger();
+        const QByteArray text("ab <a");
+        w->synDoc->SetTextBytes(text);
+        w->synDoc->SendScintilla(S::SCI_DOCUMENTEND);
+        QTest::keyClick(w->synDoc, Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(Shown(w->synCompleter), QStringList({"<a", "<abbr"}));
+
+        if (how == "click on the menu bar") {
+            QMenuBar* bar = w->menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 3, bar->height() / 2));
+        } else if (how == "focus elsewhere") {
+            w->synDoc->clearFocus();
+        } else if (how == "Home key") {
+            QTest::keyClick(w->synDoc, Qt::Key_Home);
+        } else if (how == "caret moved by a command") {
+            w->synDoc->setCursorPosition(0, 1);
+        } else {
+            // No caret notice reaches the popup: the choice itself must check.
+            const QSignalBlocker quiet(w->synDoc);
+            w->synDoc->SendScintilla(S::SCI_GOTOPOS, 1L);
+            QVERIFY(w->synCompleter->isOpen());
+            w->synCompleter->InsertSelected();
+        }
+        QTRY_VERIFY(!w->synCompleter->isOpen());
+        w->synCompleter->InsertSelected();
+        QCOMPARE(w->synDoc->TextBytes(), text);
+    }
+
+    // Moving along the word itself keeps the popup open.
+    void caretInsideTheWordKeepsThePopup() {
+        w->mnuCompleterHTML->trigger();
+        w->synDoc->SetTextBytes("x <ab");
+        w->synDoc->SendScintilla(S::SCI_DOCUMENTEND);
+        QTest::keyClick(w->synDoc, Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(Shown(w->synCompleter), QStringList({"<abbr"}));
+        QTest::keyClick(w->synDoc, Qt::Key_Left);
+        QTRY_COMPARE(Shown(w->synCompleter), QStringList({"<a", "<abbr"}));
+        QVERIFY(w->synCompleter->isOpen());
+        QTest::keyClick(w->synDoc, Qt::Key_Return);
+        QCOMPARE(w->synDoc->TextBytes(), QByteArray("x <ab"));
+    }
+
+    // Presses inside the popup are its own: a double click chooses the entry.
+    void doubleClickOnAnEntryInsertsIt() {
+        w->mnuCompleterHTML->trigger();
+        w->synDoc->SetTextBytes("x <a");
+        w->synDoc->SendScintilla(S::SCI_DOCUMENTEND);
+        QTest::keyClick(w->synDoc, Qt::Key_Space, Qt::ControlModifier);
+        QListWidget* list = w->synCompleter->listWidget();
+        const QPoint at = list->visualRect(list->model()->index(1, 0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(w->synCompleter->isOpen());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(!w->synCompleter->isOpen());
+        QCOMPARE(w->synDoc->TextBytes(), QByteArray("x <abbr"));
+    }
+
+    void formattedEntries_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("runs");
+        QTest::newRow("plain") << "<table"
+                               << "<table";
+        QTest::newRow("named colours") << "\\color{clNavy}func\\color{clRed}tion"
+                                       << "#000080func #ff0000tion";
+        QTest::newRow("colour as $BBGGRR") << "\\color{$00FF00}x"
+                                           << "#00ff00x";
+        QTest::newRow("styles on, off, toggled")
+            << "a\\style{+B}b\\style{-B,+I}c\\style{~I~U}d\\style{S}e"
+            << "a {B}b {I}c {U}d {US}e";
+        QTest::newRow("column and space") << "\\color{clBlue}int\\column{}\\hspace{3}strlen"
+                                          << "#0000ffint | _3 #0000ffstrlen";
+        QTest::newRow("image draws nothing") << "\\image{2}echo"
+                                             << "echo";
+        QTest::newRow("unknown command is text") << "\\bold{x}y"
+                                                 << "\\bold{x}y";
+        QTest::newRow("unknown colour is text") << "\\color{lila}y"
+                                                << "\\color{lila}y";
+        QTest::newRow("bad style is text") << "\\style{+Q}y"
+                                           << "\\style{+Q}y";
+        QTest::newRow("unclosed is text") << "a\\color{clRed"
+                                          << "a\\color{clRed";
+        QTest::newRow("lone backslash") << "\\n\\"
+                                        << "\\n\\";
+    }
+    void formattedEntries() {
+        QFETCH(QString, line);
+        QFETCH(QString, runs);
+        QCOMPARE(Describe(platform::ParseFormattedEntry(line)), runs);
+    }
+
+    // A list line with formatting commands is drawn formatted and inserted as it stands.
+    void formattedEntryIsDrawnFormatted() {
+        WriteList("html.dat", "\\color{clRed}rot\r\nblau\r\n");
+        w->mnuCompleterHTML->trigger();
+        QTest::keyClick(w->synDoc, Qt::Key_Space, Qt::ControlModifier);
+        QVERIFY(w->synCompleter->isOpen());
+        QCOMPARE(Shown(w->synCompleter), QStringList({"\\color{clRed}rot", "blau"}));
+        w->synCompleter->SelectRow(1);
+        QListWidget* list = w->synCompleter->listWidget();
+        const QRect row = list->visualRect(list->model()->index(0, 0));
+        // Every row fits, below the title.
+        QVERIFY(list->viewport()->rect().contains(row));
+        QVERIFY(list->viewport()->rect().contains(list->visualRect(list->model()->index(1, 0))));
+        const QImage image = list->viewport()->grab(row).toImage();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 160 && c.green() < 90 && c.blue() < 90) ++red;
+            }
+
+        QVERIFY(red > 0);
+        // Narrower than the line drawn as plain text would be.
+        QVERIFY(list->sizeHintForColumn(0) <
+                list->fontMetrics().horizontalAdvance("\\color{clRed}rot"));
+        w->synCompleter->SelectRow(0);
+        QTest::keyClick(w->synDoc, Qt::Key_Return);
+        QCOMPARE(w->synDoc->TextBytes(), QByteArray("\\color{clRed}rot"));
     }
 
     void offAndTheUpperPaneNeverComplete() {
