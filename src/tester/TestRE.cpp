@@ -632,6 +632,9 @@ void TfmTestRE::ShowMarkResult(TSearchJob& job) {
     const int caret = count > 0 ? job.marks.back().first : 0;
     marks_->SetMarks(std::move(job.marks));
     if (job.failed) {
+        // The marks made before the error stay; the next change of the text removes them
+        // like any others.
+        if (count > 0) MarksShown = true;
         cbSubStrs->setEnabled(false);
         SetStatus(QStringLiteral("Fehler"), job.message);
         return;
@@ -670,7 +673,7 @@ void TfmTestRE::SelectInput(int boxStart, int boxLength) {
 
 void TfmTestRE::edInputStringChange() {
     // Marks sit at fixed positions, so any change of the text removes them all.
-    if (!MarksShown && marks_->Marks().empty()) return;
+    if (!MarksShown) return;
     MarksShown = false;
     const int caret = edInputString->textCursor().position();
     marks_->ClearMarks();

@@ -532,6 +532,26 @@ class TestTestRE : public QObject {
         QVERIFY(RedRanges().isEmpty());
     }
 
+    // An error after some matches keeps their marks, and the next edit removes them.
+    void markAllErrorPartway() {
+        // The first match is found at once; the next search backtracks past the step limit.
+        w->Engine().SetStepLimit(100000);
+        SetExpr(QStringLiteral("(a|a)*[bc]"));
+        SetInput(QStringLiteral("b") + QString(30, QLatin1Char('a')));
+        FindAll();
+        QCOMPARE(w->StatusPanel0->text(), QStringLiteral("Fehler"));
+        QCOMPARE(w->StatusPanel1->text(),
+                 QStringLiteral("TRegexEngine(exec): Step Limit Exceeded"));
+        QCOMPARE(RedRanges(), (QList<Range>{{0, 1}}));
+        QVERIFY(TfmTestRE::MarksShown);
+
+        SetCaret(w->edInputString, 3);
+        QTest::keyClick(w->edInputString, Qt::Key_X);
+        QVERIFY(RedRanges().isEmpty());
+        QVERIFY(!TfmTestRE::MarksShown);
+        QCOMPARE(Selection(w->edInputString), Range(4, 0));
+    }
+
     void copyDelimited_data() {
         QTest::addColumn<QString>("expr");
         QTest::addColumn<QString>("delimiter");
