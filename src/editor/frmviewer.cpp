@@ -132,6 +132,7 @@ void TfrmViewer::CreateComponents() {
     cboURL = new QComboBox(pnlBrowser);
     cboURL->setObjectName(QStringLiteral("cboURL"));
     cboURL->setEditable(true);
+    cboURL->setInsertPolicy(QComboBox::NoInsert);  // the address bar keeps no history
     btnURL = new QPushButton(QStringLiteral("Go"), pnlBrowser);
     btnURL->setObjectName(QStringLiteral("btnURL"));
     addressLayout->addWidget(cboURL, 1);

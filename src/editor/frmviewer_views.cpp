@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
 
@@ -206,12 +207,18 @@ void TfrmViewer::mnuFontLucidaClick() {
     mnuFontCourier->setChecked(false);
 }
 
+// The size in whole points, as a font reports it: the first font of 11
+// pixels (8.25 points at 96 dpi) counts as 8.
+static double WholePoints(const platform::EditorControl& pane) {
+    return std::round(pane.editorFontSize());
+}
+
 void TfrmViewer::mnuFontPlusClick() {
-    synDoc->SetEditorFont(synDoc->editorFontFamily(), synDoc->editorFontSize() + 1);
+    synDoc->SetEditorFont(synDoc->editorFontFamily(), WholePoints(*synDoc) + 1);
 }
 
 void TfrmViewer::mnuFontMinusClick() {
-    synDoc->SetEditorFont(synDoc->editorFontFamily(), synDoc->editorFontSize() - 1);
+    synDoc->SetEditorFont(synDoc->editorFontFamily(), WholePoints(*synDoc) - 1);
 }
 
 void TfrmViewer::mnuUndoClick() {

@@ -39,6 +39,14 @@ quint64 NextContentVersion() {
     return ++counter;
 }
 
+// The gutter's own font, whatever the text's: "Courier New" at 11 pixels.
+QFont GutterFont(int dpi) {
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSizeF(11.0 * 72.0 / (dpi > 0 ? dpi : 96.0));
+    return font;
+}
+
 }  // namespace
 
 EditorControl::EditorControl(Pane pane, QWidget* parent)
@@ -118,7 +126,7 @@ void EditorControl::SetEditorFont(const QString& family, double pointSize) {
     font.setStyleHint(QFont::TypeWriter);
     font.setPointSizeF(pointSize > 0.5 ? pointSize : 0.5);
     setFont(font);
-    setMarginsFont(font);
+    setMarginsFont(GutterFont(logicalDpiY()));
     // setFont resets the default style; keep our colours.
     if (background_.isValid()) SetBackground(background_);
     gutterDigits_ = 0;

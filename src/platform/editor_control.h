@@ -95,7 +95,7 @@ public:
 
     // ---- Settings --------------------------------------------------------
 
-    // Font by name and size in points (the same for the text and the gutter).
+    // Font of the text by name and size in points; the gutter keeps its own.
     void SetEditorFont(const QString& family, double pointSize);
     QString editorFontFamily() const { return fontFamily_; }
     double editorFontSize() const { return fontSize_; }

@@ -1,6 +1,8 @@
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
@@ -31,6 +33,12 @@ QByteArray Held(platform::EditorControl* pane) {
     const long length = pane->SendScintilla(S::SCI_GETLENGTH);
     if (length <= 0) return {};
     return QByteArray(static_cast<const char*>(pane->SendScintillaPtrResult(S::SCI_GETCHARACTERPOINTER)), length);
+}
+
+QByteArray GutterFont(platform::EditorControl* pane) {
+    char name[128] = {};
+    pane->SendScintilla(S::SCI_STYLEGETFONT, S::STYLE_LINENUMBER, name);
+    return QByteArray(name);
 }
 
 int CaretLine(platform::EditorControl* pane) {
@@ -301,24 +309,54 @@ class TestViews : public QObject {
         QVERIFY(w->mnuZeilennummern->isChecked());
     }
 
+    // Sizes step by whole points from the first font's 8 points (11 pixels);
+    // the gutter keeps its own font through every font command.
     void fontsAndSizesWithoutBounds() {
-        const double start = w->synDoc->editorFontSize();
         const double mirror = w->synMirror->editorFontSize();
+        const int gutterWidth = w->synDoc->marginWidth(0);
+        const long gutterSize =
+            w->synDoc->SendScintilla(S::SCI_STYLEGETSIZEFRACTIONAL, S::STYLE_LINENUMBER);
+        QCOMPARE(GutterFont(w->synDoc), QByteArray("Courier New"));
         w->mnuFontLucida->trigger();
         QCOMPARE(w->synDoc->editorFontFamily(), QStringLiteral("Lucida Console"));
         QVERIFY(w->mnuFontLucida->isChecked() && !w->mnuFontCourier->isChecked());
         w->mnuFontCourier->trigger();
         QCOMPARE(w->synDoc->editorFontFamily(), QStringLiteral("Courier New"));
         QVERIFY(!w->mnuFontLucida->isChecked() && w->mnuFontCourier->isChecked());
+        w->mnuFontLucida->trigger();
 
         w->synDoc->setFocus();
         QTest::keyClick(w->synDoc, Qt::Key_F1, Qt::ShiftModifier);
-        QCOMPARE(w->synDoc->editorFontSize(), start + 1);
-        const int presses = int(start) + 5;
-        for (int i = 0; i < presses; ++i) w->mnuFontMinus->trigger();
-        QCOMPARE(w->synDoc->editorFontSize(), start + 1 - presses);
-        QVERIFY(w->synDoc->editorFontSize() < 0);
+        QCOMPARE(w->synDoc->editorFontSize(), 9.0);
+        for (int i = 0; i < 10; ++i) w->mnuFontPlus->trigger();
+        QCOMPARE(w->synDoc->editorFontSize(), 19.0);
+        QCOMPARE(w->synDoc->marginWidth(0), gutterWidth);
+        QCOMPARE(w->synDoc->SendScintilla(S::SCI_STYLEGETSIZEFRACTIONAL, S::STYLE_LINENUMBER),
+                 gutterSize);
+        QCOMPARE(GutterFont(w->synDoc), QByteArray("Courier New"));
+
+        // Also with a highlighter attached, which restyles the pane.
+        w->SelectFileType("a.php");
+        QTest::keyClick(w->synDoc, Qt::Key_F2, Qt::ShiftModifier);
+        QCOMPARE(w->synDoc->editorFontSize(), 18.0);
+        QCOMPARE(w->synDoc->marginWidth(0), gutterWidth);
+        QCOMPARE(GutterFont(w->synDoc), QByteArray("Courier New"));
+        for (int i = 0; i < 25; ++i) w->mnuFontMinus->trigger();
+        QCOMPARE(w->synDoc->editorFontSize(), -7.0);
         QCOMPARE(w->synMirror->editorFontSize(), mirror);
+        QCOMPARE(w->synDoc->marginWidth(0), gutterWidth);
+    }
+
+    // Enter in the address bar navigates nowhere and lists nothing.
+    void addressBarKeepsNoHistory() {
+        w->pageEditor->setCurrentWidget(w->tabVorschau);
+        w->cboURL->setFocus();
+        QTest::keyClicks(w->cboURL->lineEdit(), "xyz.test");
+        QTest::keyClick(w->cboURL->lineEdit(), Qt::Key_Return);
+        QTest::keyClicks(w->cboURL->lineEdit(), "/a");
+        QTest::keyClick(w->cboURL->lineEdit(), Qt::Key_Enter);
+        QCOMPARE(w->cboURL->count(), 0);
+        QCOMPARE(w->cboURL->currentText(), QStringLiteral("xyz.test/a"));
     }
 
     void selectAllAndTheEditMenuWorkOnTheLowerPane() {
