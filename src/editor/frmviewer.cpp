@@ -472,6 +472,9 @@ QWidget* TfrmViewer::EnsureWebBrowser() {
 void TfrmViewer::WebBrowserNavigate(const QString& address) {
     pendingAddress_ = address;
     if (!webView_) return;
+    // The text goes as typed; only the form the web engine needs is added, as a
+    // browser's own address bar would: "xyz.test" becomes http://xyz.test, a
+    // file path a file address.
     const QUrl url = QUrl::fromUserInput(address);
     if (url.isValid()) webView_->setProperty("url", url);
 }
