@@ -1,5 +1,7 @@
 #include "platform/text_file.h"
 
+#include "../support/unprivileged.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -139,7 +141,7 @@ TEST_F(TextFileOnDisk, ErrorsNameTheFileInGermanAndChangeNothing) {
 }
 
 TEST_F(TextFileOnDisk, ReadOnlyTargetInReadOnlyFolderIsUntouched) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
+    QP_GTEST_AS_UNPRIVILEGED_USER();
     Put("locked.txt", "keep me");
     ASSERT_EQ(::chmod(QFile::encodeName(Path("locked.txt")).constData(), 0444), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
