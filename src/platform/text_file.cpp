@@ -444,9 +444,10 @@ QByteArray ReadWholeFile(const QString& path, FileStamp* stamp) {
             data.resize(old + room);
             const ssize_t n = ::read(fd.get(), data.data() + old, static_cast<size_t>(room));
             if (n < 0) {
+                const int err = errno;
                 data.resize(old);
-                if (errno == EINTR) continue;
-                ThrowRead(path, errno);
+                if (err == EINTR) continue;
+                ThrowRead(path, err);
             }
             data.resize(old + n);
             if (n == 0) break;
