@@ -71,7 +71,8 @@ bool IsPictureName(const QString& name) {
 qsizetype LineOf(const QByteArray& text, qsizetype offset) {
     qsizetype line = 1;
     for (qsizetype i = 0; i < offset; ++i) {
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+            ++line;
     }
     return line;
 }
@@ -85,13 +86,15 @@ bool Utf8WhereNeeded(QWidget* window, const QString& path, platform::TextFile& f
     // The character that starts there (UTF-8 takes at most four bytes).
     QString character = QString::fromUtf8(file.utf8.mid(at, 4));
     character.truncate(character.at(0).isHighSurrogate() ? 2 : 1);
-    const QString question =
-        QStringLiteral("Die Datei \u201E%1\u201C ist in Windows-1252 kodiert. Das Zeichen \u201E%2\u201C (U+%3) in "
-                       "Zeile %4 kann darin nicht gespeichert werden.\n\nSoll die Datei als UTF-8 gespeichert werden? "
-                       "Bei \u201ENein\u201C wird nichts gespeichert.")
-            .arg(path, character)
-            .arg(character.toUcs4().value(0), 4, 16, QLatin1Char('0'))
-            .arg(LineOf(file.utf8, at));
+    const QString question = QStringLiteral(
+                                 "Die Datei \u201E%1\u201C ist in Windows-1252 kodiert. Das "
+                                 "Zeichen \u201E%2\u201C (U+%3) in "
+                                 "Zeile %4 kann darin nicht gespeichert werden.\n\nSoll die Datei "
+                                 "als UTF-8 gespeichert werden? "
+                                 "Bei \u201ENein\u201C wird nichts gespeichert.")
+                                 .arg(path, character)
+                                 .arg(character.toUcs4().value(0), 4, 16, QLatin1Char('0'))
+                                 .arg(LineOf(file.utf8, at));
     if (!platform::AskYesNo(window, QStringLiteral("HINWEIS"), question)) return false;
     file.encoding = platform::TextEncoding::Utf8;
     file.byteOrderMark = false;
@@ -124,9 +127,11 @@ bool TfrmViewer::ConfirmOverwriteIfChanged(const QString& path) {
     if (!now.exists || now == diskStamp_) return true;
     return platform::AskYesNo(
         this, QStringLiteral("HINWEIS"),
-        QStringLiteral("Die Datei \u201E%1\u201C wurde seit dem Öffnen oder letzten Speichern in diesem Fenster "
-                       "von einem anderen Programm geändert.\n\nSoll sie trotzdem überschrieben werden? Bei "
-                       "\u201ENein\u201C wird nichts gespeichert.")
+        QStringLiteral(
+            "Die Datei \u201E%1\u201C wurde seit dem Öffnen oder letzten Speichern in diesem "
+            "Fenster "
+            "von einem anderen Programm geändert.\n\nSoll sie trotzdem überschrieben werden? Bei "
+            "\u201ENein\u201C wird nichts gespeichert.")
             .arg(path),
         false);
 }

@@ -212,7 +212,8 @@ qsizetype FirstCharacterNotInCp1252(QByteArrayView utf8) {
     const auto* p = begin;
     const auto* end = p + utf8.size();
     while (p < end) {
-        if (IsAscii(reinterpret_cast<const char*>(p), std::size_t(std::min<qsizetype>(end - p, 64)))) {
+        if (IsAscii(reinterpret_cast<const char*>(p),
+                    std::size_t(std::min<qsizetype>(end - p, 64)))) {
             p += std::min<qsizetype>(end - p, 64);
             continue;
         }

@@ -45,21 +45,28 @@ QString Reason(int err) {
 }
 
 [[noreturn]] void ThrowReadReason(const QString& path, const QString& reason) {
-    throw FileError(QStringLiteral("Die Datei \u201E%1\u201C kann nicht gelesen werden: %2.").arg(path, reason));
+    throw FileError(QStringLiteral("Die Datei \u201E%1\u201C kann nicht gelesen werden: %2.")
+                        .arg(path, reason));
 }
 
-[[noreturn]] void ThrowRead(const QString& path, int err) { ThrowReadReason(path, Reason(err)); }
+[[noreturn]] void ThrowRead(const QString& path, int err) {
+    ThrowReadReason(path, Reason(err));
+}
 
 [[noreturn]] void ThrowWriteReason(const QString& path, const QString& reason) {
-    throw FileError(QStringLiteral("Die Datei \u201E%1\u201C kann nicht gespeichert werden: %2.").arg(path, reason));
+    throw FileError(QStringLiteral("Die Datei \u201E%1\u201C kann nicht gespeichert werden: %2.")
+                        .arg(path, reason));
 }
 
-[[noreturn]] void ThrowWrite(const QString& path, int err) { ThrowWriteReason(path, Reason(err)); }
+[[noreturn]] void ThrowWrite(const QString& path, int err) {
+    ThrowWriteReason(path, Reason(err));
+}
 
 QString NotARegularFile(mode_t mode) {
     if (S_ISDIR(mode)) return Reason(EISDIR);
     if (S_ISFIFO(mode)) return QStringLiteral("Das ist eine Pipe (FIFO), keine gewöhnliche Datei");
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("Das ist ein Gerät, keine gewöhnliche Datei");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("Das ist ein Gerät, keine gewöhnliche Datei");
     if (S_ISSOCK(mode)) return QStringLiteral("Das ist ein Socket, keine gewöhnliche Datei");
     return QStringLiteral("Das ist keine gewöhnliche Datei");
 }
@@ -76,7 +83,7 @@ FileStamp StampOf(const struct stat& st) {
 
 // Closes a descriptor when it goes out of scope.
 class Fd {
-public:
+  public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
@@ -90,7 +97,7 @@ public:
         return fd >= 0 && ::close(fd) != 0 ? errno : 0;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -126,7 +133,8 @@ int WriteAllAt(int fd, const char* data, qint64 size, qint64 offset) {
     while (size > 0) {
         // Pieces of at most 8 MiB: the kernel caps one write at about 2 GiB anyway.
         const auto piece = static_cast<unsigned long>(std::min<qint64>(size, qint64(8) << 20));
-        const long n = seam ? seam(fd, data, piece, offset) : long(::pwrite(fd, data, piece, offset));
+        const long n =
+            seam ? seam(fd, data, piece, offset) : long(::pwrite(fd, data, piece, offset));
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -139,7 +147,9 @@ int WriteAllAt(int fd, const char* data, qint64 size, qint64 offset) {
     return 0;
 }
 
-int SyncFile(int fd) { return ::fsync(fd) != 0 && errno != EINVAL ? errno : 0; }
+int SyncFile(int fd) {
+    return ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+}
 
 // Reserves the blocks for `size` bytes, so that a full disk is found before
 // anything is written. File systems that cannot reserve are let through.
@@ -219,7 +229,8 @@ Target ResolveTarget(const QString& path) {
     if (t.exists) {
         if (!S_ISREG(t.st.st_mode)) ThrowWriteReason(path, NotARegularFile(t.st.st_mode));
         // A read-only file stays as it is: a rename would replace it regardless.
-        if (::faccessat(AT_FDCWD, t.native.constData(), W_OK, AT_EACCESS) != 0) ThrowWrite(path, errno);
+        if (::faccessat(AT_FDCWD, t.native.constData(), W_OK, AT_EACCESS) != 0)
+            ThrowWrite(path, errno);
     }
     return t;
 }
@@ -262,10 +273,12 @@ int NameTemporaryFile(int fd, int dir, const Target& t, QByteArray& name) {
     const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = TemporaryName(t.name, true);
-        if (::linkat(AT_FDCWD, proc.constData(), dir, name.constData(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        if (::linkat(AT_FDCWD, proc.constData(), dir, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
         if (errno == EEXIST) continue;
         // Without /proc: needs the capability to link by descriptor.
-        if (errno == ENOENT && ::linkat(fd, "", dir, name.constData(), AT_EMPTY_PATH) == 0) return 0;
+        if (errno == ENOENT && ::linkat(fd, "", dir, name.constData(), AT_EMPTY_PATH) == 0)
+            return 0;
         const int err = errno;
         name.clear();
         return err;
@@ -278,7 +291,8 @@ int NameTemporaryFile(int fd, int dir, const Target& t, QByteArray& name) {
 int CopyContents(int from, int to, qint64 size) {
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (qint64 done = 0; done < size;) {
-        const ssize_t n = ::pread(from, buffer.data(), size_t(std::min<qint64>(buffer.size(), size - done)), done);
+        const ssize_t n = ::pread(from, buffer.data(),
+                                  size_t(std::min<qint64>(buffer.size(), size - done)), done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
         if (n == 0) return EIO;  // the file shrank under us
@@ -304,7 +318,8 @@ int MakeSaveCopy(const Target& t, QByteArray& copy) {
     }
     ::chmod(folder.constData(), 0700);
     copy = folder + '/' + t.name.left(NAME_MAX - 24) + '.' +
-           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1() + ".XXXXXX";
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1() +
+           ".XXXXXX";
     Fd out(::mkostemp(copy.data(), O_CLOEXEC));
     if (out.get() < 0) {
         const int err = errno;
@@ -330,9 +345,11 @@ int MakeSaveCopy(const Target& t, QByteArray& copy) {
 FileStamp WriteInPlace(const Target& t, QByteArrayView bytes) {
     QByteArray copy;
     if (const int err = MakeSaveCopy(t, copy))
-        ThrowWriteReason(t.path, QStringLiteral("Der Ordner nimmt keine neue Datei auf, und die Sicherungskopie in "
-                                                "\u201E%1\u201C kann nicht angelegt werden (%2)")
-                                     .arg(SaveCopyFolder(), Reason(err)));
+        ThrowWriteReason(
+            t.path,
+            QStringLiteral("Der Ordner nimmt keine neue Datei auf, und die Sicherungskopie in "
+                           "\u201E%1\u201C kann nicht angelegt werden (%2)")
+                .arg(SaveCopyFolder(), Reason(err)));
     const QString copyName = QFile::decodeName(copy);
     Fd fd(::open(t.native.constData(), O_WRONLY | O_CLOEXEC));
     if (fd.get() < 0) {
@@ -360,9 +377,10 @@ FileStamp WriteInPlace(const Target& t, QByteArrayView bytes) {
         const bool restored = in.get() >= 0 && CopyContents(in.get(), fd.get(), oldSize) == 0 &&
                               ::ftruncate(fd.get(), oldSize) == 0 && SyncFile(fd.get()) == 0;
         if (!restored)
-            ThrowWriteReason(t.path, QStringLiteral("%1. Die Datei ist unvollständig; ihr alter Inhalt liegt in "
-                                                    "\u201E%2\u201C")
-                                         .arg(Reason(err), copyName));
+            ThrowWriteReason(
+                t.path, QStringLiteral("%1. Die Datei ist unvollständig; ihr alter Inhalt liegt in "
+                                       "\u201E%2\u201C")
+                            .arg(Reason(err), copyName));
         ::unlink(copy.constData());
         ThrowWriteReason(t.path, Reason(err) + QStringLiteral(". Der alte Inhalt ist unverändert"));
     }
@@ -511,7 +529,8 @@ FileStamp WriteFileAtomically(const QString& path, QByteArrayView bytes) {
     // An unnamed file gets its name only now, just before the rename.
     if (!err && name.isEmpty()) err = NameTemporaryFile(fd.get(), dir.get(), t, name);
     if (const int closeErr = fd.Close(); !err) err = closeErr;
-    if (!err && ::renameat(dir.get(), name.constData(), dir.get(), t.name.constData()) != 0) err = errno;
+    if (!err && ::renameat(dir.get(), name.constData(), dir.get(), t.name.constData()) != 0)
+        err = errno;
     if (err) {
         if (!name.isEmpty()) ::unlinkat(dir.get(), name.constData(), 0);
         ThrowWrite(path, err);

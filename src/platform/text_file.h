@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-
 #include <functional>
 #include <stdexcept>
 
@@ -42,7 +41,7 @@ struct TextFile {
     TextEncoding encoding = TextEncoding::Cp1252;
     bool byteOrderMark = false;
     LineBreak lineBreak = LineBreak::CrLf;  // the most frequent style; for new lines typed
-    FileStamp stamp;                         // the file it was read from
+    FileStamp stamp;                        // the file it was read from
 };
 
 // Valid UTF-8 with non-ASCII characters, or a UTF-8 byte order mark: UTF-8.

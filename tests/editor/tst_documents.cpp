@@ -709,7 +709,8 @@ class TestDocuments : public QObject {
         const QString question = dialogs.questions.last();
         QVERIFY2(question.startsWith(QStringLiteral("HINWEIS|")), qPrintable(question));
         QVERIFY2(question.contains(path) && question.contains(QStringLiteral("„→“")) &&
-                     question.contains(QStringLiteral("Zeile 2")) && question.contains(QStringLiteral("UTF-8")),
+                     question.contains(QStringLiteral("Zeile 2")) &&
+                     question.contains(QStringLiteral("UTF-8")),
                  qPrintable(question));
         QVERIFY(dialogs.errors.isEmpty());
         if (!utf8) {
@@ -720,7 +721,8 @@ class TestDocuments : public QObject {
             QVERIFY(!app::Ending);  // a save that did not happen keeps the program open
             return;
         }
-        QCOMPARE(Read(path), QByteArray("Gr\xC3\xBC\xC3\x9F\r\nzw\xE2\x86\x92" "ei\r\n"));
+        QCOMPARE(Read(path), QByteArray("Gr\xC3\xBC\xC3\x9F\r\nzw\xE2\x86\x92"
+                                        "ei\r\n"));
         QVERIFY(!DocumentModified);
         if (via == QLatin1String("Ende")) return;
         // Later saves stay UTF-8 without asking, and the file opens as UTF-8.
@@ -728,7 +730,8 @@ class TestDocuments : public QObject {
         w->synDoc->insertAt(QStringLiteral("ä"), 0, 0);
         QVERIFY(w->mnuSaveClick());
         QCOMPARE(dialogs.questions.size(), asked);
-        QCOMPARE(Read(path), QByteArray("\xC3\xA4Gr\xC3\xBC\xC3\x9F\r\nzw\xE2\x86\x92" "ei\r\n"));
+        QCOMPARE(Read(path), QByteArray("\xC3\xA4Gr\xC3\xBC\xC3\x9F\r\nzw\xE2\x86\x92"
+                                        "ei\r\n"));
         Open(w, path);
         QCOMPARE(w->synDoc->text(), QStringLiteral("äGrüß\r\nzw→ei\r\n"));
     }
@@ -773,7 +776,8 @@ class TestDocuments : public QObject {
         dialogs.answerYes = answerYes;
         QCOMPARE(w->mnuSaveClick(), answerYes);
         QCOMPARE(dialogs.questions.size(), 1);
-        QVERIFY2(dialogs.questions[0].contains(path) && dialogs.questions[0].contains(QStringLiteral("geändert")),
+        QVERIFY2(dialogs.questions[0].contains(path) &&
+                     dialogs.questions[0].contains(QStringLiteral("geändert")),
                  qPrintable(dialogs.questions[0]));
         QCOMPARE(Read(path), answerYes ? QByteArray("zyxint main;") : onDisk);
         QCOMPARE(DocumentModified, !answerYes);
@@ -782,14 +786,15 @@ class TestDocuments : public QObject {
     void readOnlyFileIsRefused() {
         QP_QTEST_AS_UNPRIVILEGED_USER();
         const QString path = Put("locked.txt", "locked");
-        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
-                                                QFileDevice::ReadOther));
+        QVERIFY(QFile::setPermissions(
+            path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
         TfrmViewer* w = Start();
         Open(w, path);
         Type(w, QStringLiteral("lost? "));
         w->mnuSave->trigger();
         QCOMPARE(dialogs.errors.size(), 1);
-        QVERIFY2(dialogs.errors[0].contains(path) && dialogs.errors[0].contains(QStringLiteral("Zugriff verweigert")),
+        QVERIFY2(dialogs.errors[0].contains(path) &&
+                     dialogs.errors[0].contains(QStringLiteral("Zugriff verweigert")),
                  qPrintable(dialogs.errors[0]));
         QCOMPARE(Read(path), QByteArray("locked"));
         QCOMPARE(w->synDoc->text(), QStringLiteral("lost? locked"));
@@ -802,9 +807,12 @@ class TestDocuments : public QObject {
     void openRefusesWhatIsNotAFile_data() {
         QTest::addColumn<QString>("name");  // a FIFO in the test folder, or a path of its own
         QTest::addColumn<QString>("reason");
-        QTest::newRow("FIFO") << "pipe.txt" << "Pipe (FIFO)";
-        QTest::newRow("/dev/zero") << "/dev/zero" << "Gerät";
-        QTest::newRow("folder") << "/" << "Verzeichnis";
+        QTest::newRow("FIFO") << "pipe.txt"
+                              << "Pipe (FIFO)";
+        QTest::newRow("/dev/zero") << "/dev/zero"
+                                   << "Gerät";
+        QTest::newRow("folder") << "/"
+                                << "Verzeichnis";
     }
     void openRefusesWhatIsNotAFile() {
         QFETCH(QString, name);
@@ -820,7 +828,8 @@ class TestDocuments : public QObject {
         Type(w, QStringLiteral("my "));
         Open(w, path);
         QCOMPARE(dialogs.errors.size(), 1);
-        QVERIFY2(dialogs.errors[0].contains(path) && dialogs.errors[0].contains(reason), qPrintable(dialogs.errors[0]));
+        QVERIFY2(dialogs.errors[0].contains(path) && dialogs.errors[0].contains(reason),
+                 qPrintable(dialogs.errors[0]));
         QCOMPARE(w->windowTitle(), doc);
         QCOMPARE(w->synDoc->text(), QStringLiteral("my text"));
         QVERIFY(DocumentModified);

@@ -383,7 +383,8 @@ private slots:
         const int edited = firstEdited ? 2 : 1;
         const bool ends = !(answerYes && secondUnnamed);
         QCOMPARE(dialogs.questions.size(), edited);
-        for (const QString& q : dialogs.questions) QCOMPARE(q, QStringLiteral("HINWEIS|Datei geändert - speichern ?"));
+        for (const QString& q : dialogs.questions)
+            QCOMPARE(q, QStringLiteral("HINWEIS|Datei geändert - speichern ?"));
         // The window asked about is in front: the first one first, then the new one.
         QCOMPARE(dialogs.activeAtQuestion.last(), static_cast<QWidget*>(w2));
         if (firstEdited) QCOMPARE(dialogs.activeAtQuestion.first(), static_cast<QWidget*>(w1));
@@ -430,7 +431,8 @@ private slots:
         QFETCH(QString, argument);
         if (argument == QLatin1String("pipe.txt")) QCOMPARE(::mkfifo("pipe.txt", 0600), 0);
         TfrmViewer* w = Start(argument);
-        QCOMPARE(dialogs.messages, QStringList{argument + QStringLiteral(" kann nicht geöffnet werden!")});
+        QCOMPARE(dialogs.messages,
+                 QStringList{argument + QStringLiteral(" kann nicht geöffnet werden!")});
         QCOMPARE(w->windowTitle(), QStringLiteral("Corvane 0.1"));
         QVERIFY(w->isVisible());
         QVERIFY(w->synDoc->TextBytes().isEmpty());

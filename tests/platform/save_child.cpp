@@ -1,10 +1,10 @@
 // Saves a file of `size` bytes again and again, alternately all 'A' and all
 // 'B', until it is killed. The tests kill it in the middle of a save.
 //   qp-save-child <path> <size> unnamed|named|inplace
-#include "platform/text_file.h"
-
 #include <cstdio>
 #include <cstring>
+
+#include "platform/text_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

@@ -41,8 +41,8 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     QStringList Listing(const QString& folder) const {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                      QDir::Name);
+        return QDir(folder).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
 };
 
@@ -69,12 +69,12 @@ std::function<long(int, const char*, unsigned long, long long)> FailAfter(qint64
 // test runs as root and may mount. Otherwise mounted() is false and the test
 // makes the full disk at the write seam instead.
 class SmallDisk {
-public:
+  public:
     SmallDisk(const QString& folder, int kib) : folder_(folder) {
         QDir().mkpath(folder);
         const QByteArray options = "size=" + QByteArray::number(kib) + "k";
-        mounted_ = ::geteuid() == 0 &&
-                   ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0;
+        mounted_ = ::geteuid() == 0 && ::mount("tmpfs", QFile::encodeName(folder).constData(),
+                                               "tmpfs", 0, options.constData()) == 0;
     }
     ~SmallDisk() {
         if (mounted_) ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
@@ -89,16 +89,14 @@ public:
         }
     }
 
-private:
+  private:
     QString folder_;
     bool mounted_ = false;
 };
 
 }  // namespace
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(TextFileDecode, ChoosesTheEncodingAndKeepsEveryByte) {
     struct Case {
@@ -242,10 +240,8 @@ TEST_F(TextFileOnDisk, OpenRefusesWhatIsNotARegularFile) {
         const char* reason;
     };
     const Case cases[] = {
-        {Path("pipe"), "Pipe (FIFO)"},
-        {QStringLiteral("/dev/zero"), "Gerät"},
-        {QStringLiteral("/dev/null"), "Gerät"},
-        {Path("sock"), "Socket"},
+        {Path("pipe"), "Pipe (FIFO)"},          {QStringLiteral("/dev/zero"), "Gerät"},
+        {QStringLiteral("/dev/null"), "Gerät"}, {Path("sock"), "Socket"},
         {Path("folder"), "Verzeichnis"},
     };
     for (const Case& c : cases) {
@@ -283,9 +279,9 @@ TEST(TextFileSaveFaults, FullDisk) {
     const SeamsReset reset;
     struct Row {
         const char* name;
-        bool inPlace;           // the folder takes no new file
-        bool cacheOnFullDisk;   // the copy of the old contents cannot be made either
-        const char* message;    // part of the error
+        bool inPlace;          // the folder takes no new file
+        bool cacheOnFullDisk;  // the copy of the old contents cannot be made either
+        const char* message;   // part of the error
     };
     const Row rows[] = {
         {"beside the file", false, false, "Kein Speicherplatz"},
@@ -294,7 +290,8 @@ TEST(TextFileSaveFaults, FullDisk) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const QString folder = base.filePath(QString::fromUtf8(row.name).replace(' ', '_').remove(':'));
+        const QString folder =
+            base.filePath(QString::fromUtf8(row.name).replace(' ', '_').remove(':'));
         const SmallDisk disk(folder, 512);
         const QString target = folder + QStringLiteral("/doc.txt");
         const QByteArray old(100 * 1024, 'o');
@@ -303,7 +300,8 @@ TEST(TextFileSaveFaults, FullDisk) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(old);
         }
-        const QString cache = row.cacheOnFullDisk ? folder + QStringLiteral("/cache") : base.filePath("cache");
+        const QString cache =
+            row.cacheOnFullDisk ? folder + QStringLiteral("/cache") : base.filePath("cache");
         ASSERT_TRUE(QDir().mkpath(cache));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
         const auto unsetCache = qScopeGuard([] { qunsetenv("XDG_CACHE_HOME"); });
@@ -313,7 +311,8 @@ TEST(TextFileSaveFaults, FullDisk) {
         else
             SaveSeamsForTests().write = FailAfter(&budget, ENOSPC);
         SaveSeamsForTests().folderTakesNewFiles = !row.inPlace;
-        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList before =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         try {
             WriteFileAtomically(target, QByteArray(300 * 1024, 'n'));
             ADD_FAILURE() << "saved on a full disk";
@@ -325,7 +324,8 @@ TEST(TextFileSaveFaults, FullDisk) {
         QFile f(target);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_TRUE(f.readAll() == old);
-        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  before);
         EXPECT_TRUE(QDir(cache + QStringLiteral("/quillpad")).isEmpty());
     }
 }
@@ -354,7 +354,8 @@ TEST_F(TextFileOnDisk, InPlaceSaveRestoresOrNamesTheCopy) {
         bool failed = false;
         SaveSeamsForTests().folderTakesNewFiles = false;
         // Fails once, or from then on.
-        SaveSeamsForTests().write = [&](int fd, const char* data, unsigned long size, long long offset) -> long {
+        SaveSeamsForTests().write = [&](int fd, const char* data, unsigned long size,
+                                        long long offset) -> long {
             if (failed && row.restored) return long(::pwrite(fd, data, size, offset));
             const long n = FailAfter(&budget, EIO)(fd, data, size, offset);
             if (n < 0) failed = true;
@@ -428,7 +429,8 @@ TEST_F(TextFileOnDisk, PermissionsAreRespected) {
             EXPECT_TRUE(message.isEmpty()) << message.toStdString();
         } else {
             EXPECT_TRUE(message.contains(target)) << message.toStdString();
-            EXPECT_TRUE(message.contains(QStringLiteral("Zugriff verweigert"))) << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("Zugriff verweigert")))
+                << message.toStdString();
         }
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
@@ -457,8 +459,8 @@ TEST_F(TextFileOnDisk, NamedTemporaryFilesAndTheirDebris) {
     age("notes.quillpad-Ab12Cd", 120);       // not hidden: not ours
     WriteFileAtomically(Path("doc.txt"), "new");
     EXPECT_EQ(Get("doc.txt"), "new");
-    EXPECT_EQ(Listing(dir.path()),
-              (QStringList{".doc.txt.keep", ".doc.txt.quillpad-Xy34Zw", "doc.txt", "notes.quillpad-Ab12Cd"}));
+    EXPECT_EQ(Listing(dir.path()), (QStringList{".doc.txt.keep", ".doc.txt.quillpad-Xy34Zw",
+                                                "doc.txt", "notes.quillpad-Ab12Cd"}));
 }
 
 // kill -9 of a process in the middle of saving a large file, many times: the
@@ -493,7 +495,8 @@ TEST_F(TextFileOnDisk, KillDuringSaveNeverLeavesACutFile) {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
             child.setProcessEnvironment(env);
-            child.start(QStringLiteral(QP_SAVE_CHILD), {target, QString::number(size), QString::fromLatin1(row.mode)});
+            child.start(QStringLiteral(QP_SAVE_CHILD),
+                        {target, QString::number(size), QString::fromLatin1(row.mode)});
             ASSERT_TRUE(child.waitForStarted());
             // The child saves without pause; land the kill at varying points.
             QThread::msleep(150 + attempt * 137);
@@ -505,7 +508,8 @@ TEST_F(TextFileOnDisk, KillDuringSaveNeverLeavesACutFile) {
                 for (const QString& name : Listing(folder)) {
                     if (name == QStringLiteral("big.txt")) continue;
                     EXPECT_STREQ(row.mode, "named") << name.toStdString();
-                    EXPECT_TRUE(name.startsWith(QStringLiteral(".big.txt.quillpad-"))) << name.toStdString();
+                    EXPECT_TRUE(name.startsWith(QStringLiteral(".big.txt.quillpad-")))
+                        << name.toStdString();
                 }
             } else {
                 ASSERT_STREQ(row.mode, "inplace") << "cut file at attempt " << attempt;

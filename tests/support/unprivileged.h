@@ -46,7 +46,8 @@ inline int RerunAsUnprivilegedUser(const std::vector<std::string>& args) {
     if (pid == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(125);
         ::execv(exe, argv.data());
-        static const char kMessage[] = "the test program cannot be started as \"nobody\": its folder is closed to it\n";
+        static const char kMessage[] =
+            "the test program cannot be started as \"nobody\": its folder is closed to it\n";
         (void)!::write(2, kMessage, sizeof kMessage - 1);
         ::_exit(127);
     }
@@ -60,25 +61,27 @@ inline int RerunAsUnprivilegedUser(const std::vector<std::string>& args) {
 }  // namespace testsupport
 
 // GoogleTest: the child runs only the current test.
-#define QP_GTEST_AS_UNPRIVILEGED_USER()                                                                   \
-    do {                                                                                                  \
-        const ::testing::TestInfo* qpTest = ::testing::UnitTest::GetInstance()->current_test_info();      \
-        const int qpStatus = ::testsupport::RerunAsUnprivilegedUser(                                      \
-            {std::string("--gtest_filter=") + qpTest->test_suite_name() + "." + qpTest->name()});         \
-        if (qpStatus >= 0) {                                                                              \
-            ASSERT_EQ(qpStatus, 0) << "the test failed when run as the user nobody (output above)";       \
-            return;                                                                                       \
-        }                                                                                                 \
+#define QP_GTEST_AS_UNPRIVILEGED_USER()                                                           \
+    do {                                                                                          \
+        const ::testing::TestInfo* qpTest =                                                       \
+            ::testing::UnitTest::GetInstance()->current_test_info();                              \
+        const int qpStatus = ::testsupport::RerunAsUnprivilegedUser(                              \
+            {std::string("--gtest_filter=") + qpTest->test_suite_name() + "." + qpTest->name()}); \
+        if (qpStatus >= 0) {                                                                      \
+            ASSERT_EQ(qpStatus, 0)                                                                \
+                << "the test failed when run as the user nobody (output above)";                  \
+            return;                                                                               \
+        }                                                                                         \
     } while (false)
 
 // Qt Test: the child runs only the current test function (and data row).
-#define QP_QTEST_AS_UNPRIVILEGED_USER()                                                                   \
-    do {                                                                                                  \
-        std::string qpTest = QTest::currentTestFunction();                                                \
-        if (QTest::currentDataTag()) qpTest += std::string(":") + QTest::currentDataTag();                \
-        const int qpStatus = ::testsupport::RerunAsUnprivilegedUser({qpTest});                            \
-        if (qpStatus >= 0) {                                                                              \
-            QVERIFY2(qpStatus == 0, "the test failed when run as the user nobody (output above)");        \
-            return;                                                                                       \
-        }                                                                                                 \
+#define QP_QTEST_AS_UNPRIVILEGED_USER()                                                            \
+    do {                                                                                           \
+        std::string qpTest = QTest::currentTestFunction();                                         \
+        if (QTest::currentDataTag()) qpTest += std::string(":") + QTest::currentDataTag();         \
+        const int qpStatus = ::testsupport::RerunAsUnprivilegedUser({qpTest});                     \
+        if (qpStatus >= 0) {                                                                       \
+            QVERIFY2(qpStatus == 0, "the test failed when run as the user nobody (output above)"); \
+            return;                                                                                \
+        }                                                                                          \
     } while (false)
