@@ -258,7 +258,10 @@ int CreateTemporaryFile(int dir, const Target& t, QByteArray& name) {
         errno = EACCES;
         return -1;
     }
-    if (seams.unnamedTemporaryFiles) {
+    // An unnamed file is named through /proc; without it, linking by
+    // descriptor needs a capability that users lack.
+    static const bool canName = ::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0;
+    if (seams.unnamedTemporaryFiles && canName) {
         const int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
     }
