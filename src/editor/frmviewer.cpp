@@ -17,12 +17,14 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <exception>
 #include <stdexcept>
@@ -54,6 +56,11 @@ QWidget* NewPage(QTabWidget* tabs, const char* name, const QString& caption) {
     return page;
 }
 
+QList<TfrmViewer*>& AllWindows() {
+    static QList<TfrmViewer*> windows;
+    return windows;
+}
+
 QVBoxLayout* StackLayout(QWidget* w) {
     auto* layout = new QVBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -68,6 +75,7 @@ QVBoxLayout* StackLayout(QWidget* w) {
 TfrmViewer::TfrmViewer(QWidget* parent) : QMainWindow(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmViewer"));
+    AllWindows().append(this);
     setWindowTitle(kCaption);
     setWindowIconText(platform::ApplicationTitle());
     QFont font(QStringLiteral("MS Sans Serif"));
@@ -87,6 +95,8 @@ TfrmViewer::TfrmViewer(QWidget* parent) : QMainWindow(parent) {
 TfrmViewer::~TfrmViewer() {
     DetachHighlighters();
     if (frmViewer == this) frmViewer = nullptr;
+    AllWindows().removeOne(this);
+    SetDocumentModified(false);
 }
 
 void TfrmViewer::CreateComponents() {
@@ -324,7 +334,7 @@ void TfrmViewer::FormCreate() {
     imgView->hide();
     synMirror->hide();
     // 2.
-    DocumentModified = false;
+    SetDocumentModified(false);
     // 3.
     move(0, 0);
     resize(800, 600);
@@ -340,7 +350,7 @@ void TfrmViewer::FormCreate() {
     // 8.
     ApplyStartupType(argument);
     // 9.
-    DocumentModified = false;
+    SetDocumentModified(false);
     // 10.
     synDoc->update();
     update();
@@ -390,7 +400,7 @@ void TfrmViewer::ApplyDocumentKind(DocumentKind kind, bool startupTable, const Q
     if (startupTable)
         pageEditor->setCurrentWidget(tabCode);
     else if (kind == DocumentKind::PlainText)
-        DocumentModified = false;
+        SetDocumentModified(false);
 }
 
 void TfrmViewer::SetMirrorHeight(int height) {
@@ -481,7 +491,15 @@ void TfrmViewer::WebBrowserNavigate(const QString& address) {
 
 // ---- Document state ------------------------------------------------------------
 
-void TfrmViewer::synDocChange() { DocumentModified = true; }
+void TfrmViewer::synDocChange() { SetDocumentModified(true); }
+
+void TfrmViewer::SetDocumentModified(bool modified) {
+    documentModified_ = modified;
+    DocumentModified = std::any_of(AllWindows().begin(), AllWindows().end(),
+                                   [](const TfrmViewer* w) { return w->documentModified_; });
+}
+
+const QList<TfrmViewer*>& TfrmViewer::Windows() { return AllWindows(); }
 
 void TfrmViewer::SetTaskbarTitle(const QString& text, bool fullPath) {
     if (fullPath) {
@@ -510,6 +528,7 @@ void TfrmViewer::OpenStartFile(const QString& argument) {
         // The upper pane takes the same text once it is on screen or read.
         synMirror->CopyDocumentLater(*synDoc);
         setWindowTitle(argument);
+        RememberFileOnDisk(argument, file.stamp);
         if (argument.endsWith(QLatin1Char(']'))) {
             SelectFileType(QStringLiteral("htm"));
             SelectFileType(QStringLiteral("html"));
@@ -522,12 +541,29 @@ void TfrmViewer::OpenStartFile(const QString& argument) {
 
 // ---- Ending ----------------------------------------------------------------------
 
+void TfrmViewer::BringToFront() {
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
 void TfrmViewer::mnuEndeClick() {
-    if (DocumentModified &&
-        platform::AskYesNo(this, QStringLiteral("HINWEIS"), QStringLiteral("Datei geändert - speichern ?"))) {
+    // One question for every window with unsaved edits, this one first. Each
+    // comes to the front first, so that the user sees which text is meant,
+    // and saves its own text.
+    QList<QPointer<TfrmViewer>> modified;
+    if (documentModified_) modified << this;
+    for (TfrmViewer* w : AllWindows())
+        if (w != this && w->documentModified_) modified << w;
+    for (const QPointer<TfrmViewer>& w : modified) {
+        if (!w || !w->documentModified_) continue;
+        w->BringToFront();
+        if (!platform::AskYesNo(w, QStringLiteral("HINWEIS"), QStringLiteral("Datei geändert - speichern ?")))
+            continue;
         // A save that did not happen (dialog cancelled, write failed) keeps
         // the program open: the text would be lost otherwise.
-        if (!mnuSaveClick()) return;
+        if (!w->mnuSaveClick()) return;
     }
     app::Ending = true;
     QApplication::closeAllWindows();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/file_types.h"
+#include "platform/text_file.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -88,10 +89,23 @@ public:
     QAction* HighlightingItem(DocumentKind kind) const;
     // Puts the check mark on one highlighting item (null: on none).
     void CheckHighlightingItem(QAction* item);
+    // Whether this window's document has unsaved edits.
+    bool documentModified() const { return documentModified_; }
+    // Sets this window's state; DocumentModified then tells whether any
+    // window has unsaved edits.
+    void SetDocumentModified(bool modified);
+    // Every window of the process, in the order they were created.
+    static const QList<TfrmViewer*>& Windows();
+    // Shows the window above the others and activates it.
+    void BringToFront();
 
     // ---- Documents (frmviewer_documents.cpp) --------------------------------
 
     void SelectFileType(const QString& name);
+    // The file the document was read from or written to, as it was on disk
+    // then: a save asks before overwriting it once another program changed it.
+    void RememberFileOnDisk(const QString& path, const platform::FileStamp& stamp);
+    void RememberFileOnDisk(const QString& path) { RememberFileOnDisk(path, platform::FileStampOf(path)); }
     // ---- Highlighters (frmviewer_highlighters.cpp) --------------------------
 
     // Creates the ten highlighter objects with their colours.
@@ -314,10 +328,17 @@ private:
     void CreateComponents();
     void CreateMenu();
     void FormActivate();
+    // Writes the lower pane to `path` after the questions a save may need;
+    // false when nothing was written (the user said no, or the error was shown).
+    bool WriteDocument(const QString& path, bool askIfChangedOnDisk);
+    bool ConfirmOverwriteIfChanged(const QString& path);
 
     QWidget* webView_ = nullptr;
     QString pendingAddress_;
     bool ending_ = false;  // the program is ending: closing windows asks nothing more
+    bool documentModified_ = false;
+    QString diskPath_;  // RememberFileOnDisk
+    platform::FileStamp diskStamp_;
 };
 
 // Program start after the application object exists: creates the main window

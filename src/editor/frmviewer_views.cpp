@@ -143,6 +143,7 @@ void TfrmViewer::mnuFensterNewClick() {
     }
     try {
         window->synDoc->LoadFile(caption);
+        window->RememberFileOnDisk(caption);
         // The same file again: the upper pane copies the lower one once it is needed.
         window->synMirror->CopyDocumentLater(*window->synDoc);
         window->setWindowTitle(caption);

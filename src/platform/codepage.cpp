@@ -1,5 +1,6 @@
 #include "platform/codepage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -204,6 +205,29 @@ QByteArray Utf8ToCp1252(const QByteArray& utf8, char substitute) {
     out.truncate(static_cast<qsizetype>(
         Utf8ToCp1252(utf8.constData(), static_cast<std::size_t>(utf8.size()), out.data(), substitute)));
     return out;
+}
+
+qsizetype FirstCharacterNotInCp1252(QByteArrayView utf8) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* p = begin;
+    const auto* end = p + utf8.size();
+    while (p < end) {
+        if (IsAscii(reinterpret_cast<const char*>(p),
+                    std::size_t(std::min<qsizetype>(end - p, 64)))) {
+            p += std::min<qsizetype>(end - p, 64);
+            continue;
+        }
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        char32_t ch;
+        unsigned char byte;
+        const int len = DecodeUtf8(p, end, ch);
+        if (len != 0 && !UnicodeToCp1252(ch, byte)) return p - begin;
+        p += len != 0 ? len : 1;
+    }
+    return -1;
 }
 
 bool IsValidUtf8(const char* data, std::size_t size) {

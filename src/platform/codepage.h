@@ -50,6 +50,11 @@ QByteArray Utf8ToCp1252(const QByteArray& utf8, char substitute = '?');
 std::size_t Utf8ToCp1252(const char* utf8, std::size_t size, char* out, char substitute = '?',
                          int* byteOffsets = nullptr);
 
+// The byte offset in `utf8` of the first character that 1252 cannot hold, or
+// -1 when every character fits. Invalid UTF-8 bytes fit: Utf8ToCp1252 keeps
+// them as 1252 bytes of their own value.
+qsizetype FirstCharacterNotInCp1252(QByteArrayView utf8);
+
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing beyond U+10FFFF).
 bool IsValidUtf8(const char* data, std::size_t size);

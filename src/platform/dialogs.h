@@ -18,8 +18,10 @@ namespace platform {
 QString ApplicationTitle();
 void SetApplicationTitle(const QString& title);
 
-// A question with the buttons "Ja" and "Nein"; true on "Ja".
-bool AskYesNo(QWidget* parent, const QString& caption, const QString& text);
+// A question with the buttons "Ja" and "Nein"; true on "Ja". `yesIsDefault`
+// false makes "Nein" the button that Enter presses.
+bool AskYesNo(QWidget* parent, const QString& caption, const QString& text,
+              bool yesIsDefault = true);
 // A plain message with an OK button, captioned with the application title.
 void ShowMessage(QWidget* parent, const QString& text);
 // The standard error box: the error's text, captioned with the application title.

@@ -91,6 +91,11 @@ public:
 
     TextEncoding encoding() const { return encoding_; }
     bool byteOrderMark() const { return byteOrderMark_; }
+    // The encoding later saves use (after the document was saved in another).
+    void SetEncoding(TextEncoding encoding, bool byteOrderMark) {
+        encoding_ = encoding;
+        byteOrderMark_ = byteOrderMark;
+    }
     LineBreak lineBreak() const { return lineBreak_; }
 
     // ---- Settings --------------------------------------------------------

@@ -2,14 +2,23 @@
 
 #include "platform/codepage.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -35,38 +44,352 @@ QString Reason(int err) {
     }
 }
 
+[[noreturn]] void ThrowReadReason(const QString& path, const QString& reason) {
+    throw FileError(QStringLiteral("Die Datei \u201E%1\u201C kann nicht gelesen werden: %2.")
+                        .arg(path, reason));
+}
+
 [[noreturn]] void ThrowRead(const QString& path, int err) {
-    throw FileError(QStringLiteral("Die Datei \u201E%1\u201C kann nicht gelesen werden: %2.").arg(path, Reason(err)));
+    ThrowReadReason(path, Reason(err));
+}
+
+[[noreturn]] void ThrowWriteReason(const QString& path, const QString& reason) {
+    throw FileError(QStringLiteral("Die Datei \u201E%1\u201C kann nicht gespeichert werden: %2.")
+                        .arg(path, reason));
 }
 
 [[noreturn]] void ThrowWrite(const QString& path, int err) {
-    throw FileError(
-        QStringLiteral("Die Datei \u201E%1\u201C kann nicht gespeichert werden: %2.").arg(path, Reason(err)));
+    ThrowWriteReason(path, Reason(err));
 }
 
-// Writes everything or returns the errno of the failure (0 on success).
-int WriteAll(int fd, const char* data, qsizetype size) {
+QString NotARegularFile(mode_t mode) {
+    if (S_ISDIR(mode)) return Reason(EISDIR);
+    if (S_ISFIFO(mode)) return QStringLiteral("Das ist eine Pipe (FIFO), keine gewöhnliche Datei");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("Das ist ein Gerät, keine gewöhnliche Datei");
+    if (S_ISSOCK(mode)) return QStringLiteral("Das ist ein Socket, keine gewöhnliche Datei");
+    return QStringLiteral("Das ist keine gewöhnliche Datei");
+}
+
+FileStamp StampOf(const struct stat& st) {
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // Closes now; the errno of a failed close, else 0.
+    int Close() {
+        const int fd = std::exchange(fd_, -1);
+        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
+    }
+
+  private:
+    int fd_;
+};
+
+// Opens a file for reading, refusing anything but a regular file before it
+// is opened: a FIFO would wait for a writer, a device like /dev/zero never
+// ends. O_NONBLOCK guards against the path turning into a FIFO in between.
+int OpenRegularFile(const QString& path, struct stat& st) {
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &st) != 0) ThrowRead(path, errno);
+    if (!S_ISREG(st.st_mode)) ThrowReadReason(path, NotARegularFile(st.st_mode));
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) ThrowRead(path, errno);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
+        ::close(fd);
+        if (err == 0 || S_ISREG(st.st_mode)) ThrowRead(path, err);
+        ThrowReadReason(path, NotARegularFile(st.st_mode));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// ---- Saving ------------------------------------------------------------------
+
+constexpr int kStaleSeconds = 60;
+const QByteArray kTempMarker = QByteArrayLiteral(".quillpad-");
+constexpr int kTempRandom = 6;
+
+// Writes everything at `offset` through the seam, or returns the errno of the
+// failure (0 on success).
+int WriteAllAt(int fd, const char* data, qint64 size, qint64 offset) {
+    const auto& seam = SaveSeamsForTests().write;
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        // Pieces of at most 8 MiB: the kernel caps one write at about 2 GiB anyway.
+        const auto piece = static_cast<unsigned long>(std::min<qint64>(size, qint64(8) << 20));
+        const long n =
+            seam ? seam(fd, data, piece, offset) : long(::pwrite(fd, data, piece, offset));
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
+        if (n == 0) return EIO;
         data += n;
         size -= n;
+        offset += n;
     }
     return 0;
 }
 
-// Last resort when the folder does not let us create a file but the target
-// itself is writable: overwrite in place rather than refuse to save.
-void WriteInPlace(const QString& path, const QByteArray& native, QByteArrayView bytes) {
-    const int fd = ::open(native.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) ThrowWrite(path, errno);
-    int err = WriteAll(fd, bytes.data(), bytes.size());
-    if (!err && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
-    if (::close(fd) != 0 && !err) err = errno;
-    if (err) ThrowWrite(path, err);
+int SyncFile(int fd) {
+    return ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+}
+
+// Reserves the blocks for `size` bytes, so that a full disk is found before
+// anything is written. File systems that cannot reserve are let through.
+int Reserve(int fd, qint64 size) {
+    if (size <= 0) return 0;
+    const int err = ::posix_fallocate(fd, 0, size);
+    return err == EOPNOTSUPP || err == EINVAL ? 0 : err;
+}
+
+// ".<name>.quillpad-XXXXXX", short enough for the file system.
+QByteArray TemporaryName(const QByteArray& name, bool withRandom) {
+    const qsizetype room = NAME_MAX - 1 - kTempMarker.size() - kTempRandom;
+    QByteArray temp = '.' + name.left(room) + kTempMarker;
+    if (!withRandom) return temp + QByteArray(kTempRandom, 'X');
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int i = 0; i < kTempRandom; ++i) temp += kChars[QRandomGenerator::global()->bounded(62)];
+    return temp;
+}
+
+bool IsTemporaryName(const char* name) {
+    const qsizetype len = qsizetype(std::strlen(name));
+    const qsizetype tail = kTempMarker.size() + kTempRandom;
+    if (name[0] != '.' || len <= tail + 1) return false;
+    if (QByteArrayView(name + len - tail, kTempMarker.size()) != kTempMarker) return false;
+    for (qsizetype i = len - kTempRandom; i < len; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+// Removes our own temporary files that a killed save left in the folder.
+// Younger ones may belong to a save that is still running.
+void RemoveStaleTemporaryFiles(int dir) {
+    const int copy = ::dup(dir);
+    if (copy < 0) return;
+    DIR* listing = ::fdopendir(copy);
+    if (!listing) {
+        ::close(copy);
+        return;
+    }
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!IsTemporaryName(entry->d_name)) continue;
+        struct stat st {};
+        if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && now - st.st_mtime > kStaleSeconds)
+            ::unlinkat(dir, entry->d_name, 0);
+    }
+    ::closedir(listing);
+}
+
+// The file a save writes: the end of a symbolic link, checked before
+// anything is written.
+struct Target {
+    QString path;       // as the user named it, for messages
+    QByteArray native;  // the file itself
+    QByteArray folder;
+    QByteArray name;
+    bool exists = false;
+    struct stat st {};
+};
+
+Target ResolveTarget(const QString& path) {
+    Target t;
+    t.path = path;
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        const QString resolved = info.canonicalFilePath();
+        target = resolved.isEmpty() ? info.symLinkTarget() : resolved;
+    }
+    t.native = QFile::encodeName(target);
+    const QFileInfo targetInfo(target);
+    t.folder = QFile::encodeName(targetInfo.absolutePath());
+    t.name = QFile::encodeName(targetInfo.fileName());
+    t.exists = ::stat(t.native.constData(), &t.st) == 0;
+    if (!t.exists && errno != ENOENT) ThrowWrite(path, errno);
+    if (t.exists) {
+        if (!S_ISREG(t.st.st_mode)) ThrowWriteReason(path, NotARegularFile(t.st.st_mode));
+        // A read-only file stays as it is: a rename would replace it regardless.
+        if (::faccessat(AT_FDCWD, t.native.constData(), W_OK, AT_EACCESS) != 0)
+            ThrowWrite(path, errno);
+    }
+    return t;
+}
+
+// Gives the new file the target's owner (where allowed) and permissions.
+int KeepOwnerAndMode(int fd, const Target& t) {
+    if (!t.exists) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return ::fchmod(fd, 0666 & ~mask) != 0 ? errno : 0;
+    }
+    // Only root can give a file away; failing here is harmless. Before the
+    // mode: a change of owner clears the set-user-ID bits.
+    if (t.st.st_uid != ::geteuid() || t.st.st_gid != ::getegid())
+        (void)!::fchown(fd, t.st.st_uid, t.st.st_gid);
+    return ::fchmod(fd, t.st.st_mode & 07777) != 0 ? errno : 0;
+}
+
+// A new file for the contents in the target's folder: unnamed where the
+// file system allows (`name` stays empty), else with a recognisable name.
+// Returns the descriptor, or -1 with errno set.
+int CreateTemporaryFile(int dir, const Target& t, QByteArray& name) {
+    const SaveSeams& seams = SaveSeamsForTests();
+    if (!seams.folderTakesNewFiles) {
+        errno = EACCES;
+        return -1;
+    }
+    // An unnamed file is named through /proc; without it, linking by
+    // descriptor needs a capability that users lack.
+    static const bool canName = ::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0;
+    if (seams.unnamedTemporaryFiles && canName) {
+        const int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    }
+    QByteArray path = t.folder + '/' + TemporaryName(t.name, false);
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd >= 0) name = path.mid(t.folder.size() + 1);
+    return fd;
+}
+
+// Links an unnamed file into the folder under a temporary name.
+int NameTemporaryFile(int fd, int dir, const Target& t, QByteArray& name) {
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = TemporaryName(t.name, true);
+        if (::linkat(AT_FDCWD, proc.constData(), dir, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        if (errno == EEXIST) continue;
+        // Without /proc: needs the capability to link by descriptor.
+        if (errno == ENOENT && ::linkat(fd, "", dir, name.constData(), AT_EMPTY_PATH) == 0)
+            return 0;
+        const int err = errno;
+        name.clear();
+        return err;
+    }
+    name.clear();
+    return EEXIST;
+}
+
+// Copies `size` bytes from one descriptor to another, both from offset 0.
+int CopyContents(int from, int to, qint64 size) {
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::pread(from, buffer.data(),
+                                  size_t(std::min<qint64>(buffer.size(), size - done)), done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;  // the file shrank under us
+        if (const int err = WriteAllAt(to, buffer.constData(), n, done)) return err;
+        done += n;
+    }
+    return 0;
+}
+
+int SyncFolder(const QByteArray& folder) {
+    const Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return errno;
+    return SyncFile(dir.get());
+}
+
+// A complete, synced copy of the old contents in SaveCopyFolder().
+int MakeSaveCopy(const Target& t, QByteArray& copy) {
+    const QByteArray folder = QFile::encodeName(SaveCopyFolder());
+    if (!QDir().mkpath(SaveCopyFolder())) {
+        // Qt does not say why; asking mkdir itself does.
+        if (::mkdir(folder.constData(), 0700) == 0) ::rmdir(folder.constData());
+        return errno && errno != EEXIST ? errno : EACCES;
+    }
+    ::chmod(folder.constData(), 0700);
+    copy = folder + '/' + t.name.left(NAME_MAX - 24) + '.' +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1() +
+           ".XXXXXX";
+    Fd out(::mkostemp(copy.data(), O_CLOEXEC));
+    if (out.get() < 0) {
+        const int err = errno;
+        copy.clear();
+        return err;
+    }
+    const Fd in(::open(t.native.constData(), O_RDONLY | O_CLOEXEC));
+    int err = in.get() < 0 ? errno : 0;
+    if (!err) err = Reserve(out.get(), t.st.st_size);
+    if (!err) err = CopyContents(in.get(), out.get(), t.st.st_size);
+    if (!err) err = SyncFile(out.get());
+    if (const int closeErr = out.Close(); !err) err = closeErr;
+    if (!err) err = SyncFolder(folder);
+    if (err) {
+        ::unlink(copy.constData());
+        copy.clear();
+    }
+    return err;
+}
+
+// The folder takes no new file: overwrite the target in place, but only
+// with a copy of the old contents in hand and the space reserved.
+FileStamp WriteInPlace(const Target& t, QByteArrayView bytes) {
+    QByteArray copy;
+    if (const int err = MakeSaveCopy(t, copy))
+        ThrowWriteReason(
+            t.path,
+            QStringLiteral("Der Ordner nimmt keine neue Datei auf, und die Sicherungskopie in "
+                           "\u201E%1\u201C kann nicht angelegt werden (%2)")
+                .arg(SaveCopyFolder(), Reason(err)));
+    const QString copyName = QFile::decodeName(copy);
+    Fd fd(::open(t.native.constData(), O_WRONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int err = errno;
+        ::unlink(copy.constData());
+        ThrowWrite(t.path, err);
+    }
+    const qint64 oldSize = t.st.st_size;
+    if (bytes.size() > oldSize) {
+        if (const int err = Reserve(fd.get(), bytes.size())) {
+            // Nothing was overwritten; a partial reservation may have grown the file.
+            (void)!::ftruncate(fd.get(), oldSize);
+            ::unlink(copy.constData());
+            ThrowWrite(t.path, err);
+        }
+    }
+    int err = WriteAllAt(fd.get(), bytes.data(), bytes.size(), 0);
+    if (!err && ::ftruncate(fd.get(), bytes.size()) != 0) err = errno;
+    if (!err) err = SyncFile(fd.get());
+    struct stat written {};
+    if (!err && ::fstat(fd.get(), &written) != 0) err = errno;
+    if (err) {
+        // Put the old contents back from the copy.
+        const Fd in(::open(copy.constData(), O_RDONLY | O_CLOEXEC));
+        const bool restored = in.get() >= 0 && CopyContents(in.get(), fd.get(), oldSize) == 0 &&
+                              ::ftruncate(fd.get(), oldSize) == 0 && SyncFile(fd.get()) == 0;
+        if (!restored)
+            ThrowWriteReason(
+                t.path, QStringLiteral("%1. Die Datei ist unvollständig; ihr alter Inhalt liegt in "
+                                       "\u201E%2\u201C")
+                            .arg(Reason(err), copyName));
+        ::unlink(copy.constData());
+        ThrowWriteReason(t.path, Reason(err) + QStringLiteral(". Der alte Inhalt ist unverändert"));
+    }
+    fd.Close();
+    ::unlink(copy.constData());
+    return StampOf(written);
 }
 
 }  // namespace
@@ -126,96 +449,97 @@ QByteArray EncodeTextFile(const QByteArray& utf8, TextEncoding encoding, bool by
     return utf8;
 }
 
-QByteArray ReadWholeFile(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) ThrowRead(path, errno);
+QByteArray ReadWholeFile(const QString& path, FileStamp* stamp) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        ThrowRead(path, err);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        ThrowRead(path, EISDIR);
-    }
+    const Fd fd(OpenRegularFile(path, st));
+    if (stamp) *stamp = StampOf(st);
     QByteArray data;
     try {
-        data.reserve(S_ISREG(st.st_mode) ? static_cast<qsizetype>(st.st_size) + 1 : 65536);
+        data.reserve(static_cast<qsizetype>(st.st_size) + 1);
+        // Read until end of file, not only st_size bytes: the file may grow.
+        for (;;) {
+            // The file fits its reservation exactly (the extra byte sees the end).
+            if (data.capacity() == data.size()) data.reserve(data.capacity() * 2 + 65536);
+            const qsizetype room = data.capacity() - data.size();
+            const qsizetype old = data.size();
+            data.resize(old + room);
+            const ssize_t n = ::read(fd.get(), data.data() + old, static_cast<size_t>(room));
+            if (n < 0) {
+                const int err = errno;
+                data.resize(old);
+                if (err == EINTR) continue;
+                ThrowRead(path, err);
+            }
+            data.resize(old + n);
+            if (n == 0) break;
+        }
     } catch (const std::bad_alloc&) {
-        ::close(fd);
         ThrowRead(path, ENOMEM);
     }
-    // Read until end of file, not only st_size bytes: the file may grow, or be a pipe.
-    for (;;) {
-        // A regular file fits its reservation exactly (the extra byte sees the end).
-        if (data.capacity() == data.size()) data.reserve(data.capacity() * 2 + 65536);
-        const qsizetype room = data.capacity() - data.size();
-        const qsizetype old = data.size();
-        data.resize(old + room);
-        const ssize_t n = ::read(fd, data.data() + old, static_cast<size_t>(room));
-        if (n < 0) {
-            data.resize(old);
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            ThrowRead(path, err);
-        }
-        data.resize(old + n);
-        if (n == 0) break;
-    }
-    ::close(fd);
     return data;
 }
 
-TextFile ReadTextFile(const QString& path) { return DecodeTextFile(ReadWholeFile(path)); }
-
-void WriteFileAtomically(const QString& path, QByteArrayView bytes) {
-    QString target = path;
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        const QString resolved = info.canonicalFilePath();
-        target = resolved.isEmpty() ? info.symLinkTarget() : resolved;
+TextFile ReadTextFile(const QString& path) {
+    FileStamp stamp;
+    QByteArray bytes = ReadWholeFile(path, &stamp);
+    try {
+        TextFile file = DecodeTextFile(bytes);
+        file.stamp = stamp;
+        return file;
+    } catch (const std::bad_alloc&) {
+        bytes = QByteArray();
+        ThrowRead(path, ENOMEM);
     }
-    const QByteArray native = QFile::encodeName(target);
+}
 
+FileStamp FileStampOf(const QString& path) {
     struct stat st {};
-    const bool exists = ::stat(native.constData(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) ThrowWrite(path, EISDIR);
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return FileStamp();
+    return StampOf(st);
+}
 
-    const QFileInfo targetInfo(target);
-    QByteArray tmpl = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-                                        QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) {
+QString SaveCopyFolder() {
+    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+    // Relative values are invalid and ignored.
+    if (xdg.startsWith(QLatin1Char('/'))) return xdg + QStringLiteral("/quillpad");
+    return QDir::homePath() + QStringLiteral("/.cache/quillpad");
+}
+
+SaveSeams& SaveSeamsForTests() {
+    static SaveSeams seams;
+    return seams;
+}
+
+FileStamp WriteFileAtomically(const QString& path, QByteArrayView bytes) {
+    const Target t = ResolveTarget(path);
+    const Fd dir(::open(t.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) ThrowWrite(path, errno);
+    RemoveStaleTemporaryFiles(dir.get());
+
+    QByteArray name;
+    Fd fd(CreateTemporaryFile(dir.get(), t, name));
+    if (fd.get() < 0) {
         const int err = errno;
-        if ((err == EACCES || err == EPERM) && exists && ::access(native.constData(), W_OK) == 0) {
-            WriteInPlace(path, native, bytes);
-            return;
-        }
+        if ((err == EACCES || err == EPERM) && t.exists) return WriteInPlace(t, bytes);
         ThrowWrite(path, err);
     }
-
-    int err = 0;
-    if (exists) {
-        if (::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
-        // Keeping the owner only works for root; failing here is harmless.
-        if (!err && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
-            (void)!::fchown(fd, st.st_uid, st.st_gid);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (::fchmod(fd, 0666 & ~mask) != 0) err = errno;
-    }
-    if (!err) err = WriteAll(fd, bytes.data(), bytes.size());
-    if (!err && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
-    if (::close(fd) != 0 && !err) err = errno;
-    if (!err && ::rename(tmpl.constData(), native.constData()) != 0) err = errno;
+    int err = KeepOwnerAndMode(fd.get(), t);
+    if (!err) err = Reserve(fd.get(), bytes.size());
+    if (!err) err = WriteAllAt(fd.get(), bytes.data(), bytes.size(), 0);
+    if (!err) err = SyncFile(fd.get());
+    struct stat written {};
+    if (!err && ::fstat(fd.get(), &written) != 0) err = errno;
+    // An unnamed file gets its name only now, just before the rename.
+    if (!err && name.isEmpty()) err = NameTemporaryFile(fd.get(), dir.get(), t, name);
+    if (const int closeErr = fd.Close(); !err) err = closeErr;
+    if (!err && ::renameat(dir.get(), name.constData(), dir.get(), t.name.constData()) != 0)
+        err = errno;
     if (err) {
-        ::unlink(tmpl.constData());
+        if (!name.isEmpty()) ::unlinkat(dir.get(), name.constData(), 0);
         ThrowWrite(path, err);
     }
+    if (const int syncErr = SyncFile(dir.get())) ThrowWrite(path, syncErr);
+    return StampOf(written);
 }
 
 }  // namespace platform

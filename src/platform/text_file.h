@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-
+#include <functional>
 #include <stdexcept>
 
 namespace platform {
@@ -19,6 +19,20 @@ public:
 enum class TextEncoding { Cp1252, Utf8 };
 enum class LineBreak { CrLf, Lf, Cr };
 
+// Which file a path held when it was read or written, and in what state:
+// enough to notice that another program replaced or changed it since.
+struct FileStamp {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;  // modification time, nanoseconds since the epoch
+    bool operator==(const FileStamp&) const = default;
+};
+// The file a path names now (through symbolic links); exists is false when
+// there is none or it cannot be looked at.
+FileStamp FileStampOf(const QString& path);
+
 // A text document as read from disk. `utf8` holds the text exactly as in the
 // file (every line break, a final line break, NUL bytes), converted to UTF-8
 // when the file is in code page 1252, without a byte order mark.
@@ -27,6 +41,7 @@ struct TextFile {
     TextEncoding encoding = TextEncoding::Cp1252;
     bool byteOrderMark = false;
     LineBreak lineBreak = LineBreak::CrLf;  // the most frequent style; for new lines typed
+    FileStamp stamp;                        // the file it was read from
 };
 
 // Valid UTF-8 with non-ASCII characters, or a UTF-8 byte order mark: UTF-8.
@@ -44,16 +59,46 @@ inline QByteArray EncodeTextFile(const TextFile& file) {
 LineBreak DominantLineBreak(QByteArrayView bytes);
 QByteArrayView LineBreakChars(LineBreak lineBreak);
 
-// Throws FileError.
-QByteArray ReadWholeFile(const QString& path);
+// Throws FileError. Only regular files are read: a pipe, a device, a socket
+// or a folder is refused at once, without waiting on it or reading from it.
+// `stamp` receives the state of the file that was read.
+QByteArray ReadWholeFile(const QString& path, FileStamp* stamp = nullptr);
 TextFile ReadTextFile(const QString& path);
 
-// Writes a temporary file beside the target and renames it over the target,
-// keeping the target's permissions; follows a symbolic link to its target.
-// On error the target is untouched and FileError is thrown.
-void WriteFileAtomically(const QString& path, QByteArrayView bytes);
-inline void WriteTextFile(const QString& path, const TextFile& file) {
-    WriteFileAtomically(path, EncodeTextFile(file));
+// Replaces a file's contents so that no failure and no kill leaves it half
+// written: the new contents go into an unnamed temporary file beside the
+// target (a hidden ".<name>.quillpad-XXXXXX" where the file system has no
+// unnamed files), which is synced and renamed over the target; the folder is
+// synced as well. A symbolic link is followed to its target; the target keeps
+// its permissions and, where allowed, its owner. A target the user may not
+// write is refused ("Zugriff verweigert").
+//
+// When the folder takes no new file but the target is writable, the old
+// contents are first copied to SaveCopyFolder() and the space for the new
+// contents is reserved; only then is the target overwritten in place. The
+// copy is removed once the new contents are on disk; on failure the old
+// contents are put back, or the error names the copy.
+//
+// Returns the stamp of the written file. Throws FileError; the target then
+// holds its old contents, unless the message names the copy.
+FileStamp WriteFileAtomically(const QString& path, QByteArrayView bytes);
+inline FileStamp WriteTextFile(const QString& path, const TextFile& file) {
+    return WriteFileAtomically(path, EncodeTextFile(file));
 }
+
+// Where the in-place save keeps its copy of the old contents:
+// $XDG_CACHE_HOME/quillpad, else ~/.cache/quillpad.
+QString SaveCopyFolder();
+
+// Parts of the save that tests replace to make faults they cannot make for real.
+struct SaveSeams {
+    // Writes file data at an offset; returns the bytes written, or -1 and errno.
+    std::function<long(int fd, const char* data, unsigned long size, long long offset)> write;
+    // False: behave as on a file system without unnamed temporary files.
+    bool unnamedTemporaryFiles = true;
+    // False: behave as in a folder that takes no new file.
+    bool folderTakesNewFiles = true;
+};
+SaveSeams& SaveSeamsForTests();
 
 }  // namespace platform

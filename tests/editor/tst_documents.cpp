@@ -10,7 +10,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
 #include "../platform/metafile_builder.h"
+#include "../support/unprivileged.h"
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
 #include "platform/dialogs.h"
@@ -24,6 +31,8 @@ namespace {
 struct Dialogs {
     QStringList questions, messages, errors;
     bool answerYes = false;
+    // Answers a question by its text when set; else answerYes.
+    std::function<bool(const QString& text)> answer;
     QString openName, saveName;  // what the dialogs "return"; empty = cancelled
     int openDialogs = 0, saveDialogs = 0;
     QString openFolder;
@@ -33,7 +42,7 @@ struct Dialogs {
         platform::DialogHooks h;
         h.askYesNo = [this](const QString& caption, const QString& text) {
             questions << caption + QLatin1Char('|') + text;
-            return answerYes;
+            return answer ? answer(text) : answerYes;
         };
         h.message = [this](const QString&, const QString& text) { messages << text; };
         h.error = [this](const QString&, const QString& text) { errors << text; };
@@ -663,6 +672,167 @@ class TestDocuments : public QObject {
         w->synDoc->insertAt(QStringLiteral("x"), 1, 1);
         QVERIFY(w->mnuSaveClick());
         QCOMPARE(Read(path), QByteArray("a\nbx\n"));
+    }
+    // ---- text that the file's code page cannot hold --------------------------------------
+
+    // "→" typed into a Windows-1252 file is never written as "?": every save
+    // path asks; "Ja" writes the whole file as UTF-8 (and later saves keep
+    // it), "Nein" writes nothing and keeps the unsaved state.
+    void unencodableText_data() {
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<bool>("utf8");
+        for (const char* via : {"Ctrl+S", "Speichern als", "Ende"}) {
+            QTest::addRow("%s, Ja", via) << QString::fromLatin1(via) << true;
+            QTest::addRow("%s, Nein", via) << QString::fromLatin1(via) << false;
+        }
+    }
+    void unencodableText() {
+        QFETCH(QString, via);
+        QFETCH(bool, utf8);
+        const QByteArray old("Gr\xFC\xDF\r\nzwei\r\n");
+        const QString path = Put("ansi.txt", old);
+        TfrmViewer* w = Start();
+        Open(w, path);
+        w->synDoc->insertAt(QStringLiteral("→"), 1, 2);
+        QVERIFY(DocumentModified);
+        dialogs.answer = [utf8](const QString& text) {
+            return text.startsWith(QStringLiteral("Datei geändert")) ? true : utf8;
+        };
+        dialogs.saveName = path;  // save as: the same file
+        if (via == QLatin1String("Ctrl+S"))
+            w->mnuSave->trigger();
+        else if (via == QLatin1String("Speichern als"))
+            w->mnuSaveAs->trigger();
+        else
+            w->mnuEnde->trigger();
+        QVERIFY(!dialogs.questions.isEmpty());
+        const QString question = dialogs.questions.last();
+        QVERIFY2(question.startsWith(QStringLiteral("HINWEIS|")), qPrintable(question));
+        QVERIFY2(question.contains(path) && question.contains(QStringLiteral("„→“")) &&
+                     question.contains(QStringLiteral("Zeile 2")) &&
+                     question.contains(QStringLiteral("UTF-8")),
+                 qPrintable(question));
+        QVERIFY(dialogs.errors.isEmpty());
+        if (!utf8) {
+            QCOMPARE(Read(path), old);
+            QVERIFY(DocumentModified);
+            QCOMPARE(w->windowTitle(), path);
+            QCOMPARE(w->synDoc->text(), QStringLiteral("Grüß\r\nzw→ei\r\n"));
+            QVERIFY(!app::Ending);  // a save that did not happen keeps the program open
+            return;
+        }
+        QCOMPARE(Read(path), QByteArray("Gr\xC3\xBC\xC3\x9F\r\nzw\xE2\x86\x92"
+                                        "ei\r\n"));
+        QVERIFY(!DocumentModified);
+        if (via == QLatin1String("Ende")) return;
+        // Later saves stay UTF-8 without asking, and the file opens as UTF-8.
+        const int asked = dialogs.questions.size();
+        w->synDoc->insertAt(QStringLiteral("ä"), 0, 0);
+        QVERIFY(w->mnuSaveClick());
+        QCOMPARE(dialogs.questions.size(), asked);
+        QCOMPARE(Read(path), QByteArray("\xC3\xA4Gr\xC3\xBC\xC3\x9F\r\nzw\xE2\x86\x92"
+                                        "ei\r\n"));
+        Open(w, path);
+        QCOMPARE(w->synDoc->text(), QStringLiteral("äGrüß\r\nzw→ei\r\n"));
+    }
+
+    // ---- files changed on disk, read-only files, things that are not files ---------------
+
+    void changedOnDiskAsksFirst_data() {
+        QTest::addColumn<bool>("replaced");  // a new file (inode) rather than new contents
+        QTest::addColumn<bool>("answerYes");
+        QTest::newRow("changed, Nein") << false << false;
+        QTest::newRow("changed, Ja") << false << true;
+        QTest::newRow("replaced, Nein") << true << false;
+        QTest::newRow("replaced, Ja") << true << true;
+    }
+    void changedOnDiskAsksFirst() {
+        QFETCH(bool, replaced);
+        QFETCH(bool, answerYes);
+        const QString path = Put("branch.c", "int main;");
+        TfrmViewer* w = Start();
+        Open(w, path);
+        Type(w, QStringLiteral("x"));
+        // Saving twice in a row asks nothing: the window knows its own save.
+        QVERIFY(w->mnuSaveClick());
+        Type(w, QStringLiteral("y"));
+        QVERIFY(w->mnuSaveClick());
+        QVERIFY(dialogs.questions.isEmpty());
+        // Another program changes the file: same size, only the contents and time differ.
+        const QByteArray theirs("int pain;");
+        if (replaced) {
+            QVERIFY(QFile::remove(path));
+            Put("branch.c", theirs + "yx");
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.write(theirs);
+            f.close();
+            const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        }
+        const QByteArray onDisk = Read(path);
+        Type(w, QStringLiteral("z"));
+        dialogs.answerYes = answerYes;
+        QCOMPARE(w->mnuSaveClick(), answerYes);
+        QCOMPARE(dialogs.questions.size(), 1);
+        QVERIFY2(dialogs.questions[0].contains(path) &&
+                     dialogs.questions[0].contains(QStringLiteral("geändert")),
+                 qPrintable(dialogs.questions[0]));
+        QCOMPARE(Read(path), answerYes ? QByteArray("zyxint main;") : onDisk);
+        QCOMPARE(DocumentModified, !answerYes);
+    }
+
+    void readOnlyFileIsRefused() {
+        QP_QTEST_AS_UNPRIVILEGED_USER();
+        const QString path = Put("locked.txt", "locked");
+        QVERIFY(QFile::setPermissions(
+            path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        TfrmViewer* w = Start();
+        Open(w, path);
+        Type(w, QStringLiteral("lost? "));
+        w->mnuSave->trigger();
+        QCOMPARE(dialogs.errors.size(), 1);
+        QVERIFY2(dialogs.errors[0].contains(path) &&
+                     dialogs.errors[0].contains(QStringLiteral("Zugriff verweigert")),
+                 qPrintable(dialogs.errors[0]));
+        QCOMPARE(Read(path), QByteArray("locked"));
+        QCOMPARE(w->synDoc->text(), QStringLiteral("lost? locked"));
+        QCOMPARE(w->windowTitle(), path);
+        QVERIFY(DocumentModified);
+    }
+
+    // A FIFO would block the open for ever, /dev/zero would fill the memory:
+    // both are refused at once with the error box, and nothing changes.
+    void openRefusesWhatIsNotAFile_data() {
+        QTest::addColumn<QString>("name");  // a FIFO in the test folder, or a path of its own
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << "pipe.txt"
+                              << "Pipe (FIFO)";
+        QTest::newRow("/dev/zero") << "/dev/zero"
+                                   << "Gerät";
+        QTest::newRow("folder") << "/"
+                                << "Verzeichnis";
+    }
+    void openRefusesWhatIsNotAFile() {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QString path = name;
+        if (!name.startsWith(QLatin1Char('/'))) {
+            path = dir.filePath(name);
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        TfrmViewer* w = Start();
+        const QString doc = Put("doc.txt", "text");
+        Open(w, doc);
+        Type(w, QStringLiteral("my "));
+        Open(w, path);
+        QCOMPARE(dialogs.errors.size(), 1);
+        QVERIFY2(dialogs.errors[0].contains(path) && dialogs.errors[0].contains(reason),
+                 qPrintable(dialogs.errors[0]));
+        QCOMPARE(w->windowTitle(), doc);
+        QCOMPARE(w->synDoc->text(), QStringLiteral("my text"));
+        QVERIFY(DocumentModified);
     }
 };
 

@@ -19,6 +19,8 @@
 
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Records every dialog instead of showing it; questions get a fixed answer.
@@ -26,17 +28,21 @@ struct Dialogs {
     QStringList questions, messages, errors;
     bool answerYes = false;
     QString saveName;  // what the save dialog "returns"; empty = cancelled
+    QString openName;  // the same for the open dialog
     int saveDialogs = 0;
+    QList<QWidget*> activeAtQuestion;  // the active window when each question came
 
     platform::DialogHooks Hooks() {
         platform::DialogHooks h;
         h.askYesNo = [this](const QString& caption, const QString& text) {
             questions << caption + QLatin1Char('|') + text;
+            QCoreApplication::processEvents();
+            activeAtQuestion << QApplication::activeWindow();
             return answerYes;
         };
         h.message = [this](const QString&, const QString& text) { messages << text; };
         h.error = [this](const QString&, const QString& text) { errors << text; };
-        h.openFileName = [](const QString&, const QStringList&) { return QString(); };
+        h.openFileName = [this](const QString&, const QStringList&) { return openName; };
         h.saveFileName = [this](const QString&, const QStringList&) {
             ++saveDialogs;
             return saveName;
@@ -337,6 +343,99 @@ private slots:
         QCOMPARE(!guard || !guard->isVisible(), ends);
         if (!saveName.isEmpty()) QCOMPARE(QFile(dir.filePath(saveName)).exists(), true);
         if (!ends) QCOMPARE(w->synDoc->text(), QStringLiteral("neu"));
+    }
+
+    // Each window knows its own unsaved edits. Ending from any window asks
+    // once for every edited window, brings that window to the front first and
+    // saves its own text; a save that does not happen keeps the program open.
+    void endingWithTwoWindows_data() {
+        QTest::addColumn<bool>("firstEdited");
+        QTest::addColumn<bool>("answerYes");
+        QTest::addColumn<bool>("secondUnnamed");  // the new window holds a document never saved
+        QTest::newRow("only the new window edited, Ja") << false << true << false;
+        QTest::newRow("both edited, Ja") << true << true << false;
+        QTest::newRow("both edited, Nein") << true << false << false;
+        QTest::newRow("both edited, Ja, save dialog cancelled") << true << true << true;
+    }
+    void endingWithTwoWindows() {
+        QFETCH(bool, firstEdited);
+        QFETCH(bool, answerYes);
+        QFETCH(bool, secondUnnamed);
+        const QString first = Put("erstes.txt", "eins");
+        TfrmViewer* w1 = Start(first);
+        w1->mnuFensterNew->trigger();  // "&Neues Fenster": the same file in a second window
+        QCOMPARE(TfrmViewer::Windows().size(), 2);
+        TfrmViewer* w2 = TfrmViewer::Windows().last();
+        windows << w2;
+        QCOMPARE(w2->synDoc->text(), QStringLiteral("eins"));
+        const QString second = Put("zweites.txt", "zwei");
+        dialogs.openName = second;
+        (secondUnnamed ? w2->mnuNew : w2->mnuOpen)->trigger();
+        QTest::keyClicks(w2->synDoc, "B");
+        QVERIFY(DocumentModified);
+        QVERIFY(w2->documentModified());
+        QVERIFY(!w1->documentModified());
+        if (firstEdited) QTest::keyClicks(w1->synDoc, "A");
+        dialogs.answerYes = answerYes;
+
+        w1->mnuEnde->trigger();  // F4 in the first window
+
+        const int edited = firstEdited ? 2 : 1;
+        const bool ends = !(answerYes && secondUnnamed);
+        QCOMPARE(dialogs.questions.size(), edited);
+        for (const QString& q : dialogs.questions)
+            QCOMPARE(q, QStringLiteral("HINWEIS|Datei geändert - speichern ?"));
+        // The window asked about is in front: the first one first, then the new one.
+        QCOMPARE(dialogs.activeAtQuestion.last(), static_cast<QWidget*>(w2));
+        if (firstEdited) QCOMPARE(dialogs.activeAtQuestion.first(), static_cast<QWidget*>(w1));
+        QCOMPARE(Ended(), ends);
+        // Each window saved its own text, to its own file.
+        QFile f1(first), f2(second);
+        QVERIFY(f1.open(QIODevice::ReadOnly) && f2.open(QIODevice::ReadOnly));
+        QCOMPARE(f1.readAll(), QByteArray(answerYes && firstEdited ? "Aeins" : "eins"));
+        QCOMPARE(f2.readAll(), QByteArray(answerYes && !secondUnnamed ? "Bzwei" : "zwei"));
+        if (!ends) {
+            QCOMPARE(dialogs.saveDialogs, 1);
+            QCOMPARE(w2->synDoc->text(), QStringLiteral("B"));
+            QVERIFY(w2->documentModified());
+            QVERIFY(!w1->documentModified());
+            QVERIFY(DocumentModified);
+        }
+    }
+
+    void savingClearsOnlyItsOwnWindow() {
+        TfrmViewer* w1 = Start(Put("a.txt", "a"));
+        auto* w2 = new TfrmViewer;
+        windows << w2;
+        w2->show();
+        dialogs.openName = Put("b.txt", "b");
+        w2->mnuOpen->trigger();
+        QTest::keyClicks(w1->synDoc, "1");
+        QTest::keyClicks(w2->synDoc, "2");
+        QVERIFY(w1->mnuSaveClick());
+        QVERIFY(!w1->documentModified());
+        QVERIFY(DocumentModified);  // the second window still has unsaved edits
+        w2->mnuNew->trigger();      // asks about its own text only
+        QCOMPARE(dialogs.questions.size(), 1);
+        QVERIFY(!DocumentModified);
+    }
+
+    // A FIFO or a device on the command line: the message comes at once, the
+    // window stays usable.
+    void startWithSomethingThatIsNotAFile_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("FIFO") << "pipe.txt";
+        QTest::newRow("/dev/zero") << "/dev/zero";
+    }
+    void startWithSomethingThatIsNotAFile() {
+        QFETCH(QString, argument);
+        if (argument == QLatin1String("pipe.txt")) QCOMPARE(::mkfifo("pipe.txt", 0600), 0);
+        TfrmViewer* w = Start(argument);
+        QCOMPARE(dialogs.messages,
+                 QStringList{argument + QStringLiteral(" kann nicht geöffnet werden!")});
+        QCOMPARE(w->windowTitle(), QStringLiteral("Corvane 0.1"));
+        QVERIFY(w->isVisible());
+        QVERIFY(w->synDoc->TextBytes().isEmpty());
     }
 
     void closingAnyWindowEndsAndAsksOnce() {

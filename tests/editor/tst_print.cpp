@@ -20,6 +20,7 @@
 #include "platform/program_dir.h"
 #include "platform/registry_store.h"
 #include "platform/shell_open.h"
+#include "../support/unprivileged.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ class TestPrint : public QObject {
     }
 
     void registrationWithoutWriteAccessDoesNothing() {
-        if (geteuid() == 0) QSKIP("file permissions do not bind root");
+        QP_QTEST_AS_UNPRIVILEGED_USER();
         WithExplorerKey();
         const QString file = RegistryDir() + QStringLiteral("/HKEY_LOCAL_MACHINE.reg");
         QFile f(file);
@@ -231,7 +232,7 @@ class TestPrint : public QObject {
     }
 
     void failedWriteIsReported() {
-        if (geteuid() == 0) QSKIP("file permissions do not bind root");
+        QP_QTEST_AS_UNPRIVILEGED_USER();
         // The store file is a link into a folder that cannot be written: the
         // key opens, writing the value fails.
         QTemporaryDir elsewhere;

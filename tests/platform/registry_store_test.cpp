@@ -1,4 +1,5 @@
 #include "platform/registry_store.h"
+#include "../support/unprivileged.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -83,7 +84,7 @@ TEST(RegistryStore, RejectsMalformedFiles) {
 }
 
 TEST(RegistryStore, FailedWriteLeavesTheOldFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
+    QP_GTEST_AS_UNPRIVILEGED_USER();
     QTemporaryDir tmp;
     RegistryStore s(QStringLiteral("HKEY_LOCAL_MACHINE"), tmp.path());
     s.WriteValue(QStringLiteral("K"), QStringLiteral("old"));
