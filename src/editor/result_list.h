@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QListView>
+#include <QString>
+#include <vector>
+
+class TResultDelegate;
+
+// The entries of the extended search's result list: for every occurrence the
+// text of its line, "~" and the line's number. A search may list hundreds of
+// thousands of them, so they are kept compactly: each listed line's bytes
+// (UTF-8) once in one buffer, and one small record per entry. The text of an
+// entry is only built when it is asked for, which a view does for the rows it
+// shows.
+//
+// Entries are appended without telling the views; Publish() announces all
+// appended since the last call in one step, so that a search can hand them
+// over in batches.
+class TResultModel : public QAbstractListModel {
+  public:
+    using QAbstractListModel::QAbstractListModel;
+
+    // Removes every entry.
+    void Clear();
+    // Counts the calls of Clear().
+    quint64 generation() const { return generation_; }
+    // Appends an entry for a line: its text and its 1-based number.
+    void AppendLine(QByteArrayView text, qsizetype number);
+    // Appends another entry for the line appended last.
+    void RepeatLine();
+    // Makes the entries appended so far rows of the model.
+    void Publish();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // The whole entry of a row: line text, "~", line number.
+    QString Entry(int row) const { return EntryText(row, -1); }
+    // The line number of a row's entry.
+    qsizetype LineNumber(int row) const;
+
+    // Lines longer than this many characters are shown cut off (the rest
+    // lies beyond any width the list can be scrolled to); Entry() stays whole.
+    void SetShownCharacters(qsizetype characters) { shownCharacters_ = characters; }
+
+  private:
+    struct Line {
+        qsizetype offset;  // of its bytes in text_
+        qsizetype length;
+        qsizetype number;
+    };
+    // The entry's text, at most `characters` of the line when >= 0.
+    QString EntryText(int row, qsizetype characters) const;
+
+    QByteArray text_;
+    std::vector<Line> lines_;
+    std::vector<quint32> entries_;  // index into lines_ per entry
+    int published_ = 0;
+    quint64 generation_ = 0;
+    qsizetype shownCharacters_ = 8192;
+};
+
+// The result list `lstFundstellen`: a list view over a TResultModel with a
+// horizontal scroll width in pixels, like a list box's: entries wider than
+// that can be scrolled to, the rest is cut off; 0 scrolls nothing.
+class TResultList : public QListView {
+  public:
+    explicit TResultList(QWidget* parent = nullptr);
+
+    TResultModel* results() const { return model_; }
+    int count() const { return model_->rowCount(); }
+    QString text(int row) const { return model_->Entry(row); }
+    int currentRow() const;
+    void setCurrentRow(int row);
+
+    int scrollWidth() const { return scrollWidth_; }
+    void SetScrollWidth(int pixels);
+
+  private:
+    TResultModel* model_;
+    TResultDelegate* delegate_;
+    int scrollWidth_ = 0;
+};
