@@ -12,6 +12,10 @@
 // the list is laid out and the window is idle again.
 //
 // Usage: bench_search [megabytes] [hits]   (defaults: 50, 100000)
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,10 +25,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

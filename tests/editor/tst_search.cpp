@@ -1,5 +1,5 @@
-#include <QCheckBox>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QGroupBox>
@@ -390,8 +390,7 @@ class TestSearch : public QObject {
         const int found = w->lstFundstellen->count();
         QVERIFY(found > 0);
         QVERIFY(found < lines);
-        QCOMPARE(w->lstFundstellen->text(found - 1),
-                 QStringLiteral("line word~%1").arg(found));
+        QCOMPARE(w->lstFundstellen->text(found - 1), QStringLiteral("line word~%1").arg(found));
         QCOMPARE(w->lblFundstellen->text(), QStringLiteral("alt"));
         QVERIFY(!SearchAbortRequested);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -418,8 +417,7 @@ class TestSearch : public QObject {
         const int count = w->lstFundstellen->count();
         QVERIFY(count == lines || count == lines + 1);
         QCOMPARE(w->lstFundstellen->text(0), QStringLiteral("alpha beta~1"));
-        QCOMPARE(w->lstFundstellen->text(count - 1),
-                 QStringLiteral("alpha beta~%1").arg(lines));
+        QCOMPARE(w->lstFundstellen->text(count - 1), QStringLiteral("alpha beta~%1").arg(lines));
         QCOMPARE(w->lblFundstellen->text(), QStringLiteral("%1 Fundstellen").arg(count));
     }
 
@@ -451,8 +449,7 @@ class TestSearch : public QObject {
         QCOMPARE(w->lstFundstellen->text(0), QStringLiteral("line word~1"));
         QCOMPARE(w->lstFundstellen->text(lines / 2),
                  QStringLiteral("line word~%1").arg(lines / 2 + 1));
-        QCOMPARE(w->lstFundstellen->text(lines - 1),
-                 QStringLiteral("line word~%1").arg(lines));
+        QCOMPARE(w->lstFundstellen->text(lines - 1), QStringLiteral("line word~%1").arg(lines));
         QCOMPARE(w->lblFundstellen->text(), QStringLiteral("%1 Fundstellen").arg(lines));
         // The document keeps the edits; the pane's notices are as before.
         QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETLENGTH), long(text.size()) + 1);
@@ -480,8 +477,7 @@ class TestSearch : public QObject {
         const int found = w->lstFundstellen->count();
         QVERIFY(found > 0);
         QVERIFY(found < lines);
-        QCOMPARE(w->lstFundstellen->text(found - 1),
-                 QStringLiteral("line word~%1").arg(found));
+        QCOMPARE(w->lstFundstellen->text(found - 1), QStringLiteral("line word~%1").arg(found));
         QCOMPARE(w->lblFundstellen->text(), QStringLiteral("alt"));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(!SearchAbortRequested);
@@ -579,11 +575,15 @@ class TestSearch : public QObject {
         QTest::addColumn<int>("found");
         const QString enter = "Enter", click = "button", leave = "focus lost";
         for (const QString& how : {enter, click, leave}) {
-            QTest::addRow("AB after ab, %s", qPrintable(how)) << "ab" << "AB" << how << 0;
-            QTest::addRow("ftp after FTP, %s", qPrintable(how)) << "FTP" << "ftp" << how << 2;
-            QTest::addRow("HTTP after http, %s", qPrintable(how)) << "http" << "HTTP" << how << 1;
+            QTest::addRow("AB after ab, %s", qPrintable(how)) << "ab"
+                                                              << "AB" << how << 0;
+            QTest::addRow("ftp after FTP, %s", qPrintable(how)) << "FTP"
+                                                                << "ftp" << how << 2;
+            QTest::addRow("HTTP after http, %s", qPrintable(how)) << "http"
+                                                                  << "HTTP" << how << 1;
             // The pop-up offers "ab"; it is not taken unless picked.
-            QTest::addRow("a after ab, %s", qPrintable(how)) << "ab" << "a" << how << 3;
+            QTest::addRow("a after ab, %s", qPrintable(how)) << "ab"
+                                                             << "a" << how << 3;
         }
     }
     void searchUsesTheTypedText() {
@@ -652,8 +652,7 @@ class TestSearch : public QObject {
         QCOMPARE(w->lstFundstellen->text(lines - 1), QStringLiteral("line word~%1").arg(lines));
         const int resumedAt = 2 * lines - count + 1;
         QCOMPARE(w->lstFundstellen->text(lines), QStringLiteral("line word~%1").arg(resumedAt));
-        QCOMPARE(w->lstFundstellen->text(count - 1),
-                 QStringLiteral("line word~%1").arg(lines));
+        QCOMPARE(w->lstFundstellen->text(count - 1), QStringLiteral("line word~%1").arg(lines));
     }
 };
 
