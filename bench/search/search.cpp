@@ -13,6 +13,7 @@
 //
 // Usage: bench_search [megabytes] [hits]   (defaults: 50, 100000)
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,7 +128,14 @@ struct SearchRun {
     double shownSeconds;    // until the list has been painted with the result
     double maxGapMs;        // longest time the window did not answer
     int entries;
+    long pageFaults;  // minor page faults during the command
 };
+
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 SearchRun RunSearch(TfrmViewer& w) {
     QElapsedTimer clock;
@@ -154,11 +162,14 @@ SearchRun RunSearch(TfrmViewer& w) {
     ticker.start();
     // The command runs from the event loop, as a click would run it.
     qint64 start = 0, end = 0;
+    long faults = 0;
     bool done = false;
     QTimer::singleShot(5, [&] {
+        faults = MinorFaults();
         start = clock.nsecsElapsed();
         w.btnSearchClick();
         end = clock.nsecsElapsed();
+        faults = MinorFaults() - faults;
         done = true;
     });
     while (!done)
@@ -174,7 +185,8 @@ SearchRun RunSearch(TfrmViewer& w) {
     ticker.stop();
     w.lstFundstellen->viewport()->removeEventFilter(&paints);
     if (shown < 0) shown = deadline;
-    return {(end - start) / 1e9, (shown - start) / 1e9, maxGap / 1e6, w.lstFundstellen->count()};
+    return {(end - start) / 1e9, (shown - start) / 1e9, maxGap / 1e6, w.lstFundstellen->count(),
+            faults};
 }
 
 }  // namespace
@@ -236,8 +248,8 @@ int main(int argc, char** argv) {
         const SearchRun r = RunSearch(*w);
         std::printf(
             "extended search, run %d: %8.3f s until shown (command %.3f s), %d entries, longest "
-            "gap %.1f ms (%s)\n",
-            run, r.shownSeconds, r.commandSeconds, r.entries, r.maxGapMs,
+            "gap %.1f ms, %ld page faults (%s)\n",
+            run, r.shownSeconds, r.commandSeconds, r.entries, r.maxGapMs, r.pageFaults,
             qPrintable(w->lblFundstellen->text()));
     }
     // Where the time goes: the scan alone over the same bytes, and the scan

@@ -1,5 +1,7 @@
 #include "editor/result_list.h"
 
+#include <sys/mman.h>
+
 #include <QApplication>
 #include <QStringDecoder>
 #include <QStyle>
@@ -7,33 +9,83 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <new>
+
+// ---- TGrowingBytes ---------------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kHugePage = 2u << 20;
+// A list this large keeps its memory for the next search; a larger one gives it back.
+constexpr std::size_t kKeptBytes = 64u << 20;
+
+}  // namespace
+
+char* TGrowingBytes::Extend(std::size_t bytes) {
+    if (size_ + bytes > mapped_) {
+        std::size_t wanted = std::max<std::size_t>(mapped_ * 2, 64 * 1024);
+        while (wanted < size_ + bytes) wanted *= 2;
+        // Growing moves the pages, it does not copy them.
+        void* memory = data_ ? mremap(data_, mapped_, wanted, MREMAP_MAYMOVE)
+                             : mmap(nullptr, wanted, PROT_READ | PROT_WRITE,
+                                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) throw std::bad_alloc();
+        data_ = static_cast<char*>(memory);
+        // Only hints: without them the pages come one by one on first write.
+        if (wanted >= kHugePage) madvise(data_, wanted, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+        madvise(data_ + mapped_, wanted - mapped_, MADV_POPULATE_WRITE);
+#endif
+        mapped_ = wanted;
+    }
+    char* end = data_ + size_;
+    size_ += bytes;
+    return end;
+}
+
+void TGrowingBytes::Clear() {
+    if (mapped_ > kKeptBytes) {
+        munmap(data_, mapped_);
+        data_ = nullptr;
+        mapped_ = 0;
+    }
+    size_ = 0;
+}
+
+TGrowingBytes::~TGrowingBytes() {
+    if (data_) munmap(data_, mapped_);
+}
 
 // ---- TResultModel ---------------------------------------------------------------
 
 void TResultModel::Clear() {
     beginResetModel();
-    text_ = QByteArray();
-    lines_ = {};
-    entries_ = {};
+    text_.Clear();
+    lines_.Clear();
+    entries_.Clear();
+    entryCount_ = 0;
     published_ = 0;
     ++generation_;
     endResetModel();
 }
 
 void TResultModel::AppendLine(QByteArrayView text, qsizetype number) {
-    lines_.push_back(Line{text_.size(), text.size(), number});
-    text_.append(text);
+    lines_.Append(Line{static_cast<qsizetype>(text_.size()), number});
+    if (!text.isEmpty())
+        std::memcpy(text_.Extend(static_cast<std::size_t>(text.size())), text.data(),
+                    static_cast<std::size_t>(text.size()));
     RepeatLine();
 }
 
 void TResultModel::RepeatLine() {
-    if (lines_.empty()) return;
-    entries_.push_back(static_cast<quint32>(lines_.size() - 1));
+    if (LineCount() == 0) return;
+    entries_.Append(static_cast<quint32>(LineCount() - 1));
+    ++entryCount_;
 }
 
 void TResultModel::Publish() {
     // A model counts its rows in int; entries beyond that are never shown.
-    const int total = static_cast<int>(std::min<std::size_t>(entries_.size(), INT_MAX));
+    const int total = static_cast<int>(std::min<std::size_t>(entryCount_, INT_MAX));
     if (total == published_) return;
     beginInsertRows(QModelIndex(), published_, total - 1);
     published_ = total;
@@ -52,13 +104,16 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
 
 qsizetype TResultModel::LineNumber(int row) const {
     if (row < 0 || row >= published_) return 0;
-    return lines_[entries_[static_cast<std::size_t>(row)]].number;
+    return lines_.At<Line>(entries_.At<quint32>(static_cast<std::size_t>(row))).number;
 }
 
 QString TResultModel::EntryText(int row, qsizetype characters) const {
     if (row < 0 || row >= published_) return {};
-    const Line& line = lines_[entries_[static_cast<std::size_t>(row)]];
-    QByteArrayView bytes(text_.constData() + line.offset, line.length);
+    const std::size_t index = entries_.At<quint32>(static_cast<std::size_t>(row));
+    const Line& line = lines_.At<Line>(index);
+    const qsizetype lineEnd = index + 1 < LineCount() ? lines_.At<Line>(index + 1).offset
+                                                      : static_cast<qsizetype>(text_.size());
+    QByteArrayView bytes(text_.data() + line.offset, lineEnd - line.offset);
     // A character takes at most four bytes: this many always give enough.
     const bool cut = characters >= 0 && bytes.size() > 4 * characters;
     if (cut) bytes.truncate(4 * characters);

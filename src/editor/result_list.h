@@ -5,9 +5,45 @@
 #include <QByteArrayView>
 #include <QListView>
 #include <QString>
-#include <vector>
+#include <cstddef>
+#include <cstring>
 
 class TResultDelegate;
+
+// Bytes that grow at their end, in memory mapped for them alone. Growing
+// moves the pages instead of copying them, and each new stretch is made
+// present in one call (in huge pages once it is large) where the system
+// offers that, instead of through one page fault per 4 KiB on first write:
+// filling a result list of 100,000 entries would otherwise spend most of its
+// time in page faults. Clearing keeps the memory for the next filling, unless
+// it is very large.
+class TGrowingBytes {
+  public:
+    TGrowingBytes() = default;
+    TGrowingBytes(const TGrowingBytes&) = delete;
+    TGrowingBytes& operator=(const TGrowingBytes&) = delete;
+    ~TGrowingBytes();
+
+    // Room for `bytes` more at the end: the start of the new part.
+    char* Extend(std::size_t bytes);
+    void Clear();
+
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    template <class T>
+    const T& At(std::size_t index) const {
+        return reinterpret_cast<const T*>(data_)[index];
+    }
+    template <class T>
+    void Append(const T& value) {
+        std::memcpy(Extend(sizeof value), &value, sizeof value);
+    }
+
+  private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t mapped_ = 0;
+};
 
 // The entries of the extended search's result list: for every occurrence the
 // text of its line, "~" and the line's number. A search may list hundreds of
@@ -47,17 +83,19 @@ class TResultModel : public QAbstractListModel {
     void SetShownCharacters(qsizetype characters) { shownCharacters_ = characters; }
 
   private:
+    // A listed line; its bytes run up to the next line's in text_.
     struct Line {
         qsizetype offset;  // of its bytes in text_
-        qsizetype length;
         qsizetype number;
     };
+    std::size_t LineCount() const { return lines_.size() / sizeof(Line); }
     // The entry's text, at most `characters` of the line when >= 0.
     QString EntryText(int row, qsizetype characters) const;
 
-    QByteArray text_;
-    std::vector<Line> lines_;
-    std::vector<quint32> entries_;  // index into lines_ per entry
+    TGrowingBytes text_;
+    TGrowingBytes lines_;
+    TGrowingBytes entries_;  // per entry the index of its line, a quint32
+    std::size_t entryCount_ = 0;
     int published_ = 0;
     quint64 generation_ = 0;
     qsizetype shownCharacters_ = 8192;
