@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
                 for (const auto& hit : batch) model.AppendLine(scanner.LineOf(hit), hit.line);
             }
             model.Publish();
-            std::printf("scan and model alone   : %8.3f s (%d entries)\n", t.nsecsElapsed() / 1e9,
+            std::printf("scan into a new model  : %8.3f s (%d entries)\n", t.nsecsElapsed() / 1e9,
                         model.rowCount());
         }
     }

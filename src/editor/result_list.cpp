@@ -3,9 +3,11 @@
 #include <sys/mman.h>
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QStringDecoder>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -140,36 +142,13 @@ QString TResultModel::EntryText(int row, qsizetype characters) const {
 
 // ---- TResultList ----------------------------------------------------------------
 
-// Every entry is one line of text as wide as the list's scroll width: the
-// list's content is that wide, and the view asks one row for the size of all.
-class TResultDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    int width = 0;
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyleOptionViewItem sample(option);
-        initStyleOption(&sample, index);
-        // The height of one line of text; its width does not count.
-        sample.text = QStringLiteral("0");
-        const QWidget* widget = sample.widget;
-        const QStyle* style = widget ? widget->style() : QApplication::style();
-        QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), widget);
-        size.setWidth(width);
-        return size;
-    }
-};
-
 TResultList::TResultList(QWidget* parent)
-    : QListView(parent), model_(new TResultModel(this)), delegate_(new TResultDelegate(this)) {
+    : QAbstractItemView(parent), model_(new TResultModel(this)) {
     setModel(model_);
-    setItemDelegate(delegate_);
-    setUniformItemSizes(true);
-    setWordWrap(false);
-    setTextElideMode(Qt::ElideNone);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setTextElideMode(Qt::ElideNone);
+    setAutoScroll(true);
 }
 
 int TResultList::currentRow() const {
@@ -182,9 +161,192 @@ void TResultList::setCurrentRow(int row) {
 
 void TResultList::SetScrollWidth(int pixels) {
     scrollWidth_ = std::max(0, pixels);
-    delegate_->width = scrollWidth_;
     model_->SetShownCharacters(std::max(8192, scrollWidth_));
-    // Lays the rows out again at the new width.
-    doItemsLayout();
+    updateGeometries();
     viewport()->update();
+}
+
+int TResultList::RowHeight() const {
+    if (rowHeight_ == 0) {
+        // One line of text in the style's item frame.
+        QStyleOptionViewItem option;
+        const_cast<TResultList*>(this)->initViewItemOption(&option);
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        option.text = QStringLiteral("0");
+        rowHeight_ = std::max(
+            1, style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height());
+    }
+    return rowHeight_;
+}
+
+int TResultList::VisibleRows() const {
+    return std::max(1, viewport()->height() / RowHeight());
+}
+
+int TResultList::ContentWidth() const {
+    return std::max(scrollWidth_, viewport()->width());
+}
+
+int TResultList::horizontalOffset() const {
+    return horizontalScrollBar()->value();
+}
+
+// In pixels, as the base class expects; the scroll bar counts rows.
+int TResultList::verticalOffset() const {
+    return verticalScrollBar()->value() * RowHeight();
+}
+
+QRect TResultList::visualRect(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != model_) return {};
+    return QRect(-horizontalOffset(), index.row() * RowHeight() - verticalOffset(), ContentWidth(),
+                 RowHeight());
+}
+
+QModelIndex TResultList::indexAt(const QPoint& point) const {
+    const int x = point.x() + horizontalOffset();
+    if (point.y() < 0 || x < 0 || x >= ContentWidth()) return {};
+    const qint64 row = (qint64(point.y()) + verticalOffset()) / RowHeight();
+    return row < count() ? model_->index(static_cast<int>(row), 0) : QModelIndex();
+}
+
+void TResultList::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (!index.isValid()) return;
+    QScrollBar* bar = verticalScrollBar();
+    const int row = index.row();
+    const int visible = VisibleRows();
+    switch (hint) {
+        case PositionAtTop:
+            bar->setValue(row);
+            break;
+        case PositionAtBottom:
+            bar->setValue(row - visible + 1);
+            break;
+        case PositionAtCenter:
+            bar->setValue(row - visible / 2);
+            break;
+        case EnsureVisible:
+            if (row < bar->value())
+                bar->setValue(row);
+            else if (row >= bar->value() + visible)
+                bar->setValue(row - visible + 1);
+            break;
+    }
+}
+
+QModelIndex TResultList::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
+    const int rows = count();
+    if (rows == 0) return {};
+    const int current = currentRow();
+    const int page = VisibleRows();
+    int row = current;
+    switch (action) {
+        case MoveUp:
+        case MovePrevious:
+            row = current < 0 ? 0 : current - 1;
+            break;
+        case MoveDown:
+        case MoveNext:
+            row = current + 1;
+            break;
+        case MovePageUp:
+            row = current - page;
+            break;
+        case MovePageDown:
+            row = current < 0 ? page - 1 : current + page;
+            break;
+        case MoveHome:
+            row = 0;
+            break;
+        case MoveEnd:
+            row = rows - 1;
+            break;
+        case MoveLeft:
+        case MoveRight:
+            return currentIndex();
+    }
+    return model_->index(std::clamp(row, 0, rows - 1), 0);
+}
+
+void TResultList::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+    const QRect area = rect.normalized();
+    const int rows = count();
+    if (rows == 0) return;
+    auto rowAt = [&](int y) {
+        const qint64 row = (qint64(y) + verticalOffset()) / RowHeight();
+        return static_cast<int>(std::clamp<qint64>(row, 0, rows - 1));
+    };
+    const QItemSelection selection(model_->index(rowAt(area.top()), 0),
+                                   model_->index(rowAt(area.bottom()), 0));
+    selectionModel()->select(selection, command);
+}
+
+QRegion TResultList::visualRegionForSelection(const QItemSelection& selection) const {
+    QRegion region;
+    const int first = verticalScrollBar()->value();
+    const int last = first + VisibleRows() + 1;
+    for (const QItemSelectionRange& range : selection) {
+        const int top = std::max(range.top(), first);
+        const int bottom = std::min(range.bottom(), last);
+        if (top > bottom) continue;
+        const QRect a = visualRect(model_->index(top, 0));
+        region += QRect(a.left(), a.top(), a.width(), (bottom - top + 1) * RowHeight());
+    }
+    return region;
+}
+
+void TResultList::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const int rows = count();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State state = option.state;
+    const QModelIndex current = currentIndex();
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const QRect area = event->rect();
+    // Only the rows in the area to paint are looked at.
+    for (int row = verticalScrollBar()->value() + std::max(0, area.top()) / RowHeight(); row < rows;
+         ++row) {
+        const QModelIndex index = model_->index(row, 0);
+        option.rect = visualRect(index);
+        if (option.rect.top() > area.bottom()) break;
+        option.state = state;
+        if (selectionModel()->isSelected(index)) option.state |= QStyle::State_Selected;
+        if (focus && index == current) option.state |= QStyle::State_HasFocus;
+        itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
+}
+
+void TResultList::updateGeometries() {
+    QScrollBar* vertical = verticalScrollBar();
+    const int visible = VisibleRows();
+    vertical->setSingleStep(1);
+    vertical->setPageStep(visible);
+    vertical->setRange(0, std::max(0, count() - visible));
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setSingleStep(std::max(1, fontMetrics().averageCharWidth()));
+    horizontal->setPageStep(viewport()->width());
+    horizontal->setRange(0, std::max(0, scrollWidth_ - viewport()->width()));
+    QAbstractItemView::updateGeometries();
+}
+
+void TResultList::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+void TResultList::rowsInserted(const QModelIndex& parent, int start, int end) {
+    QAbstractItemView::rowsInserted(parent, start, end);
+    updateGeometries();
+    viewport()->update();
+}
+
+void TResultList::reset() {
+    QAbstractItemView::reset();
+    updateGeometries();
+    viewport()->update();
+}
+
+bool TResultList::event(QEvent* event) {
+    // The row height follows the font and the style.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) rowHeight_ = 0;
+    return QAbstractItemView::event(event);
 }

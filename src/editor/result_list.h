@@ -1,14 +1,12 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QListView>
 #include <QString>
 #include <cstddef>
 #include <cstring>
-
-class TResultDelegate;
 
 // Bytes that grow at their end, in memory mapped for them alone. Growing
 // moves the pages instead of copying them, and each new stretch is made
@@ -101,10 +99,13 @@ class TResultModel : public QAbstractListModel {
     qsizetype shownCharacters_ = 8192;
 };
 
-// The result list `lstFundstellen`: a list view over a TResultModel with a
-// horizontal scroll width in pixels, like a list box's: entries wider than
-// that can be scrolled to, the rest is cut off; 0 scrolls nothing.
-class TResultList : public QListView {
+// The result list `lstFundstellen`: a list view over a TResultModel. All rows
+// are one line of text high, so the view needs no layout of its own: row r
+// sits at r row heights, and a change of the entries costs the same whether
+// the list holds ten or ten million. It scrolls vertically by rows, like a
+// list box, and horizontally across a scroll width in pixels: entries wider
+// than that are cut off; 0 scrolls nothing.
+class TResultList : public QAbstractItemView {
   public:
     explicit TResultList(QWidget* parent = nullptr);
 
@@ -117,8 +118,31 @@ class TResultList : public QListView {
     int scrollWidth() const { return scrollWidth_; }
     void SetScrollWidth(int pixels);
 
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+
+  protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex&) const override { return false; }
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void paintEvent(QPaintEvent* event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void reset() override;
+    bool event(QEvent* event) override;
+
   private:
+    int RowHeight() const;
+    // Rows that fit the viewport wholly (at least 1).
+    int VisibleRows() const;
+    int ContentWidth() const;
+
     TResultModel* model_;
-    TResultDelegate* delegate_;
     int scrollWidth_ = 0;
+    mutable int rowHeight_ = 0;  // 0: not yet measured
 };

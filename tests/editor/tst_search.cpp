@@ -510,6 +510,55 @@ class TestSearch : public QObject {
         QCOMPARE(line, 0);
     }
 
+    // A user picks entries with the mouse and the keys; the list scrolls to
+    // the picked one, and each pick jumps to its line.
+    void resultListByMouseAndKeys() {
+        ShowPanel(true);
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QByteArray text;
+        for (int i = 0; i < 1000; ++i) text += "x ab\n";
+        SetDocument(text);
+        Search("ab");
+        TResultList* list = w->lstFundstellen;
+        QCOMPARE(list->count(), 1000);
+        auto line = [&] {
+            int l = -1, index = -1;
+            w->synDoc->getCursorPosition(&l, &index);
+            return l;
+        };
+        auto shown = [&](int row) {
+            return list->viewport()->rect().contains(
+                list->visualRect(list->model()->index(row, 0)));
+        };
+        const QRect third = list->visualRect(list->model()->index(2, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
+        QCOMPARE(list->currentRow(), 2);
+        QCOMPARE(line(), 2);
+        const QList<QPair<Qt::Key, int>> keys = {
+            {Qt::Key_Up, 1},      {Qt::Key_Down, 2}, {Qt::Key_End, 999},
+            {Qt::Key_PageUp, -1}, {Qt::Key_Home, 0}, {Qt::Key_PageDown, -1},
+        };
+        int before = list->currentRow();
+        for (const auto& [key, row] : keys) {
+            list->setFocus();
+            QTest::keyClick(list, key);
+            const int now = list->currentRow();
+            if (row >= 0)
+                QCOMPARE(now, row);
+            else
+                QVERIFY(now != before);
+            QCOMPARE(line(), now);
+            QVERIFY(shown(now));
+            QVERIFY(list->selectionModel()->isRowSelected(now, QModelIndex()));
+            before = now;
+        }
+        // The wheel and the scroll bar move the rows, not the choice.
+        list->verticalScrollBar()->setValue(500);
+        QCOMPARE(list->indexAt(QPoint(1, 1)).row(), 500);
+        QCOMPARE(list->currentRow(), before);
+    }
+
     // "Breite Listeinträge": the width the entries can be scrolled across,
     // whether or not they need it.
     void scrollWidth() {
