@@ -73,6 +73,14 @@ class TestSearch : public QObject {
         QCOMPARE(ExtendedSearchMode, extended);
         QCOMPARE(SimpleSearchMode, !extended);
     }
+    // Shows the extended search on a document of `lines` equal lines.
+    QByteArray ExtendedSearchOn(int lines, const QByteArray& line) {
+        ShowPanel(true);
+        QByteArray text;
+        for (int i = 0; i < lines; ++i) text += line + '\n';
+        SetDocument(text);
+        return text;
+    }
     void Search(const QString& text) {
         w->edtSearch->setEditText(text);
         w->btnSearchClick();
@@ -372,11 +380,8 @@ class TestSearch : public QObject {
 
     // A search long enough to be interrupted: each line holds the word.
     void abortDuringALongSearchKeepsTheEntriesFound() {
-        ShowPanel(true);
-        QByteArray text;
         const int lines = 400000;
-        for (int i = 0; i < lines; ++i) text += "line word\n";
-        SetDocument(text);
+        ExtendedSearchOn(lines, "line word");
         w->lblFundstellen->setText("alt");
         bool clicked = false;
         connect(w->lstFundstellen->model(), &QAbstractItemModel::rowsInserted, w, [&] {
@@ -398,11 +403,8 @@ class TestSearch : public QObject {
 
     // The search text is read again whenever the window got to answer.
     void changedSearchTextTakesEffectDuringTheSearch() {
-        ShowPanel(true);
-        QByteArray text;
         const int lines = 400000;
-        for (int i = 0; i < lines; ++i) text += "alpha beta\n";
-        SetDocument(text);
+        ExtendedSearchOn(lines, "alpha beta");
         bool changed = false;
         connect(w->lstFundstellen->model(), &QAbstractItemModel::rowsInserted, w, [&] {
             if (!changed) {
@@ -424,11 +426,8 @@ class TestSearch : public QObject {
     // Edits made while the search runs do not disturb it: it lists the text
     // as it was when it started.
     void editsDuringTheSearchDoNotChangeItsResult() {
-        ShowPanel(true);
-        QByteArray text;
         const int lines = 400000;
-        for (int i = 0; i < lines; ++i) text += "line word\n";
-        SetDocument(text);
+        const QByteArray text = ExtendedSearchOn(lines, "line word");
         const long mask = w->synDoc->SendScintilla(S::SCI_GETMODEVENTMASK);
         int edits = 0;
         connect(w->lstFundstellen->model(), &QAbstractItemModel::rowsInserted, w, [&] {
@@ -459,11 +458,8 @@ class TestSearch : public QObject {
     // Loading other text into the pane while the search runs ends the search:
     // the text it lists is gone. What was found stays, the count is not claimed.
     void replacingTheWholeTextEndsTheSearch() {
-        ShowPanel(true);
-        QByteArray text;
         const int lines = 400000;
-        for (int i = 0; i < lines; ++i) text += "line word\n";
-        SetDocument(text);
+        ExtendedSearchOn(lines, "line word");
         w->lblFundstellen->setText("alt");
         bool replaced = false;
         connect(w->lstFundstellen->model(), &QAbstractItemModel::rowsInserted, w, [&] {
@@ -513,12 +509,9 @@ class TestSearch : public QObject {
     // A user picks entries with the mouse and the keys; the list scrolls to
     // the picked one, and each pick jumps to its line.
     void resultListByMouseAndKeys() {
-        ShowPanel(true);
+        ExtendedSearchOn(1000, "x ab");
         QApplication::setActiveWindow(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
-        QByteArray text;
-        for (int i = 0; i < 1000; ++i) text += "x ab\n";
-        SetDocument(text);
         Search("ab");
         TResultList* list = w->lstFundstellen;
         QCOMPARE(list->count(), 1000);
@@ -678,11 +671,8 @@ class TestSearch : public QObject {
     // A search started while another one runs clears the list and fills it;
     // the first one then goes on adding its entries behind those.
     void aSearchStartedDuringASearch() {
-        ShowPanel(true);
-        QByteArray text;
         const int lines = 200000;
-        for (int i = 0; i < lines; ++i) text += "line word\n";
-        SetDocument(text);
+        ExtendedSearchOn(lines, "line word");
         int inner = -1;
         connect(w->lstFundstellen->model(), &QAbstractItemModel::rowsInserted, w, [&] {
             if (inner < 0) {
