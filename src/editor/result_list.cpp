@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <new>
 
 // ---- TGrowingBytes ---------------------------------------------------------------
@@ -193,19 +194,23 @@ int TResultList::horizontalOffset() const {
 
 // In pixels, as the base class expects; the scroll bar counts rows.
 int TResultList::verticalOffset() const {
-    return verticalScrollBar()->value() * RowHeight();
+    return static_cast<int>(
+        std::min<qint64>(qint64(verticalScrollBar()->value()) * RowHeight(), INT_MAX));
 }
 
 QRect TResultList::visualRect(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != model_) return {};
-    return QRect(-horizontalOffset(), index.row() * RowHeight() - verticalOffset(), ContentWidth(),
-                 RowHeight());
+    // Far off rows are placed at the far edge of what an int holds.
+    const qint64 top = (qint64(index.row()) - verticalScrollBar()->value()) * RowHeight();
+    return QRect(-horizontalOffset(),
+                 static_cast<int>(std::clamp<qint64>(top, -INT_MAX / 2, INT_MAX / 2)),
+                 ContentWidth(), RowHeight());
 }
 
 QModelIndex TResultList::indexAt(const QPoint& point) const {
     const int x = point.x() + horizontalOffset();
     if (point.y() < 0 || x < 0 || x >= ContentWidth()) return {};
-    const qint64 row = (qint64(point.y()) + verticalOffset()) / RowHeight();
+    const qint64 row = verticalScrollBar()->value() + point.y() / RowHeight();
     return row < count() ? model_->index(static_cast<int>(row), 0) : QModelIndex();
 }
 
@@ -272,7 +277,8 @@ void TResultList::setSelection(const QRect& rect, QItemSelectionModel::Selection
     const int rows = count();
     if (rows == 0) return;
     auto rowAt = [&](int y) {
-        const qint64 row = (qint64(y) + verticalOffset()) / RowHeight();
+        const qint64 row =
+            verticalScrollBar()->value() + qint64(std::floor(double(y) / RowHeight()));
         return static_cast<int>(std::clamp<qint64>(row, 0, rows - 1));
     };
     const QItemSelection selection(model_->index(rowAt(area.top()), 0),
