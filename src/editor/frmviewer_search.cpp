@@ -328,10 +328,11 @@ void TfrmViewer::CreateSearchPanel() {
     connect(btnScrollbarOK, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { btnScrollbarOKClick(); }); });
     connect(btnEscape, &QPushButton::clicked, this, [this] { btnEscapeClick(); });
-    connect(lstFundstellen->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid()) Guarded(this, [this] { lstFundstellenClick(); });
-            });
+    // A jump follows a change of the selection; the list marking an entry
+    // as current without selecting it (as it does when tabbed into) is none.
+    connect(lstFundstellen->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (lstFundstellen->selectedRow() >= 0) Guarded(this, [this] { lstFundstellenClick(); });
+    });
     connect(lstBegriffe, &QListWidget::itemClicked, this,
             [this] { Guarded(this, [this] { lstBegriffeClick(); }); });
     connect(lstBegriffe, &QListWidget::itemActivated, this, [this](QListWidgetItem*) {
@@ -406,7 +407,7 @@ void TfrmViewer::btnEscapeClick() {
 }
 
 void TfrmViewer::lstFundstellenClick() {
-    const int row = lstFundstellen->currentRow();
+    const int row = lstFundstellen->selectedRow();
     if (row < 0) return;
     // The number after the entry's last "~".
     const qsizetype line = lstFundstellen->results()->LineNumber(row);

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -156,6 +157,11 @@ int TResultList::currentRow() const {
     return currentIndex().isValid() ? currentIndex().row() : -1;
 }
 
+int TResultList::selectedRow() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
 void TResultList::setCurrentRow(int row) {
     setCurrentIndex(model_->index(row, 0));
 }
@@ -270,6 +276,19 @@ QModelIndex TResultList::moveCursor(CursorAction action, Qt::KeyboardModifiers) 
             return currentIndex();
     }
     return model_->index(std::clamp(row, 0, rows - 1), 0);
+}
+
+void TResultList::keyPressEvent(QKeyEvent* event) {
+    // Tabbed into, the list marks its first entry without selecting it; the
+    // first step down selects that one, as in a list box.
+    const QModelIndex current = currentIndex();
+    if (event->key() == Qt::Key_Down && (event->modifiers() & ~Qt::KeypadModifier) == 0 &&
+        current.isValid() && !selectionModel()->isSelected(current)) {
+        setCurrentIndex(current);
+        event->accept();
+        return;
+    }
+    QAbstractItemView::keyPressEvent(event);
 }
 
 void TResultList::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {

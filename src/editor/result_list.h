@@ -113,7 +113,10 @@ class TResultList : public QAbstractItemView {
     int count() const { return model_->rowCount(); }
     QString text(int row) const { return model_->Entry(row); }
     int currentRow() const;
+    // Makes a row the current and only selected one.
     void setCurrentRow(int row);
+    // The selected row, -1 when none is.
+    int selectedRow() const;
 
     int scrollWidth() const { return scrollWidth_; }
     void SetScrollWidth(int pixels);
@@ -124,6 +127,7 @@ class TResultList : public QAbstractItemView {
 
   protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* event) override;
     int horizontalOffset() const override;
     int verticalOffset() const override;
     bool isIndexHidden(const QModelIndex&) const override { return false; }

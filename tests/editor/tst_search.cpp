@@ -524,6 +524,13 @@ class TestSearch : public QObject {
             return list->viewport()->rect().contains(
                 list->visualRect(list->model()->index(row, 0)));
         };
+        // Tabbing into the list marks an entry but selects none: no jump.
+        w->synDoc->setCursorPosition(7, 0);
+        list->setFocus(Qt::TabFocusReason);
+        QCOMPARE(line(), 7);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(line(), 0);
         const QRect third = list->visualRect(list->model()->index(2, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
         QCOMPARE(list->currentRow(), 2);
