@@ -114,12 +114,14 @@ def search(results):
     if not os.path.exists(path):
         return
     text = open(path).read()
-    grep = re.search(r"grep[^:\n]*:\s*([\d.]+)\s*s", text)
-    grep_ms = float(grep.group(1)) * 1e3 if grep else None
+    peers = [(m.group(1).strip(), float(m.group(2)) * 1e3)
+             for m in re.finditer(r"^peer (.+?)\s*:\s*([\d.]+)\s*s", text, re.M)]
     for m in re.finditer(r"^(extended search[^:\n]*):\s*([\d.]+)\s*s(.*)$", text, re.M | re.I):
-        gap = re.search(r"([\d.]+)\s*ms", m.group(3))
-        add("extended search", m.group(1).strip(), float(m.group(2)) * 1e3, "ms", "grep -n -o -F",
-            grep_ms, True, ("window gap %s ms" % gap.group(1)) if gap else "")
+        gap = re.search(r"longest gap ([\d.]+)\s*ms", m.group(3))
+        note = ("window gap %s ms" % gap.group(1)) if gap else ""
+        for name, peer_ms in peers or [("(no peer ran)", None)]:
+            add("extended search", m.group(1).strip(), float(m.group(2)) * 1e3, "ms", name,
+                peer_ms, True, note)
 
 
 def main():

@@ -11,7 +11,7 @@ PACKAGES=(
   libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libpcre2-dev
+  libpcre2-dev ripgrep
   xvfb xauth xdotool x11-utils imagemagick
   fonts-liberation
   poppler-utils desktop-file-utils

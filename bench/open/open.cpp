@@ -1,7 +1,8 @@
 // "&Öffnen ..." on large files through the real window: read, decode, fill
 // the panes, first paint, until the window handles input again; and the peak
 // memory the open added. Beside it a bare QScintilla pane loading the same
-// file the straightforward way (QString + setText).
+// file the straightforward way (QString + setText), coloured by QScintilla's
+// lexer for the language as Quillpad colours it with its highlighter.
 //
 // Files (generated deterministically into /tmp once): 20 MB PHP, 100 MB SQL
 // and 10 MB of JavaScript on one single line. For the long line the benchmark
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <string>
 
+#include "../peer_lexer.h"
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
 #include "platform/dialogs.h"
@@ -228,6 +230,9 @@ Result OpenInBareScintilla(const std::string& file) {
     editor->viewport()->installEventFilter(&watch);
     const long before = StatusKb("VmRSS:");
     ResetPeak();
+    // Coloured for its language, as Quillpad shows it.
+    const std::unique_ptr<QsciLexer> lexer = PeerLexerFor(QString::fromStdString(file));
+    if (lexer) editor->setLexer(lexer.get());
     QElapsedTimer t;
     t.start();
     QFile f(QString::fromStdString(file));

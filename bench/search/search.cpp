@@ -1,16 +1,27 @@
 // Lists every occurrence of a word with the window's extended search and
-// compares the time with grep -n -o -F on the same file. While the search
-// runs, a 1 ms timer measures how long the window goes without answering
-// (the longest gap between two ticks).
+// compares the time with command-line peers listing the same occurrences in
+// the same file: grep -n -o -F, rg -n -o -F (one line per occurrence, as our
+// list has one entry per occurrence) and grep -n -F (every matching line
+// whole, as our entries hold the whole line). Each peer runs as a whole
+// process with its output going into a pipe that the benchmark reads to the
+// end, timed from its start until it has exited and its output is read: GNU
+// grep writing to /dev/null stops at the first match, so that is never used.
+//
+// While the search runs, a 1 ms timer measures how long the window goes
+// without answering (the longest gap between two ticks), up to the point where
+// the list is laid out and the window is idle again.
 //
 // Usage: bench_search [megabytes] [hits]   (defaults: 50, 100000)
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -18,10 +29,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
+
+extern char** environ;
 
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
+#include "editor/result_list.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
@@ -63,32 +78,64 @@ QByteArray Generate(qsizetype bytes, int hits) {
     return text;
 }
 
-double GrepSeconds(const QString& path, qsizetype* lines) {
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
+struct PeerRun {
+    double seconds = 1e9;  // best of the runs
+    long long lines = -1;  // lines of output, -1 when it could not run
+};
+
+// Runs a command with its output into a pipe, reads all of it and waits for
+// the command to end; the whole of that is timed. Best of `runs`.
+PeerRun RunPeer(const std::vector<std::string>& command, int runs) {
+    PeerRun result;
+    for (int run = 0; run < runs; ++run) {
+        std::vector<std::string> args = command;
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (pipe(out) != 0) return result;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
         QElapsedTimer t;
         t.start();
-        QProcess grep;
-        grep.setStandardOutputFile(QProcess::nullDevice());
-        grep.start(QStringLiteral("grep"), {"-n", "-o", "-F", QString::fromLatin1(kWord), path});
-        grep.waitForFinished(-1);
-        best = std::min(best, t.nsecsElapsed() / 1e9);
+        pid_t pid = 0;
+        const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (rc != 0) {
+            close(out[0]);
+            return result;
+        }
+        long long lines = 0;
+        static char buffer[1 << 16];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+            lines += std::count(buffer, buffer + n, '\n');
+        close(out[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const double seconds = t.nsecsElapsed() / 1e9;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return result;
+        result.seconds = std::min(result.seconds, seconds);
+        result.lines = lines;
     }
-    QProcess count;
-    count.start(
-        QStringLiteral("sh"),
-        {"-c",
-         QStringLiteral("grep -n -o -F %1 '%2' | wc -l").arg(QString::fromLatin1(kWord), path)});
-    count.waitForFinished(-1);
-    *lines = count.readAllStandardOutput().trimmed().toLongLong();
-    return best;
+    return result;
 }
 
 struct SearchRun {
-    double seconds;
-    double maxGapMs;
+    double commandSeconds;  // the click's command alone
+    double shownSeconds;    // until the list has been painted with the result
+    double maxGapMs;        // longest time the window did not answer
     int entries;
+    long pageFaults;  // minor page faults during the command
 };
+
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 SearchRun RunSearch(TfrmViewer& w) {
     QElapsedTimer clock;
@@ -101,25 +148,45 @@ SearchRun RunSearch(TfrmViewer& w) {
         if (lastTick >= 0) maxGap = std::max(maxGap, now - lastTick);
         lastTick = now;
     });
+    struct PaintWatch : QObject {
+        QElapsedTimer* clock = nullptr;
+        qint64 last = -1;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) last = clock->nsecsElapsed();
+            return false;
+        }
+    } paints;
+    paints.clock = &clock;
+    w.lstFundstellen->viewport()->installEventFilter(&paints);
     clock.start();
     ticker.start();
     // The command runs from the event loop, as a click would run it.
-    double seconds = 0;
+    qint64 start = 0, end = 0;
+    long faults = 0;
     bool done = false;
     QTimer::singleShot(5, [&] {
-        QElapsedTimer searchTime;
-        searchTime.start();
+        faults = MinorFaults();
+        start = clock.nsecsElapsed();
         w.btnSearchClick();
-        seconds = searchTime.nsecsElapsed() / 1e9;
+        end = clock.nsecsElapsed();
+        faults = MinorFaults() - faults;
         done = true;
     });
     while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    // One more tick after the command, so the gap at its end is counted.
-    const qint64 end = clock.nsecsElapsed();
-    maxGap = std::max(maxGap, end - lastTick);
+    // The list lays itself out and paints after the command: the time until
+    // then counts, and so do the gaps it makes.
+    qint64 shown = -1;
+    const qint64 deadline = end + 500 * 1000 * 1000;
+    while (clock.nsecsElapsed() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (shown < 0 && paints.last > end && lastTick > paints.last) shown = lastTick;
+    }
     ticker.stop();
-    return {seconds, maxGap / 1e6, w.lstFundstellen->count()};
+    w.lstFundstellen->viewport()->removeEventFilter(&paints);
+    if (shown < 0) shown = deadline;
+    return {(end - start) / 1e9, (shown - start) / 1e9, maxGap / 1e6, w.lstFundstellen->count(),
+            faults};
 }
 
 }  // namespace
@@ -138,8 +205,18 @@ int main(int argc, char** argv) {
         if (!f.open(QIODevice::WriteOnly)) return 1;
         f.write(Generate(megabytes * 1000 * 1000, hits));
     }
-    qsizetype grepLines = 0;
-    const double grep = GrepSeconds(path, &grepLines);
+    const std::string file = path.toStdString();
+    const std::string word = kWord.toStdString();
+    struct Peer {
+        const char* name;
+        std::vector<std::string> command;
+        PeerRun run;
+    } peers[] = {
+        {"grep -n -o -F", {"grep", "-n", "-o", "-F", word, file}, {}},
+        {"rg -n -o -F", {"rg", "-n", "-o", "-F", word, file}, {}},
+        {"grep -n -F (whole lines)", {"grep", "-n", "-F", word, file}, {}},
+    };
+    for (Peer& peer : peers) peer.run = RunPeer(peer.command, 3);
 
     platform::DialogHooks quiet;
     quiet.message = [](const QString&, const QString&) {};
@@ -159,18 +236,24 @@ int main(int argc, char** argv) {
             std::printf("load average: %s, %d processors\n",
                         load.readLine().trimmed().constData(), QThread::idealThreadCount());
     }
-    std::printf("file: %.1f MB, grep -n -o -F finds %lld occurrences\n",
-                QFileInfo(path).size() / 1e6, static_cast<long long>(grepLines));
-    std::printf("grep -n -o -F          : %8.3f s (best of 3)\n", grep);
+    std::printf("file: %.1f MB, %d occurrences of the word\n", QFileInfo(path).size() / 1e6, hits);
+    for (const Peer& peer : peers) {
+        if (peer.run.lines < 0)
+            std::printf("peer %-24s: did not run\n", peer.name);
+        else
+            std::printf("peer %-24s: %8.3f s (best of 3, %lld lines read from its output)\n",
+                        peer.name, peer.run.seconds, peer.run.lines);
+    }
     for (int run = 1; run <= 3; ++run) {
         const SearchRun r = RunSearch(*w);
         std::printf(
-            "extended search, run %d: %8.3f s, %d entries, %.2fx grep, longest gap %.1f ms (%s)\n",
-            run, r.seconds, r.entries, r.seconds / grep, r.maxGapMs,
+            "extended search, run %d: %8.3f s until shown (command %.3f s), %d entries, longest "
+            "gap %.1f ms, %ld page faults (%s)\n",
+            run, r.shownSeconds, r.commandSeconds, r.entries, r.maxGapMs, r.pageFaults,
             qPrintable(w->lblFundstellen->text()));
     }
-    // Where the time goes: the scan alone over the same bytes, and the
-    // result list alone taking and dropping as many entries.
+    // Where the time goes: the scan alone over the same bytes, and the scan
+    // filling the result list's model without a view.
     {
         const QByteArray bytes = w->synDoc->TextBytes();
         double best = 1e9;
@@ -192,21 +275,21 @@ int main(int argc, char** argv) {
             best = std::min(best, t.nsecsElapsed() / 1e9);
         }
         std::printf("scan alone             : %8.3f s (%zu hits, best of 3)\n", best, found);
-        QStringList entries;
-        for (int i = 0; i < w->lstFundstellen->count(); ++i)
-            entries << w->lstFundstellen->item(i)->text();
-        QListWidget list;
-        list.setUniformItemSizes(true);
+        // The result list's model taking as many entries, without a view.
         for (int run = 0; run < 2; ++run) {
+            TResultModel model;
+            platform::OccurrenceScanner scanner(bytes);
+            std::vector<platform::OccurrenceScanner::Hit> batch;
             QElapsedTimer t;
             t.start();
-            list.addItems(entries);
-            const double add = t.nsecsElapsed() / 1e9;
-            t.restart();
-            list.clear();
-            std::printf("list alone, run %d      : %8.3f s adding, %.3f s clearing %lld entries\n",
-                        run + 1, add, t.nsecsElapsed() / 1e9,
-                        static_cast<long long>(entries.size()));
+            for (bool more = true; more;) {
+                batch.clear();
+                more = scanner.Scan(kWord, 1 << 16, batch, 512);
+                for (const auto& hit : batch) model.AppendLine(scanner.LineOf(hit), hit.line);
+            }
+            model.Publish();
+            std::printf("scan into a new model  : %8.3f s (%d entries)\n", t.nsecsElapsed() / 1e9,
+                        model.rowCount());
         }
     }
     delete w;

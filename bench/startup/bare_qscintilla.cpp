@@ -1,13 +1,15 @@
 // The peer: a QScintilla window that reads a file into a QString and sets it
-// as its text, then reports its first paint like Quillpad does.
+// as its text, coloured by QScintilla's lexer for the file's language, then
+// reports its first paint like Quillpad does.
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
-
 #include <cstdio>
 #include <ctime>
+
+#include "../peer_lexer.h"
 
 namespace {
 
@@ -40,7 +42,10 @@ int main(int argc, char** argv) {
     QsciScintilla editor;
     editor.setUtf8(true);
     editor.resize(800, 600);
+    std::unique_ptr<QsciLexer> lexer;
     if (argc > 1) {
+        lexer = PeerLexerFor(QString::fromLocal8Bit(argv[1]));
+        if (lexer) editor.setLexer(lexer.get());
         QFile f(QString::fromLocal8Bit(argv[1]));
         if (f.open(QIODevice::ReadOnly)) editor.setText(QString::fromUtf8(f.readAll()));
     }

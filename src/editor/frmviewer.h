@@ -31,6 +31,7 @@ class EditorControl;
 class SearchEngine;
 }
 
+class TResultList;
 class TSplitterBar;
 
 // Quillpad's main window: one document shown as text (two panes with a
@@ -257,7 +258,7 @@ public:
     QPushButton* btnScrollbarOK = nullptr;
     QPushButton* btnEscape = nullptr;
     QLabel* lblFundstellen = nullptr;
-    QListWidget* lstFundstellen = nullptr;
+    TResultList* lstFundstellen = nullptr;
     // The lower pane's search engine and completion popup.
     platform::SearchEngine* synSearch = nullptr;
     platform::CompletionPopup* synCompleter = nullptr;

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFont>
@@ -12,11 +13,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
-#include <QStringDecoder>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <charconv>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -24,6 +22,7 @@
 
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
+#include "editor/result_list.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
 #include "platform/search_engine.h"
@@ -36,8 +35,8 @@ constexpr qint64 kSliceMs = 8;
 // Work between two looks at the clock: bytes compared, hits collected.
 constexpr qsizetype kScanBudget = 64 * 1024;
 constexpr std::size_t kScanMaxHits = 512;
-// Entries handed to the result list at a time.
-constexpr qsizetype kFlushEntries = 2048;
+// Entries shown in the result list at a time.
+constexpr qsizetype kPublishEntries = 4096;
 
 // Calls back on chosen events of a widget.
 class EventWatcher : public QObject {
@@ -54,32 +53,6 @@ class EventWatcher : public QObject {
   private:
     QEvent::Type type_;
     std::function<void()> handler_;
-};
-
-// The result list with a fixed horizontal scroll width in pixels: entries
-// wider than that can be scrolled to, the rest is cut off.
-class TResultList : public QListWidget {
-  public:
-    explicit TResultList(QWidget* parent) : QListWidget(parent) {
-        setUniformItemSizes(true);
-        setWordWrap(false);
-        setTextElideMode(Qt::ElideNone);
-        setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-        setProperty("scrollWidth", 0);
-    }
-    void SetScrollWidth(int pixels) {
-        setProperty("scrollWidth", pixels);
-        updateGeometries();
-    }
-
-  protected:
-    void updateGeometries() override {
-        QListWidget::updateGeometries();
-        const int extent = property("scrollWidth").toInt();
-        QScrollBar* bar = horizontalScrollBar();
-        bar->setRange(0, std::max(0, extent - viewport()->width()));
-        bar->setPageStep(viewport()->width());
-    }
 };
 
 void Guarded(QWidget* window, const std::function<void()>& command) {
@@ -120,19 +93,6 @@ void SimpleSearch(TfrmViewer& w) {
         platform::Beep();
         platform::ShowMessage(&w, QStringLiteral("Kein weiterer Suchwert vorhanden"));
     }
-}
-
-// One result entry: the line text, "~" and the line number, built in one allocation.
-QString MakeEntry(QStringDecoder& decoder, QByteArrayView line, qsizetype number) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    const auto count = static_cast<qsizetype>(end - digits);
-    QString entry(decoder.requiredSpace(line.size()) + 1 + count, Qt::Uninitialized);
-    QChar* out = decoder.appendToBuffer(entry.data(), line);
-    *out++ = QLatin1Char('~');
-    for (const char* d = digits; d != end; ++d) *out++ = QLatin1Char(*d);
-    entry.truncate(out - entry.constData());
-    return entry;
 }
 
 // Lists every occurrence. False when the search was aborted (or its window
@@ -191,44 +151,48 @@ bool ExtendedSearch(TfrmViewer& w) {
             }
         } cleanup{pane, beforeEdit, eventMask, wantedMask};
 
-        w.lstFundstellen->clear();
+        QPointer<TResultModel> results(w.lstFundstellen->results());
+        results->Clear();
+        quint64 listGeneration = results->generation();
 
         QPointer<TfrmViewer> self(&w);
-        QPointer<QListWidget> list(w.lstFundstellen);
         std::vector<platform::OccurrenceScanner::Hit> hits;
         hits.reserve(kScanMaxHits);
-        QStringList pending;
         QByteArray needle = text.toUtf8();
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                         QStringDecoder::Flag::ConvertInitialBom);
-        qsizetype entryLine = -1;  // line start of the cached entry
-        QString entry;
+        qsizetype entryLine = -1;  // start of the line the last entry was made for
+        qsizetype unpublished = 0;
         QElapsedTimer clock;
 
         // Whatever ran in between (a slot of the list, a command during a
         // pause) may have closed the window or replaced the text.
         auto stillValid = [&]() -> bool {
-            if (!self || app::Ending || !pane) return false;
+            if (!self || app::Ending || !pane || !results) return false;
             if (!onOwnCopy) {
                 if (pane->contentVersion() != version) return false;
                 // Unchanged text, but the buffer may have moved.
                 live = livePointer();
                 scanner.Rebind(live, 0);
             }
+            // A search started in between has refilled the list: this one
+            // goes on adding to it, and its next entry stores its line anew.
+            if (results->generation() != listGeneration) {
+                listGeneration = results->generation();
+                entryLine = -1;
+            }
             return true;
         };
-        // Hands the found entries to the list. Done often, so that the time
-        // it takes counts towards the slice between two pauses.
-        auto flush = [&]() -> bool {
-            if (pending.isEmpty()) return true;
-            if (list) list->addItems(pending);
-            pending.clear();
+        // Shows the entries found so far in the list. Done often, so that
+        // the time it takes counts towards the slice between two pauses.
+        auto publish = [&]() -> bool {
+            if (unpublished == 0) return true;
+            unpublished = 0;
+            results->Publish();
             return stillValid();
         };
         // Lets the window answer; then looks at the abort request, the text
         // and the search text again.
         auto deliver = [&]() -> bool {
-            if (!flush()) return false;
+            if (!publish()) return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             if (!stillValid()) return false;
             if (SearchAbortRequested) {
@@ -240,8 +204,9 @@ bool ExtendedSearch(TfrmViewer& w) {
             return true;
         };
 
-        bool more = scanner.size() > 0;
-        // A pending abort request ends the search at its first position.
+        // The abort request is looked at from the first character position
+        // on: a text of line breaks alone has none and leaves it pending.
+        bool more = scanner.HasCharacters();
         if (more && !deliver()) return false;
         while (more) {
             hits.clear();
@@ -249,16 +214,18 @@ bool ExtendedSearch(TfrmViewer& w) {
             for (const auto& hit : hits) {
                 if (hit.lineStart != entryLine) {
                     entryLine = hit.lineStart;
-                    entry = MakeEntry(decoder, scanner.LineOf(hit), hit.line);
+                    results->AppendLine(scanner.LineOf(hit), hit.line);
+                } else {
+                    results->RepeatLine();
                 }
-                pending << entry;
             }
-            if (pending.size() >= kFlushEntries && !flush()) return false;
+            unpublished += static_cast<qsizetype>(hits.size());
+            if (unpublished >= kPublishEntries && !publish()) return false;
             if (more && clock.elapsed() >= kSliceMs && !deliver()) return false;
         }
         // The whole text has been searched: a change made by a slot of the
         // list from here on no longer matters.
-        if (list && !pending.isEmpty()) list->addItems(pending);
+        if (results) results->Publish();
         if (!self || app::Ending) return false;
     }
     w.synDoc->setFocus();
@@ -282,6 +249,12 @@ void TfrmViewer::CreateSearchPanel() {
     edtSearch->setEditable(true);
     // The history is kept by the search itself.
     edtSearch->setInsertPolicy(QComboBox::NoInsert);
+    // The history offers its entries in a pop-up while typing, but never
+    // changes what was typed: an inline completion would fill in the rest of
+    // an entry, and a case-blind match would put "ab" in place of a typed
+    // "AB" on Enter or when the box loses the focus.
+    edtSearch->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    edtSearch->completer()->setCaseSensitivity(Qt::CaseSensitive);
     btnSearch = Place(new QPushButton(QStringLiteral("&Suchen / Weitersuchen"), p), "btnSearch",
                       368, -1, 129, 22);
 
@@ -355,8 +328,10 @@ void TfrmViewer::CreateSearchPanel() {
     connect(btnScrollbarOK, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { btnScrollbarOKClick(); }); });
     connect(btnEscape, &QPushButton::clicked, this, [this] { btnEscapeClick(); });
-    connect(lstFundstellen, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) Guarded(this, [this] { lstFundstellenClick(); });
+    // A jump follows a change of the selection; the list marking an entry
+    // as current without selecting it (as it does when tabbed into) is none.
+    connect(lstFundstellen->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (lstFundstellen->selectedRow() >= 0) Guarded(this, [this] { lstFundstellenClick(); });
     });
     connect(lstBegriffe, &QListWidget::itemClicked, this,
             [this] { Guarded(this, [this] { lstBegriffeClick(); }); });
@@ -423,7 +398,7 @@ void TfrmViewer::btnScrollbarOKClick() {
     if (!ok)
         throw std::runtime_error(
             ("'" + edtScrollbar->text() + "' ist kein gültiger Integerwert").toStdString());
-    static_cast<TResultList*>(lstFundstellen)->SetScrollWidth(width);
+    lstFundstellen->SetScrollWidth(width);
     pageUnten->update();
 }
 
@@ -432,16 +407,14 @@ void TfrmViewer::btnEscapeClick() {
 }
 
 void TfrmViewer::lstFundstellenClick() {
-    const QListWidgetItem* item = lstFundstellen->currentItem();
-    if (!item) return;
-    const QString text = item->text();
-    bool ok = false;
-    const int line = text.mid(text.lastIndexOf(QLatin1Char('~')) + 1).toInt(&ok, 10);
-    if (!ok) return;
+    const int row = lstFundstellen->selectedRow();
+    if (row < 0) return;
+    // The number after the entry's last "~".
+    const qsizetype line = lstFundstellen->results()->LineNumber(row);
     using S = QsciScintillaBase;
     // The caret keeps its column; a line beyond the text goes to the last one.
     const long lines = synDoc->SendScintilla(S::SCI_GETLINECOUNT);
-    const long target = std::clamp<long>(line - 1, 0, lines - 1);
+    const long target = static_cast<long>(std::clamp<qsizetype>(line - 1, 0, lines - 1));
     const long column =
         synDoc->SendScintilla(S::SCI_GETCOLUMN, synDoc->SendScintilla(S::SCI_GETCURRENTPOS));
     const long position =

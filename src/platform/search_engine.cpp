@@ -316,6 +316,12 @@ void OccurrenceScanner::AdvanceLinesTo(qsizetype to) {
     lineEnd_ = FindBreak(start, size_);
 }
 
+bool OccurrenceScanner::HasCharacters() const {
+    for (qsizetype i = base_; i < size_; ++i)
+        if (*At(i) != '\n' && *At(i) != '\r') return true;
+    return false;
+}
+
 bool OccurrenceScanner::Scan(QByteArrayView needle, qsizetype budget, std::vector<Hit>& out,
                              std::size_t maxHits) {
     if (budget < 1) budget = 1;

@@ -88,6 +88,10 @@ class OccurrenceScanner {
         base_ = offset;
     }
 
+    // Whether the text (as far as the scanner can still read it) has a byte
+    // that is not a line break.
+    bool HasCharacters() const;
+
     qsizetype position() const { return pos_; }
     qsizetype size() const { return size_; }
     bool atEnd() const { return pos_ >= size_; }

@@ -1,5 +1,7 @@
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +15,7 @@
 
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
+#include "editor/result_list.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
@@ -25,6 +28,12 @@ using S = QsciScintillaBase;
 QStringList Entries(const QListWidget* list) {
     QStringList out;
     for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+}
+
+QStringList Entries(const TResultList* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->text(i);
     return out;
 }
 
@@ -63,6 +72,14 @@ class TestSearch : public QObject {
         QCoreApplication::processEvents();
         QCOMPARE(ExtendedSearchMode, extended);
         QCOMPARE(SimpleSearchMode, !extended);
+    }
+    // Shows the extended search on a document of `lines` equal lines.
+    QByteArray ExtendedSearchOn(int lines, const QByteArray& line) {
+        ShowPanel(true);
+        QByteArray text;
+        for (int i = 0; i < lines; ++i) text += line + '\n';
+        SetDocument(text);
+        return text;
     }
     void Search(const QString& text) {
         w->edtSearch->setEditText(text);
@@ -317,30 +334,54 @@ class TestSearch : public QObject {
         QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETCURRENTPOS), 0L);
     }
 
-    void pendingAbortEndsTheNextSearchAtOnce() {
+    // An abort requested while no search runs waits for the next search and
+    // ends it at its first character position, after the list was cleared.
+    // A text without character positions never looks at the request: that
+    // search completes, and the request stays pending.
+    void pendingAbort_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("endsAtOnce");
+        QTest::newRow("text") << QByteArray("ab\nab") << true;
+        QTest::newRow("text after empty lines") << QByteArray("\r\n\nab") << true;
+        QTest::newRow("line breaks only") << QByteArray("\r\n\n\r\r\n") << false;
+        QTest::newRow("empty document") << QByteArray() << false;
+    }
+    void pendingAbort() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, endsAtOnce);
         ShowPanel(true);
         SetDocument("ab\nab");
         Search("ab");
+        QCOMPARE(w->lstFundstellen->count(), 2);
+        SetDocument(text);
+        w->synDoc->SendScintilla(S::SCI_GOTOPOS, long(text.size()));
+        w->btnSearch->setFocus();
         w->lblFundstellen->setText("alt");
         w->btnEscapeClick();  // no search runs: the request waits
         QVERIFY(SearchAbortRequested);
         Search("ab");
         QCOMPARE(w->lstFundstellen->count(), 0);
-        QCOMPARE(w->lblFundstellen->text(), QStringLiteral("alt"));
-        QVERIFY(!SearchAbortRequested);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
-        // The next search runs normally.
-        Search("ab");
-        QCOMPARE(w->lstFundstellen->count(), 2);
+        if (endsAtOnce) {
+            QCOMPARE(w->lblFundstellen->text(), QStringLiteral("alt"));
+            QVERIFY(!SearchAbortRequested);
+            QCOMPARE(QApplication::focusWidget(), w->btnSearch);
+            // The next search runs normally.
+            SetDocument("ab\nab");
+            Search("ab");
+            QCOMPARE(w->lstFundstellen->count(), 2);
+        } else {
+            QCOMPARE(w->lblFundstellen->text(), QStringLiteral("0 Fundstellen"));
+            QVERIFY(SearchAbortRequested);
+            QCOMPARE(QApplication::focusWidget(), w->synDoc);
+            QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETCURRENTPOS), 0L);
+        }
     }
 
     // A search long enough to be interrupted: each line holds the word.
     void abortDuringALongSearchKeepsTheEntriesFound() {
-        ShowPanel(true);
-        QByteArray text;
         const int lines = 400000;
-        for (int i = 0; i < lines; ++i) text += "line word\n";
-        SetDocument(text);
+        ExtendedSearchOn(lines, "line word");
         w->lblFundstellen->setText("alt");
         bool clicked = false;
         connect(w->lstFundstellen->model(), &QAbstractItemModel::rowsInserted, w, [&] {
@@ -354,8 +395,7 @@ class TestSearch : public QObject {
         const int found = w->lstFundstellen->count();
         QVERIFY(found > 0);
         QVERIFY(found < lines);
-        QCOMPARE(w->lstFundstellen->item(found - 1)->text(),
-                 QStringLiteral("line word~%1").arg(found));
+        QCOMPARE(w->lstFundstellen->text(found - 1), QStringLiteral("line word~%1").arg(found));
         QCOMPARE(w->lblFundstellen->text(), QStringLiteral("alt"));
         QVERIFY(!SearchAbortRequested);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -363,11 +403,8 @@ class TestSearch : public QObject {
 
     // The search text is read again whenever the window got to answer.
     void changedSearchTextTakesEffectDuringTheSearch() {
-        ShowPanel(true);
-        QByteArray text;
         const int lines = 400000;
-        for (int i = 0; i < lines; ++i) text += "alpha beta\n";
-        SetDocument(text);
+        ExtendedSearchOn(lines, "alpha beta");
         bool changed = false;
         connect(w->lstFundstellen->model(), &QAbstractItemModel::rowsInserted, w, [&] {
             if (!changed) {
@@ -381,20 +418,16 @@ class TestSearch : public QObject {
         // two (its "alpha" before the change, its "beta" after it).
         const int count = w->lstFundstellen->count();
         QVERIFY(count == lines || count == lines + 1);
-        QCOMPARE(w->lstFundstellen->item(0)->text(), QStringLiteral("alpha beta~1"));
-        QCOMPARE(w->lstFundstellen->item(count - 1)->text(),
-                 QStringLiteral("alpha beta~%1").arg(lines));
+        QCOMPARE(w->lstFundstellen->text(0), QStringLiteral("alpha beta~1"));
+        QCOMPARE(w->lstFundstellen->text(count - 1), QStringLiteral("alpha beta~%1").arg(lines));
         QCOMPARE(w->lblFundstellen->text(), QStringLiteral("%1 Fundstellen").arg(count));
     }
 
     // Edits made while the search runs do not disturb it: it lists the text
     // as it was when it started.
     void editsDuringTheSearchDoNotChangeItsResult() {
-        ShowPanel(true);
-        QByteArray text;
         const int lines = 400000;
-        for (int i = 0; i < lines; ++i) text += "line word\n";
-        SetDocument(text);
+        const QByteArray text = ExtendedSearchOn(lines, "line word");
         const long mask = w->synDoc->SendScintilla(S::SCI_GETMODEVENTMASK);
         int edits = 0;
         connect(w->lstFundstellen->model(), &QAbstractItemModel::rowsInserted, w, [&] {
@@ -412,11 +445,10 @@ class TestSearch : public QObject {
         Search("word");
         QVERIFY(edits >= 3);
         QCOMPARE(w->lstFundstellen->count(), lines);
-        QCOMPARE(w->lstFundstellen->item(0)->text(), QStringLiteral("line word~1"));
-        QCOMPARE(w->lstFundstellen->item(lines / 2)->text(),
+        QCOMPARE(w->lstFundstellen->text(0), QStringLiteral("line word~1"));
+        QCOMPARE(w->lstFundstellen->text(lines / 2),
                  QStringLiteral("line word~%1").arg(lines / 2 + 1));
-        QCOMPARE(w->lstFundstellen->item(lines - 1)->text(),
-                 QStringLiteral("line word~%1").arg(lines));
+        QCOMPARE(w->lstFundstellen->text(lines - 1), QStringLiteral("line word~%1").arg(lines));
         QCOMPARE(w->lblFundstellen->text(), QStringLiteral("%1 Fundstellen").arg(lines));
         // The document keeps the edits; the pane's notices are as before.
         QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETLENGTH), long(text.size()) + 1);
@@ -426,11 +458,8 @@ class TestSearch : public QObject {
     // Loading other text into the pane while the search runs ends the search:
     // the text it lists is gone. What was found stays, the count is not claimed.
     void replacingTheWholeTextEndsTheSearch() {
-        ShowPanel(true);
-        QByteArray text;
         const int lines = 400000;
-        for (int i = 0; i < lines; ++i) text += "line word\n";
-        SetDocument(text);
+        ExtendedSearchOn(lines, "line word");
         w->lblFundstellen->setText("alt");
         bool replaced = false;
         connect(w->lstFundstellen->model(), &QAbstractItemModel::rowsInserted, w, [&] {
@@ -444,8 +473,7 @@ class TestSearch : public QObject {
         const int found = w->lstFundstellen->count();
         QVERIFY(found > 0);
         QVERIFY(found < lines);
-        QCOMPARE(w->lstFundstellen->item(found - 1)->text(),
-                 QStringLiteral("line word~%1").arg(found));
+        QCOMPARE(w->lstFundstellen->text(found - 1), QStringLiteral("line word~%1").arg(found));
         QCOMPARE(w->lblFundstellen->text(), QStringLiteral("alt"));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(!SearchAbortRequested);
@@ -478,17 +506,199 @@ class TestSearch : public QObject {
         QCOMPARE(line, 0);
     }
 
-    void scrollWidthTakesIntegersOnly() {
+    // A user picks entries with the mouse and the keys; the list scrolls to
+    // the picked one, and each pick jumps to its line.
+    void resultListByMouseAndKeys() {
+        ExtendedSearchOn(1000, "x ab");
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        Search("ab");
+        TResultList* list = w->lstFundstellen;
+        QCOMPARE(list->count(), 1000);
+        auto line = [&] {
+            int l = -1, index = -1;
+            w->synDoc->getCursorPosition(&l, &index);
+            return l;
+        };
+        auto shown = [&](int row) {
+            return list->viewport()->rect().contains(
+                list->visualRect(list->model()->index(row, 0)));
+        };
+        // Tabbing into the list marks an entry but selects none: no jump.
+        w->synDoc->setCursorPosition(7, 0);
+        list->setFocus(Qt::TabFocusReason);
+        QCOMPARE(line(), 7);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(line(), 0);
+        const QRect third = list->visualRect(list->model()->index(2, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
+        QCOMPARE(list->currentRow(), 2);
+        QCOMPARE(line(), 2);
+        const QList<QPair<Qt::Key, int>> keys = {
+            {Qt::Key_Up, 1},      {Qt::Key_Down, 2}, {Qt::Key_End, 999},
+            {Qt::Key_PageUp, -1}, {Qt::Key_Home, 0}, {Qt::Key_PageDown, -1},
+        };
+        int before = list->currentRow();
+        for (const auto& [key, row] : keys) {
+            list->setFocus();
+            QTest::keyClick(list, key);
+            const int now = list->currentRow();
+            if (row >= 0)
+                QCOMPARE(now, row);
+            else
+                QVERIFY(now != before);
+            QCOMPARE(line(), now);
+            QVERIFY(shown(now));
+            QVERIFY(list->selectionModel()->isRowSelected(now, QModelIndex()));
+            before = now;
+        }
+        // The wheel and the scroll bar move the rows, not the choice.
+        list->verticalScrollBar()->setValue(500);
+        QCOMPARE(list->indexAt(QPoint(1, 1)).row(), 500);
+        QCOMPARE(list->currentRow(), before);
+    }
+
+    // "Breite Listeinträge": the width the entries can be scrolled across,
+    // whether or not they need it.
+    void scrollWidth() {
         ShowPanel(true);
-        w->edtScrollbar->setText("1500");
-        QTest::mouseClick(w->btnScrollbarOK, Qt::LeftButton);
-        QCOMPARE(w->lstFundstellen->property("scrollWidth").toInt(), 1500);
-        QCOMPARE(w->lstFundstellen->horizontalScrollBar()->maximum(),
-                 1500 - w->lstFundstellen->viewport()->width());
-        w->edtScrollbar->setText("12a");
-        QTest::mouseClick(w->btnScrollbarOK, Qt::LeftButton);
+        w->resize(1000, 600);
+        SetDocument("ab\n" + QByteArray(3000, 'x') + "ab\n");
+        Search("ab");
+        QCOMPARE(w->lstFundstellen->count(), 2);
+        TResultList* list = w->lstFundstellen;
+        QScrollBar* bar = list->horizontalScrollBar();
+        auto setWidth = [&](const QString& text) {
+            w->edtScrollbar->setText(text);
+            QTest::mouseClick(w->btnScrollbarOK, Qt::LeftButton);
+            QCoreApplication::processEvents();
+        };
+        // At first nothing can be scrolled, not even to the long entry.
+        QVERIFY(!bar->isVisible());
+        for (int width : {2000, 1200}) {
+            setWidth(QString::number(width));
+            QCOMPARE(list->scrollWidth(), width);
+            QVERIFY(bar->isVisible());
+            QCOMPARE(bar->maximum(), width - list->viewport()->width());
+            // Every entry, short or long, reaches across that width.
+            for (int row : {0, 1})
+                QCOMPARE(list->visualRect(list->model()->index(row, 0)).width(), width);
+        }
+        // A width the list already has leaves nothing to scroll.
+        for (const char* narrow : {"0", "500"}) {
+            setWidth(narrow);
+            QVERIFY(!bar->isVisible());
+        }
+        setWidth("1500");
+        QCOMPARE(bar->maximum(), 1500 - list->viewport()->width());
+        setWidth("12a");
         QCOMPARE(errors, QStringList{"'12a' ist kein gültiger Integerwert"});
-        QCOMPARE(w->lstFundstellen->property("scrollWidth").toInt(), 1500);
+        QCOMPARE(list->scrollWidth(), 1500);
+        QCOMPARE(bar->maximum(), 1500 - list->viewport()->width());
+    }
+
+    // A line of many characters is listed whole; the list shows its start
+    // only, as far as any scroll width reaches.
+    void longLinesAreShownCutOff() {
+        ShowPanel(true);
+        const QByteArray line = "ab" + QByteArray(100000, 'x');
+        SetDocument(line);
+        Search("ab");
+        QCOMPARE(w->lstFundstellen->text(0), QString::fromLatin1(line) + "~1");
+        const QString shown = w->lstFundstellen->model()->index(0, 0).data().toString();
+        QCOMPARE(shown.size(), 8192);
+        QVERIFY(QString::fromLatin1(line).startsWith(shown));
+        w->edtScrollbar->setText("20000");
+        w->btnScrollbarOKClick();
+        QCOMPARE(w->lstFundstellen->model()->index(0, 0).data().toString().size(), 20000);
+    }
+
+    // The search uses exactly the text in the box. Its history may hold an
+    // entry that differs only in case; Enter, the button or the loss of the
+    // focus must not put that entry in place of what was typed.
+    void searchUsesTheTypedText_data() {
+        QTest::addColumn<QString>("earlier");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("found");
+        const QString enter = "Enter", click = "button", leave = "focus lost";
+        for (const QString& how : {enter, click, leave}) {
+            QTest::addRow("AB after ab, %s", qPrintable(how)) << "ab"
+                                                              << "AB" << how << 0;
+            QTest::addRow("ftp after FTP, %s", qPrintable(how)) << "FTP"
+                                                                << "ftp" << how << 2;
+            QTest::addRow("HTTP after http, %s", qPrintable(how)) << "http"
+                                                                  << "HTTP" << how << 1;
+            // The pop-up offers "ab"; it is not taken unless picked.
+            QTest::addRow("a after ab, %s", qPrintable(how)) << "ab"
+                                                             << "a" << how << 3;
+        }
+    }
+    void searchUsesTheTypedText() {
+        QFETCH(QString, earlier);
+        QFETCH(QString, typed);
+        QFETCH(QString, start);
+        QFETCH(int, found);
+        ShowPanel(true);
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        SetDocument("abab\nxab ftp HTTP\nftp http FTP");
+        Search(earlier);
+        QVERIFY(w->lstFundstellen->count() > 0);
+        QLineEdit* box = w->edtSearch->lineEdit();
+        for (int round = 0; round < 2; ++round) {
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, typed);
+            QCOMPARE(box->text(), typed);
+            // A history entry that starts with the typed text is offered.
+            const bool offered = round > 0 || earlier.startsWith(typed);
+            QCOMPARE(w->edtSearch->completer()->popup()->isVisible(), offered);
+            if (start == "Enter") {
+                QTest::keyClick(box, Qt::Key_Return);
+            } else if (start == "button") {
+                QTest::mouseClick(w->btnSearch, Qt::LeftButton);
+            } else {
+                w->lstBegriffe->setFocus();
+                QCoreApplication::processEvents();
+                QCOMPARE(w->edtSearch->currentText(), typed);
+                w->btnSearchClick();
+            }
+            QCOMPARE(w->edtSearch->currentText(), typed);
+            QCOMPARE(w->lstFundstellen->count(), found);
+            QCOMPARE(w->lblFundstellen->text(), QStringLiteral("%1 Fundstellen").arg(found));
+            QCOMPARE(w->edtSearch->itemText(w->edtSearch->count() - 1), typed);
+        }
+        // The history offers its entries, each as it was searched.
+        QCOMPARE(w->edtSearch->itemText(0), earlier);
+        QVERIFY(messages.isEmpty());
+    }
+
+    // A search started while another one runs clears the list and fills it;
+    // the first one then goes on adding its entries behind those.
+    void aSearchStartedDuringASearch() {
+        const int lines = 200000;
+        ExtendedSearchOn(lines, "line word");
+        int inner = -1;
+        connect(w->lstFundstellen->model(), &QAbstractItemModel::rowsInserted, w, [&] {
+            if (inner < 0) {
+                inner = 0;
+                Search("word");
+                inner = w->lstFundstellen->count();
+            }
+        });
+        Search("word");
+        QCOMPARE(inner, lines);
+        const int count = w->lstFundstellen->count();
+        QVERIFY(count > lines);
+        QVERIFY(count < 2 * lines);
+        QCOMPARE(w->lblFundstellen->text(), QStringLiteral("%1 Fundstellen").arg(count));
+        // The first search's entries follow in order up to the last line.
+        QCOMPARE(w->lstFundstellen->text(lines - 1), QStringLiteral("line word~%1").arg(lines));
+        const int resumedAt = 2 * lines - count + 1;
+        QCOMPARE(w->lstFundstellen->text(lines), QStringLiteral("line word~%1").arg(resumedAt));
+        QCOMPARE(w->lstFundstellen->text(count - 1), QStringLiteral("line word~%1").arg(lines));
     }
 };
 

@@ -185,6 +185,16 @@ TEST(OccurrenceScannerNeedle, ANewNeedleTakesOverFromThePositionReached) {
     EXPECT_TRUE(scanner.atEnd());
 }
 
+// A character position is any byte but a line break.
+TEST(OccurrenceScannerCharacters, LineBreaksAloneHoldNone) {
+    const std::pair<QByteArray, bool> cases[] = {
+        {"", false},       {"\r\n\n\r", false}, {QByteArray(5000, '\n'), false},
+        {"\n\r\nx", true}, {" ", true},         {QByteArray("\0", 1), true},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(OccurrenceScanner(text).HasCharacters(), expected) << text.toStdString();
+}
+
 // ---- Search in a pane ------------------------------------------------------------
 
 class SearchEngineTest : public ::testing::Test {
