@@ -37,6 +37,10 @@ wait_window() {
     return 1
 }
 
+# The desktop knows the file type and names a viewer for it.
+type=$(xdg-mime query filetype "$(dirname "$prog")/Quillpad.chm")
+app=$(xdg-mime query default "$type")
+[[ -n "$app" ]] || fail "no default application for $type"
 wid=$(wait_window '^Corvane 0\.1$' 300) || fail "no Quillpad window"
 xdotool search --name 'Quillpad-Hilfe' >/dev/null 2>&1 && fail "a help window was there before F1"
 sleep 0.5
@@ -54,7 +58,7 @@ kill -0 "$pid" 2>/dev/null || fail "Quillpad ended"
 grep -q 'Internet Explorer' "$work/registry/HKEY_LOCAL_MACHINE.reg" 2>/dev/null ||
     fail "no Internet Explorer key after the first start"
 stop
-echo "ok: F1 opened '$title'"
+echo "ok: F1 opened '$title' ($type, $app)"
 INNER
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/run.sh" "$prog" "$work"
