@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace platform;
@@ -39,6 +40,13 @@ TEST(DesktopDefaults, ExecLineOfTheViewerEntry) {
         const QByteArray entry = ReadAll(ViewerDesktopEntryPath());
         EXPECT_TRUE(entry.contains(QByteArray("\n") + c.exec)) << entry.toStdString();
         EXPECT_TRUE(entry.contains("\nMimeType=text/html;application/x-php;"));
+        // The freedesktop validator accepts it, quoting included.
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start(QStringLiteral("desktop-file-validate"), {ViewerDesktopEntryPath()});
+        ASSERT_TRUE(validate.waitForFinished(30000));
+        EXPECT_EQ(validate.exitCode(), 0);
+        EXPECT_EQ(validate.readAll(), QByteArray());
     }
     QString error;
     EXPECT_FALSE(WriteViewerDesktopEntry(QStringLiteral("/a\nExec=/bin/evil"), &error));
