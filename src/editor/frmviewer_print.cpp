@@ -43,25 +43,30 @@ namespace {
 const QString kPreviousDefaultsKey =
     QStringLiteral("\\SOFTWARE\\Quillpad\\Vorherige Standardprogramme");
 
+// Whether a default names the viewer entry first; desktops may have rewritten
+// the value as a list ("id.desktop;").
+bool NamesViewer(const std::optional<QString>& value) {
+    return value && value->split(QLatin1Char(';'), Qt::SkipEmptyParts).value(0).trimmed() ==
+                        platform::ViewerDesktopId();
+}
+
 // Makes the viewer entry the user's default for every source type and
 // remembers what it replaces. A default that already is ours keeps the
 // memory of an earlier registration.
 void TakeSourceDefaults(platform::RegistryStore& store, platform::MimeAppsList& apps) {
-    const QString ours = platform::ViewerDesktopId();
     for (const QString& type : platform::SourceMimeTypes()) {
         const std::optional<QString> current = apps.Default(type);
-        if (current != ours)
+        if (!NamesViewer(current))
             store.WriteValue(kPreviousDefaultsKey, current.value_or(QString()), type);
-        apps.SetDefault(type, ours);
+        apps.SetDefault(type, platform::ViewerDesktopId());
     }
 }
 
 // Gives every type that still names the viewer entry its remembered default
 // back; types the user has changed since stay as they are.
 void RestoreSourceDefaults(platform::RegistryStore& store, platform::MimeAppsList& apps) {
-    const QString ours = platform::ViewerDesktopId();
     for (const QString& type : platform::SourceMimeTypes()) {
-        if (apps.Default(type) != ours) continue;
+        if (!NamesViewer(apps.Default(type))) continue;
         apps.SetDefault(type, store.ReadValue(kPreviousDefaultsKey, type));
     }
     store.DeleteKey(kPreviousDefaultsKey);

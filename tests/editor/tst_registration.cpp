@@ -186,6 +186,8 @@ class TestRegistration : public QObject {
         platform::MimeAppsList list;
         QVERIFY(list.Load());
         list.SetDefault(QStringLiteral("text/css"), QStringLiteral("kate.desktop;"));
+        // A desktop that rewrote our value as a list still counts as ours.
+        list.SetDefault(QStringLiteral("text/x-java"), kOurs + QStringLiteral(";vim.desktop;"));
         QVERIFY(list.Save());
         // Another Quillpad (for example the installed one) took the key over.
         {
