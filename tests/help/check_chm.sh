@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the built help file with chmlib's own tools: it can be listed and
 # unpacked, holds every page of the sources, every page and anchor that its
-# table of contents names exists, every page is in the table of contents, and
+# table of contents or index names exists, every page is in the table of contents, and
 # every link between pages (with its anchor) resolves.
 #   check_chm.sh <Quillpad.chm> <folder of the source pages>
 set -uo pipefail
@@ -30,6 +30,11 @@ for p in "$src"/*.html "$src"/*.css; do
   [[ -f "$work/x/$n" ]] || problem "$n lässt sich nicht auspacken"
 done
 
+# The table of contents and the index name pages (and anchors) in their "Local" values.
+sitemap_targets() {
+  grep -o 'name="Local" value="[^"]*"' "$1" | sed 's/.*value="\([^"]*\)"/\1/'
+}
+
 # A link target from page $1: "page.html", "page.html#anchor" or "#anchor".
 check_target() {
   local from="$1" target="$2" file anchor=""
@@ -48,7 +53,7 @@ toc="$work/x/toc.hhc"
 if [[ ! -f "$toc" ]]; then
   problem "kein Inhaltsverzeichnis toc.hhc"
 else
-  entries="$(grep -o 'name="Local" value="[^"]*"' "$toc" | sed 's/.*value="\([^"]*\)"/\1/')"
+  entries="$(sitemap_targets "$toc")"
   [[ -n "$entries" ]] || problem "das Inhaltsverzeichnis ist leer"
   while read -r target; do
     [[ -n "$target" ]] && check_target toc.hhc "$target"
@@ -57,6 +62,17 @@ else
     n="$(basename "$p")"
     grep -qx "$n\(#.*\)\?" <<<"$entries" || problem "$n steht nicht im Inhaltsverzeichnis"
   done
+fi
+
+index="$work/x/index.hhk"
+if [[ ! -f "$index" ]]; then
+  problem "kein Stichwortverzeichnis index.hhk"
+else
+  keywords="$(sitemap_targets "$index")"
+  [[ -n "$keywords" ]] || problem "das Stichwortverzeichnis ist leer"
+  while read -r target; do
+    [[ -n "$target" ]] && check_target index.hhk "$target"
+  done <<<"$keywords"
 fi
 
 links=0
@@ -70,5 +86,5 @@ for p in "$work"/x/*.html; do
 done
 ((links > 50)) || problem "nur $links Verweise gefunden"
 
-((fail == 0)) && echo "ok: $(wc -l <<<"$entries") Einträge im Inhaltsverzeichnis, $links Verweise geprüft"
+((fail == 0)) && echo "ok: $(wc -l <<<"$entries") Einträge im Inhaltsverzeichnis, $(wc -l <<<"$keywords") Stichwörter, $links Verweise geprüft"
 exit $fail
