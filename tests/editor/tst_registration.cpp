@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "../support/unprivileged.h"
 #include "editor/frmviewer.h"
 #include "platform/desktop_defaults.h"
 #include "platform/dialogs.h"
@@ -79,22 +80,6 @@ class TestRegistration : public QObject {
         platform::MimeAppsList list;
         if (!list.Load()) return QStringLiteral("<unlesbar>");
         return list.Default(type);
-    }
-
-    // As root the test function runs again as the user nobody.
-    bool RanAsNobody(const char* function) {
-        if (geteuid() != 0) return false;
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QStringLiteral("setpriv"),
-                    {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                     QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                     QString::fromLatin1(function)});
-        [&] {
-            QVERIFY(child.waitForFinished(60000));
-            QCOMPARE(child.exitCode(), 0);
-        }();
-        return true;
     }
 
   private slots:
@@ -224,7 +209,7 @@ class TestRegistration : public QObject {
     // A store folder that may not be read is reported as such, not as a
     // missing key.
     void unreadableStoreIsReported() {
-        if (RanAsNobody("unreadableStoreIsReported")) return;
+        QP_QTEST_AS_UNPRIVILEGED_USER();
         WriteStore(std::nullopt);
         QVERIFY(QFile::setPermissions(RegistryDir(), QFile::WriteOwner));
         TfrmViewer w;

@@ -1,4 +1,5 @@
 #include "platform/registry_store.h"
+#include "../support/unprivileged.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,25 +20,6 @@ namespace {
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Permissions do not bind root: as root, the calling test runs again in a
-// child as the unprivileged user "nobody", and its result counts. Returns
-// true when the caller is that parent and should stop.
-bool RanAsNobody() {
-    if (geteuid() != 0) return false;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(
-        QStringLiteral("setpriv"),
-        {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-         QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-         QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
-    EXPECT_TRUE(child.waitForFinished(60000));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << "the test failed as user nobody";
-    return true;
 }
 
 }  // namespace
@@ -124,7 +106,7 @@ TEST(RegistryStore, RejectsMalformedFiles) {
 }
 
 TEST(RegistryStore, FailedWriteLeavesTheOldFile) {
-    if (RanAsNobody()) return;
+    QP_GTEST_AS_UNPRIVILEGED_USER();
     QTemporaryDir tmp;
     RegistryStore s(QStringLiteral("HKEY_LOCAL_MACHINE"), tmp.path());
     s.WriteValue(QStringLiteral("K"), QStringLiteral("old"));
@@ -189,7 +171,7 @@ TEST(RegistryStore, ConcurrentWritersLoseNothing) {
 
 // A folder that may not be read hides the file; that is not an empty store.
 TEST(RegistryStore, UnreadableFolderIsReportedNotEmpty) {
-    if (RanAsNobody()) return;
+    QP_GTEST_AS_UNPRIVILEGED_USER();
     QTemporaryDir tmp;
     const QString folder = tmp.filePath(QStringLiteral("registry"));
     RegistryStore s(QStringLiteral("HKEY_LOCAL_MACHINE"), folder);
