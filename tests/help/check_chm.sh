@@ -30,11 +30,6 @@ for p in "$src"/*.html "$src"/*.css; do
   [[ -f "$work/x/$n" ]] || problem "$n lässt sich nicht auspacken"
 done
 
-# The table of contents and the index name pages (and anchors) in their "Local" values.
-sitemap_targets() {
-  grep -o 'name="Local" value="[^"]*"' "$1" | sed 's/.*value="\([^"]*\)"/\1/'
-}
-
 # A link target from page $1: "page.html", "page.html#anchor" or "#anchor".
 check_target() {
   local from="$1" target="$2" file anchor=""
@@ -49,31 +44,30 @@ check_target() {
   fi
 }
 
-toc="$work/x/toc.hhc"
-if [[ ! -f "$toc" ]]; then
-  problem "kein Inhaltsverzeichnis toc.hhc"
-else
-  entries="$(sitemap_targets "$toc")"
-  [[ -n "$entries" ]] || problem "das Inhaltsverzeichnis ist leer"
+# Checks the "Local" targets of a sitemap file (table of contents or index)
+# and leaves them in $targets. Missing or empty files are problems.
+sitemap() {
+  local file="$work/x/$1" what="$2"
+  targets=""
+  if [[ ! -f "$file" ]]; then
+    problem "kein $what $1"
+    return
+  fi
+  targets="$(grep -o 'name="Local" value="[^"]*"' "$file" | sed 's/.*value="\([^"]*\)"/\1/')"
+  [[ -n "$targets" ]] || problem "$what $1 ist leer"
   while read -r target; do
-    [[ -n "$target" ]] && check_target toc.hhc "$target"
-  done <<<"$entries"
-  for p in "$work"/x/*.html; do
-    n="$(basename "$p")"
-    grep -qx "$n\(#.*\)\?" <<<"$entries" || problem "$n steht nicht im Inhaltsverzeichnis"
-  done
-fi
+    [[ -n "$target" ]] && check_target "$1" "$target"
+  done <<<"$targets"
+}
 
-index="$work/x/index.hhk"
-if [[ ! -f "$index" ]]; then
-  problem "kein Stichwortverzeichnis index.hhk"
-else
-  keywords="$(sitemap_targets "$index")"
-  [[ -n "$keywords" ]] || problem "das Stichwortverzeichnis ist leer"
-  while read -r target; do
-    [[ -n "$target" ]] && check_target index.hhk "$target"
-  done <<<"$keywords"
-fi
+sitemap toc.hhc Inhaltsverzeichnis
+entries="$targets"
+sitemap index.hhk Stichwortverzeichnis
+keywords="$targets"
+for p in "$work"/x/*.html; do
+  n="$(basename "$p")"
+  grep -qx "$n\(#.*\)\?" <<<"$entries" || problem "$n steht nicht im Inhaltsverzeichnis"
+done
 
 links=0
 for p in "$work"/x/*.html; do
