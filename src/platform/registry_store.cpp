@@ -103,18 +103,18 @@ QString DecodeKeyLine(const QString& line) {
     return out;
 }
 
-// The reason of a failed system call, in the words of the program's messages.
+// The reason of a failed system call, in the words the file messages use.
 QString SystemReason(int err) {
     switch (err) {
         case EACCES:
         case EPERM:
             return QStringLiteral("Zugriff verweigert");
         case ENOTDIR:
-            return QStringLiteral("ein Teil des Pfades ist kein Ordner");
+            return QStringLiteral("Ein Teil des Pfades ist kein Verzeichnis");
         case EROFS:
-            return QStringLiteral("schreibgeschütztes Dateisystem");
+            return QStringLiteral("Das Dateisystem ist schreibgeschützt");
         case ENOSPC:
-            return QStringLiteral("kein Platz mehr auf dem Datenträger");
+            return QStringLiteral("Kein Speicherplatz mehr auf dem Gerät");
         case EIO:
             return QStringLiteral("Ein-/Ausgabefehler");
         default:
