@@ -15,6 +15,9 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick
   fonts-liberation
   poppler-utils desktop-file-utils
+  # The manual: chmcmd compiles it, chmlib's tools check it, xchm shows it on F1
+  # (through xdg-open); file and lintian check the Debian package.
+  fp-utils libchm-bin xchm xdg-utils shared-mime-info file lintian
 )
 
 missing=()

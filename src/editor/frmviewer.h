@@ -347,6 +347,10 @@ private:
 // loads the file into both panes.
 TfrmViewer* StartQuillpad(const QString& argument);
 
+// Creates the browser's key in the registration store when the store was never
+// written, so that the registration command has its key on a fresh system.
+void CreateBrowserKeyOnFirstStart();
+
 // The splitter between the upper and the lower pane: a 4-pixel bar whose
 // dragging changes the upper pane's height.
 #include <QWidget>

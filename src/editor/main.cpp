@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
         // The window does not exist yet: watch for the first window painted.
         application.installEventFilter(new FirstPaintReporter(&application));
     }
+    CreateBrowserKeyOnFirstStart();
     StartQuillpad(arguments.size() > 1 ? arguments.at(1) : QString());
     return application.exec();
 }

@@ -1,10 +1,17 @@
 #include "platform/registry_store.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace platform {
@@ -96,6 +103,30 @@ QString DecodeKeyLine(const QString& line) {
     return out;
 }
 
+// The reason of a failed system call, in the words the file messages use.
+QString SystemReason(int err) {
+    switch (err) {
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("Zugriff verweigert");
+        case ENOTDIR:
+            return QStringLiteral("Ein Teil des Pfades ist kein Verzeichnis");
+        case EROFS:
+            return QStringLiteral("Das Dateisystem ist schreibgeschützt");
+        case ENOSPC:
+            return QStringLiteral("Kein Speicherplatz mehr auf dem Gerät");
+        case EIO:
+            return QStringLiteral("Ein-/Ausgabefehler");
+        default:
+            return QString::fromLocal8Bit(std::strerror(err));
+    }
+}
+
+QString UnreadableStore(const QString& path, int err) {
+    return QStringLiteral("Die Registry „%1“ kann nicht gelesen werden: %2")
+        .arg(path, SystemReason(err));
+}
+
 }  // namespace
 
 QString RegistryStore::Folder() {
@@ -120,10 +151,24 @@ QString RegistryStore::Normalize(const QString& key) {
 
 bool RegistryStore::Load(QString* error) {
     keys_.clear();
-    QFile file(FilePath());
-    if (!file.exists()) return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = file.errorString();
+    const QByteArray nativePath = QFile::encodeName(FilePath());
+    // Only a file that is really absent is an empty root; a folder that may
+    // not be searched hides the file and must not look like a fresh store.
+    struct stat st {};
+    if (::stat(nativePath.constData(), &st) != 0) {
+        if (errno == ENOENT) return true;
+        if (error) *error = UnreadableStore(FilePath(), errno);
+        return false;
+    }
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = UnreadableStore(FilePath(), errno);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (error) *error = UnreadableStore(FilePath(), EIO);
         return false;
     }
     const QString text = QString::fromUtf8(file.readAll());
@@ -167,6 +212,37 @@ bool RegistryStore::Load(QString* error) {
         current->values[name] = *value;
     }
     return true;
+}
+
+RegistryStore::UpdateLock::UpdateLock(const RegistryStore& store) {
+    if (!QDir().mkpath(store.folder_)) {
+        error_ = QStringLiteral("Ordner %1 kann nicht angelegt werden").arg(store.folder_);
+        return;
+    }
+    const QByteArray path =
+        QFile::encodeName(QDir(store.folder_).filePath(store.root_ + QStringLiteral(".lock")));
+    fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A lock file made by someone else may still be opened for reading, which
+    // is enough for flock.
+    if (fd_ < 0) fd_ = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = SystemReason(errno);
+        return;
+    }
+    int rc;
+    do {
+        rc = ::flock(fd_, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        error_ = SystemReason(errno);
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+RegistryStore::UpdateLock::~UpdateLock() {
+    // Closing the descriptor releases the lock.
+    if (fd_ >= 0) ::close(fd_);
 }
 
 bool RegistryStore::CanWrite() const {

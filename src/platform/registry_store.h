@@ -28,9 +28,32 @@ class RegistryStore {
     const QString& RootName() const { return root_; }
     QString FilePath() const;
 
-    // Reads the root's file. A missing file is an empty root. False (with
-    // `error` set) when the file exists but cannot be read or is malformed.
+    // Reads the root's file. A missing file is an empty root. False (with a
+    // German `error`) when the file or its folder exists but cannot be read,
+    // or the file is malformed: a store that cannot be read is never taken
+    // for an empty one.
     bool Load(QString* error = nullptr);
+
+    // Holds the root's advisory lock (flock on "<root>.lock" beside the file)
+    // from construction to destruction, so that a Load-change-Save of one
+    // process does not overwrite the keys another process saved meanwhile.
+    // The lock file lives apart from the store file because Save renames a
+    // new file over that one.
+    class UpdateLock {
+      public:
+        explicit UpdateLock(const RegistryStore& store);
+        ~UpdateLock();
+        UpdateLock(const UpdateLock&) = delete;
+        UpdateLock& operator=(const UpdateLock&) = delete;
+        // False when the folder or the lock file cannot be created; a store
+        // that cannot be locked cannot be written either.
+        bool Held() const { return fd_ >= 0; }
+        const QString& Error() const { return error_; }
+
+      private:
+        int fd_ = -1;
+        QString error_;
+    };
 
     // True when a Save could replace the file: the folder exists or can be
     // created, is writable, and an existing file is writable.

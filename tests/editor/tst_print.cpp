@@ -88,6 +88,9 @@ class TestPrint : public QObject {
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
         qputenv("QP_REGISTRY_DIR", QFile::encodeName(RegistryDir()));
+        // The registration also sets the user's default applications.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_->filePath(QStringLiteral("config"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir_->filePath(QStringLiteral("data"))));
         pdf_ = dir_->filePath(QStringLiteral("out.pdf"));
         acceptPrint_ = true;
         seen_ = std::make_shared<Seen>();
@@ -122,6 +125,8 @@ class TestPrint : public QObject {
         shell_.reset();
         dialogs_.reset();
         qunsetenv("QP_REGISTRY_DIR");
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_DATA_HOME");
         dir_.reset();
     }
 

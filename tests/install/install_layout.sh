@@ -7,8 +7,11 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/quillpad bin/pexamo lib/quillpad/Quillpad lib/quillpad/plugins/Pexamo.exe \
+         lib/quillpad/Quillpad.chm \
          share/applications/quillpad.desktop share/applications/pexamo.desktop \
-         share/icons/hicolor/scalable/apps/quillpad.svg share/icons/hicolor/scalable/apps/pexamo.svg; do
+         share/icons/hicolor/scalable/apps/quillpad.svg share/icons/hicolor/scalable/apps/pexamo.svg \
+         share/man/man1/quillpad.1.gz share/man/man1/pexamo.1.gz \
+         share/doc/quillpad/copyright share/doc/quillpad/changelog.gz; do
   [[ -e "$prefix/$f" ]] || { echo "fehlt: $f"; exit 1; }
 done
 ln -s "$prefix/bin/quillpad" "$prefix/ql"

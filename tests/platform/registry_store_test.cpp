@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
 using namespace platform;
 
@@ -18,6 +23,23 @@ QByteArray ReadAll(const QString& path) {
 }
 
 }  // namespace
+
+// Child of ConcurrentWritersLoseNothing: --registry-writer FOLDER PREFIX COUNT
+// writes COUNT keys, each in its own locked load-change-save.
+int RegistryWriterMain(int argc, char** argv) {
+    if (argc != 5) return 2;
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    const QString prefix = QString::fromLocal8Bit(argv[3]);
+    const int count = std::atoi(argv[4]);
+    for (int i = 0; i < count; ++i) {
+        RegistryStore s(QStringLiteral("HKEY_LOCAL_MACHINE"), folder);
+        RegistryStore::UpdateLock lock(s);
+        if (!lock.Held() || !s.Load()) return 1;
+        s.WriteValue(QStringLiteral("SOFTWARE\\%1\\%2").arg(prefix).arg(i), QString::number(i));
+        if (!s.Save()) return 1;
+    }
+    return 0;
+}
 
 TEST(RegistryStore, KeepsValuesAcrossSaveAndLoad) {
     QTemporaryDir tmp;
@@ -114,4 +136,60 @@ TEST(RegistryStore, FolderComesFromTheEnvironment) {
     EXPECT_EQ(RegistryStore::Folder(), QDir(tmp.path()).absolutePath());
     qunsetenv("QP_REGISTRY_DIR");
     EXPECT_TRUE(RegistryStore::Folder().endsWith(QStringLiteral("/Quillpad/registry")));
+}
+
+TEST(RegistryStore, ConcurrentWritersLoseNothing) {
+    QTemporaryDir tmp;
+    const int perWriter = 150;
+    const QStringList prefixes = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const QString& prefix : prefixes) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--registry-writer"), tmp.path(), prefix, QString::number(perWriter)});
+        writers.push_back(std::move(p));
+    }
+    for (auto& p : writers) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+    RegistryStore s(QStringLiteral("HKEY_LOCAL_MACHINE"), tmp.path());
+    ASSERT_TRUE(s.Load());
+    int missing = 0;
+    for (const QString& prefix : prefixes) {
+        for (int i = 0; i < perWriter; ++i) {
+            if (s.ReadValue(QStringLiteral("SOFTWARE\\%1\\%2").arg(prefix).arg(i)) !=
+                QString::number(i)) {
+                ++missing;
+            }
+        }
+    }
+    EXPECT_EQ(missing, 0);
+}
+
+// A folder that may not be read hides the file; that is not an empty store.
+TEST(RegistryStore, UnreadableFolderIsReportedNotEmpty) {
+    QP_GTEST_AS_UNPRIVILEGED_USER();
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(QStringLiteral("registry"));
+    RegistryStore s(QStringLiteral("HKEY_LOCAL_MACHINE"), folder);
+    s.CreateKey(QStringLiteral("SOFTWARE\\Microsoft\\Internet Explorer"));
+    ASSERT_TRUE(s.Save());
+    for (auto mode : {QFile::Permissions(), QFile::Permissions(QFile::ReadOwner),
+                      QFile::Permissions(QFile::WriteOwner)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        ASSERT_TRUE(QFile::setPermissions(folder, mode));
+        RegistryStore other(QStringLiteral("HKEY_LOCAL_MACHINE"), folder);
+        QString err;
+        EXPECT_FALSE(other.Load(&err));
+        EXPECT_TRUE(err.contains(QStringLiteral("kann nicht gelesen werden: Zugriff verweigert")))
+            << err.toStdString();
+    }
+    ASSERT_TRUE(
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    RegistryStore again(QStringLiteral("HKEY_LOCAL_MACHINE"), folder);
+    EXPECT_TRUE(again.Load());
+    EXPECT_TRUE(again.KeyExists(QStringLiteral("SOFTWARE\\Microsoft\\Internet Explorer")));
 }
