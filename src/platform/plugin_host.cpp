@@ -1,18 +1,26 @@
 #include "platform/plugin_host.h"
 
-#include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform/codepage.h"
+#include "platform/plugin_host_process.h"
 #include "platform/program_dir.h"
+#include "plughost/protocol.h"
 
 namespace platform {
 
@@ -83,44 +91,272 @@ QString PluginKindText(std::int32_t kind) {
     }
 }
 
-namespace detail {
+namespace {
 
-PluginLibrary::PluginLibrary(const QString& path) {
-    // A path without a slash would make dlopen search the library path.
-    const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    // RTLD_NOW: a library with unresolved symbols fails here, not in a call.
-    handle = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+template <typename T>
+QByteArray Bytes(T value) {
+    return QByteArray(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-PluginLibrary::~PluginLibrary() {
-    if (handle) dlclose(handle);
+template <typename T>
+T Take(const char* data) {
+    T value;
+    std::memcpy(&value, data, sizeof value);
+    return value;
 }
 
-void* PluginLibrary::Symbol(const char* name) const {
-    return handle ? dlsym(handle, name) : nullptr;
+// One record of a describing host from the front of `buffer`: the bytes it
+// used, or 0 while it is incomplete.
+qsizetype TakeRecord(const QByteArray& buffer, PluginInfo& info) {
+    const char* p = buffer.constData();
+    const qsizetype size = buffer.size();
+    qsizetype at = 1;
+    if (size < at) return 0;
+    PluginInfo read;
+    read.loaded = p[0] != 0;
+    bool broken = false;
+    for (QByteArray* text : {&read.name, &read.description}) {
+        if (size < at + 4) return 0;
+        const auto length = Take<std::uint32_t>(p + at);
+        at += 4;
+        if (length > plughost::kMaxDescribeText) {
+            broken = true;  // nothing of it follows
+            continue;
+        }
+        if (size < at + qsizetype(length)) return 0;
+        *text = QByteArray(p + at, length);
+        at += length;
+    }
+    if (size < at + 4) return 0;
+    read.kind = Take<std::int32_t>(p + at);
+    at += 4;
+    info = broken ? PluginInfo{} : read;
+    return at;
 }
 
-QByteArray CopyPluginString(const char* text) {
-    return text ? QByteArray(text) : QByteArray();
-}
+}  // namespace
 
-}  // namespace detail
+std::vector<PluginInfo> DescribeDllPlugins(const QStringList& paths, int timeoutMs) {
+    std::vector<PluginInfo> infos(static_cast<std::size_t>(paths.size()));
+    qsizetype next = 0;
+    while (next < paths.size()) {
+        QStringList arguments{QStringLiteral("describe")};
+        // Absolute: a name without a slash would make dlopen search the library path.
+        for (qsizetype i = next; i < paths.size(); ++i)
+            arguments << QFileInfo(paths[i]).absoluteFilePath();
+        detail::HostProcess host(arguments);
+        if (!host.running()) break;  // the rest stays not loaded
+        host.CloseRequest();
+        QByteArray buffer;
+        QDeadlineTimer deadline(timeoutMs);
+        bool lost = false;
+        while (next < paths.size()) {
+            if (const qsizetype used = TakeRecord(buffer, infos[std::size_t(next)])) {
+                buffer.remove(0, used);
+                ++next;
+                deadline.setRemainingTime(timeoutMs);
+                continue;
+            }
+            pollfd p{host.answerFd(), POLLIN, 0};
+            const int rc = ::poll(&p, 1, int(std::max<qint64>(0, deadline.remainingTime())));
+            if (rc < 0 && errno == EINTR) continue;
+            if (rc <= 0) {
+                lost = true;  // the file hangs
+                break;
+            }
+            char chunk[1 << 16];
+            const ssize_t n = ::read(host.answerFd(), chunk, sizeof chunk);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) {
+                lost = true;  // the file crashed the host
+                break;
+            }
+            buffer.append(chunk, n);
+        }
+        if (lost) {
+            infos[std::size_t(next)] = PluginInfo{};
+            ++next;  // this host ends with `host`; a new one takes the rest
+        } else {
+            host.Release();
+        }
+    }
+    return infos;
+}
 
 PluginInfo DescribeDllPlugin(const QString& path) {
-    using TextFn = const char* (*)();
-    using KindFn = std::int32_t (*)();
-    PluginInfo info;
-    detail::PluginLibrary lib(path);
-    if (!lib.handle) return info;
-    info.loaded = true;
-    if (auto fn = reinterpret_cast<TextFn>(lib.Symbol("pluginname"))) {
-        info.name = detail::CopyPluginString(fn());
+    return DescribeDllPlugins({path}).front();
+}
+
+std::uint64_t PluginResultLimit(std::uint64_t inputBytes) {
+    return 16 * inputBytes + (std::uint64_t(256) << 20);
+}
+
+PluginCall::PluginCall(const QString& path, const QByteArray& expectedName, Prepare prepareInput,
+                       QObject* parent)
+    : QObject(parent), prepareInput_(std::move(prepareInput)) {
+    host_ = std::make_unique<detail::HostProcess>(
+        QStringList{QStringLiteral("run"), QFileInfo(path).absoluteFilePath()});
+    if (!host_->running()) {
+        finished_ = true;
+        result_.status = PluginRunStatus::NoHost;
+        return;
     }
-    if (auto fn = reinterpret_cast<TextFn>(lib.Symbol("plugindescription"))) {
-        info.description = detail::CopyPluginString(fn());
+    readNotifier_ = new QSocketNotifier(host_->answerFd(), QSocketNotifier::Read, this);
+    connect(readNotifier_, &QSocketNotifier::activated, this, &PluginCall::OnReadable);
+    writeNotifier_ = new QSocketNotifier(host_->requestFd(), QSocketNotifier::Write, this);
+    writeNotifier_->setEnabled(false);
+    connect(writeNotifier_, &QSocketNotifier::activated, this, &PluginCall::OnWritable);
+    Send(Bytes(std::uint32_t(expectedName.size())) + expectedName);
+}
+
+PluginCall::~PluginCall() {
+    // The notifiers go before the descriptors they watch are closed.
+    delete readNotifier_;
+    delete writeNotifier_;
+}
+
+void PluginCall::Abort() {
+    if (!finished_) Finish(PluginRunStatus::Aborted);
+}
+
+void PluginCall::Send(QByteArray bytes) {
+    pending_.append(std::move(bytes));
+    OnWritable();
+}
+
+void PluginCall::OnWritable() {
+    while (!pending_.isEmpty() && !finished_) {
+        const QByteArray& front = pending_.front();
+        const ssize_t n =
+            ::send(host_->requestFd(), front.constData() + pendingOffset_,
+                   std::size_t(front.size() - pendingOffset_), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            writeNotifier_->setEnabled(true);
+            return;
+        }
+        if (n < 0) {
+            // The host is gone; reading tells how it ended.
+            pending_.clear();
+            break;
+        }
+        pendingOffset_ += n;
+        if (pendingOffset_ == front.size()) {
+            pending_.removeFirst();
+            pendingOffset_ = 0;
+        }
     }
-    if (auto fn = reinterpret_cast<KindFn>(lib.Symbol("pluginbackvalue"))) info.kind = fn();
-    return info;
+    if (!finished_) writeNotifier_->setEnabled(false);
+}
+
+void PluginCall::OnReadable() {
+    // A large result comes in slices, so that the window is served in between.
+    constexpr std::uint64_t kSlice = 8 << 20;
+    std::uint64_t slice = 0;
+    while (!finished_ && slice < kSlice) {
+        char* into = nullptr;
+        std::uint64_t want = 0;
+        if (phase_ == Phase::ResultText) {
+            into = result_.result.data() + received_;
+            want = std::uint64_t(result_.result.size()) - received_;
+        } else {
+            const qsizetype headerSize = phase_ == Phase::Status ? 1 : 1 + 8;
+            header_.resize(headerSize);
+            into = header_.data() + received_;
+            want = std::uint64_t(headerSize) - received_;
+        }
+        const ssize_t n = ::read(host_->answerFd(), into, std::min(want, kSlice - slice));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return;
+        if (n <= 0) {
+            // The host ended, or broke the pipe, before its answer was complete.
+            Finish(PluginRunStatus::Crashed);
+            return;
+        }
+        received_ += std::uint64_t(n);
+        slice += std::uint64_t(n);
+        if (std::uint64_t(n) < want) continue;
+        received_ = 0;
+        switch (phase_) {
+            case Phase::Status:
+                OnStatus(static_cast<unsigned char>(header_[0]));
+                break;
+            case Phase::ResultHeader:
+                OnResultHeader();
+                break;
+            case Phase::ResultText:
+                Finish(PluginRunStatus::Ran);
+                break;
+        }
+    }
+}
+
+void PluginCall::OnStatus(unsigned char status) {
+    switch (static_cast<plughost::Status>(status)) {
+        case plughost::Status::NotLoaded:
+            return Finish(PluginRunStatus::NotLoaded);
+        case plughost::Status::NameMismatch:
+            return Finish(PluginRunStatus::NameMismatch);
+        case plughost::Status::NoRunExport:
+            return Finish(PluginRunStatus::NoRunExport);
+        case plughost::Status::Ready:
+            break;
+        default:
+            return Finish(PluginRunStatus::Crashed);
+    }
+    std::optional<QByteArray> input = prepareInput_();
+    if (!input) return Finish(PluginRunStatus::Cancelled);
+    limit_ = PluginResultLimit(std::uint64_t(input->size()));
+    phase_ = Phase::ResultHeader;
+    Send(Bytes(std::uint64_t(input->size())));
+    Send(std::move(*input));
+}
+
+void PluginCall::OnResultHeader() {
+    if (static_cast<plughost::Status>(header_[0]) != plughost::Status::Result)
+        return Finish(PluginRunStatus::Crashed);
+    const auto length = Take<std::uint64_t>(header_.constData() + 1);
+    result_.length = length;
+    result_.limit = limit_;
+    // Refused before a byte of it is read: the editor's memory stays bounded.
+    if (length > limit_) return Finish(PluginRunStatus::TooLarge);
+    try {
+        result_.result.resize(qsizetype(length));
+    } catch (const std::bad_alloc&) {
+        return Finish(PluginRunStatus::TooLarge);
+    }
+    if (length == 0) return Finish(PluginRunStatus::Ran);
+    phase_ = Phase::ResultText;
+}
+
+void PluginCall::Finish(PluginRunStatus status) {
+    if (finished_) return;
+    finished_ = true;
+    result_.status = status;
+    if (status != PluginRunStatus::Ran) result_.result = QByteArray();
+    readNotifier_->setEnabled(false);
+    writeNotifier_->setEnabled(false);
+    pending_.clear();
+    // A host that answered in full finishes on its own; any other is ended.
+    const bool answered = status == PluginRunStatus::Ran || status == PluginRunStatus::NotLoaded ||
+                          status == PluginRunStatus::NameMismatch ||
+                          status == PluginRunStatus::NoRunExport;
+    if (answered)
+        host_->Release();
+    else
+        host_->Kill();
+    emit Finished();
+}
+
+PluginRunResult RunDllPlugin(const QString& path, const QByteArray& expectedName,
+                             const PluginCall::Prepare& prepareInput) {
+    PluginCall call(path, expectedName, prepareInput);
+    if (!call.finished()) {
+        QEventLoop loop;
+        QObject::connect(&call, &PluginCall::Finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return call.result();
 }
 
 namespace {
