@@ -3,7 +3,9 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
@@ -105,6 +107,66 @@ T Take(const char* data) {
     return value;
 }
 
+// One sendmsg() of up to `size` bytes; with `fd` >= 0 that descriptor goes along.
+ssize_t SendMessage(int socket, const char* data, std::size_t size, int fd) {
+    iovec io{const_cast<char*>(data), size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    if (fd >= 0) {
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    }
+    return ::sendmsg(socket, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+// One recvmsg() of up to `size` bytes; a descriptor that comes along is kept
+// in `fd` when that is still free, else closed.
+ssize_t ReceiveMessage(int socket, char* data, std::size_t size, int& fd) {
+    iovec io{data, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(socket, &msg, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
+    if (n < 0) return n;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+        int received = -1;
+        std::memcpy(&received, CMSG_DATA(c), sizeof received);
+        if (fd < 0)
+            fd = received;
+        else
+            ::close(received);
+    }
+    return n;
+}
+
+// A memory file holding `size` bytes of `data`; -1 when there is no memory.
+int MemoryFile(const char* name, const char* data, qsizetype size) {
+    const int fd = ::memfd_create(name, MFD_CLOEXEC);
+    if (fd < 0) return -1;
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, std::size_t(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        data += n;
+        size -= n;
+    }
+    return fd;
+}
+
 // One record of a describing host from the front of `buffer`: the bytes it
 // used, or 0 while it is incomplete.
 qsizetype TakeRecord(const QByteArray& buffer, PluginInfo& info) {
@@ -146,7 +208,6 @@ std::vector<PluginInfo> DescribeDllPlugins(const QStringList& paths, int timeout
             arguments << QFileInfo(paths[i]).absoluteFilePath();
         detail::HostProcess host(arguments);
         if (!host.running()) break;  // the rest stays not loaded
-        host.CloseRequest();
         QByteArray buffer;
         QDeadlineTimer deadline(timeoutMs);
         bool lost = false;
@@ -157,7 +218,7 @@ std::vector<PluginInfo> DescribeDllPlugins(const QStringList& paths, int timeout
                 deadline.setRemainingTime(timeoutMs);
                 continue;
             }
-            pollfd p{host.answerFd(), POLLIN, 0};
+            pollfd p{host.fd(), POLLIN, 0};
             const int rc = ::poll(&p, 1, int(std::max<qint64>(0, deadline.remainingTime())));
             if (rc < 0 && errno == EINTR) continue;
             if (rc <= 0) {
@@ -165,7 +226,7 @@ std::vector<PluginInfo> DescribeDllPlugins(const QStringList& paths, int timeout
                 break;
             }
             char chunk[1 << 16];
-            const ssize_t n = ::read(host.answerFd(), chunk, sizeof chunk);
+            const ssize_t n = ::read(host.fd(), chunk, sizeof chunk);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) {
                 lost = true;  // the file crashed the host
@@ -201,93 +262,75 @@ PluginCall::PluginCall(const QString& path, const QByteArray& expectedName, Prep
         result_.status = PluginRunStatus::NoHost;
         return;
     }
-    readNotifier_ = new QSocketNotifier(host_->answerFd(), QSocketNotifier::Read, this);
+    readNotifier_ = new QSocketNotifier(host_->fd(), QSocketNotifier::Read, this);
     connect(readNotifier_, &QSocketNotifier::activated, this, &PluginCall::OnReadable);
-    writeNotifier_ = new QSocketNotifier(host_->requestFd(), QSocketNotifier::Write, this);
+    writeNotifier_ = new QSocketNotifier(host_->fd(), QSocketNotifier::Write, this);
     writeNotifier_->setEnabled(false);
     connect(writeNotifier_, &QSocketNotifier::activated, this, &PluginCall::OnWritable);
     Send(Bytes(std::uint32_t(expectedName.size())) + expectedName);
 }
 
 PluginCall::~PluginCall() {
-    // The notifiers go before the descriptors they watch are closed.
+    // The notifiers go before the descriptor they watch is closed.
     delete readNotifier_;
     delete writeNotifier_;
+    if (pendingFd_ >= 0) ::close(pendingFd_);
+    if (resultFd_ >= 0) ::close(resultFd_);
 }
 
 void PluginCall::Abort() {
     if (!finished_) Finish(PluginRunStatus::Aborted);
 }
 
-void PluginCall::Send(QByteArray bytes) {
-    pending_.append(std::move(bytes));
+void PluginCall::Send(const QByteArray& bytes, int fd) {
+    pending_ += bytes;
+    if (fd >= 0) pendingFd_ = fd;
     OnWritable();
 }
 
 void PluginCall::OnWritable() {
-    while (!pending_.isEmpty() && !finished_) {
-        const QByteArray& front = pending_.front();
-        const ssize_t n =
-            ::send(host_->requestFd(), front.constData() + pendingOffset_,
-                   std::size_t(front.size() - pendingOffset_), MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (pendingOffset_ < pending_.size() && !finished_) {
+        // A descriptor travels with the first byte still pending; only the
+        // text's length message has one, and nothing is pending before it.
+        const ssize_t n = SendMessage(host_->fd(), pending_.constData() + pendingOffset_,
+                                      std::size_t(pending_.size() - pendingOffset_), pendingFd_);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
             writeNotifier_->setEnabled(true);
             return;
         }
-        if (n < 0) {
-            // The host is gone; reading tells how it ended.
-            pending_.clear();
-            break;
+        if (n < 0) break;  // the host is gone; reading tells how it ended
+        if (pendingFd_ >= 0) {
+            ::close(pendingFd_);
+            pendingFd_ = -1;
         }
         pendingOffset_ += n;
-        if (pendingOffset_ == front.size()) {
-            pending_.removeFirst();
-            pendingOffset_ = 0;
-        }
     }
+    pending_.clear();
+    pendingOffset_ = 0;
     if (!finished_) writeNotifier_->setEnabled(false);
 }
 
 void PluginCall::OnReadable() {
-    // A large result comes in slices, so that the window is served in between.
-    constexpr std::uint64_t kSlice = 8 << 20;
-    std::uint64_t slice = 0;
-    while (!finished_ && slice < kSlice) {
-        char* into = nullptr;
-        std::uint64_t want = 0;
-        if (phase_ == Phase::ResultText) {
-            into = result_.result.data() + received_;
-            want = std::uint64_t(result_.result.size()) - received_;
-        } else {
-            const qsizetype headerSize = phase_ == Phase::Status ? 1 : 1 + 8;
-            header_.resize(headerSize);
-            into = header_.data() + received_;
-            want = std::uint64_t(headerSize) - received_;
-        }
-        const ssize_t n = ::read(host_->answerFd(), into, std::min(want, kSlice - slice));
+    while (!finished_) {
+        const qsizetype headerSize = phase_ == Phase::Status ? 1 : 1 + 8;
+        header_.resize(headerSize);
+        const ssize_t n = ReceiveMessage(host_->fd(), header_.data() + received_,
+                                         std::size_t(headerSize - received_), resultFd_);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) return;
         if (n <= 0) {
-            // The host ended, or broke the pipe, before its answer was complete.
+            // The host ended before its answer was complete.
             Finish(PluginRunStatus::Crashed);
             return;
         }
-        received_ += std::uint64_t(n);
-        slice += std::uint64_t(n);
-        if (std::uint64_t(n) < want) continue;
+        received_ += n;
+        if (received_ < headerSize) continue;
         received_ = 0;
-        switch (phase_) {
-            case Phase::Status:
-                OnStatus(static_cast<unsigned char>(header_[0]));
-                break;
-            case Phase::ResultHeader:
-                OnResultHeader();
-                break;
-            case Phase::ResultText:
-                Finish(PluginRunStatus::Ran);
-                break;
-        }
+        if (phase_ == Phase::Status)
+            OnStatus(static_cast<unsigned char>(header_[0]));
+        else
+            OnResultHeader();
     }
 }
 
@@ -304,12 +347,14 @@ void PluginCall::OnStatus(unsigned char status) {
         default:
             return Finish(PluginRunStatus::Crashed);
     }
-    std::optional<QByteArray> input = prepareInput_();
+    const std::optional<QByteArray> input = prepareInput_();
     if (!input) return Finish(PluginRunStatus::Cancelled);
+    // The text with its NUL (a QByteArray always has one, also when empty).
+    const int fd = MemoryFile("plugin-selection", input->constData(), input->size() + 1);
+    if (fd < 0) return Finish(PluginRunStatus::NoHost);
     limit_ = PluginResultLimit(std::uint64_t(input->size()));
     phase_ = Phase::ResultHeader;
-    Send(Bytes(std::uint64_t(input->size())));
-    Send(std::move(*input));
+    Send(Bytes(std::uint64_t(input->size())) + Bytes(limit_), fd);
 }
 
 void PluginCall::OnResultHeader() {
@@ -320,13 +365,23 @@ void PluginCall::OnResultHeader() {
     result_.limit = limit_;
     // Refused before a byte of it is read: the editor's memory stays bounded.
     if (length > limit_) return Finish(PluginRunStatus::TooLarge);
+    struct stat st {};
+    if (resultFd_ < 0 || ::fstat(resultFd_, &st) != 0 || std::uint64_t(st.st_size) != length)
+        return Finish(PluginRunStatus::Crashed);
     try {
         result_.result.resize(qsizetype(length));
     } catch (const std::bad_alloc&) {
         return Finish(PluginRunStatus::TooLarge);
     }
-    if (length == 0) return Finish(PluginRunStatus::Ran);
-    phase_ = Phase::ResultText;
+    std::uint64_t done = 0;
+    while (done < length) {
+        const ssize_t n =
+            ::pread(resultFd_, result_.result.data() + done, length - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Finish(PluginRunStatus::Crashed);
+        done += std::uint64_t(n);
+    }
+    Finish(PluginRunStatus::Ran);
 }
 
 void PluginCall::Finish(PluginRunStatus status) {
@@ -337,6 +392,10 @@ void PluginCall::Finish(PluginRunStatus status) {
     readNotifier_->setEnabled(false);
     writeNotifier_->setEnabled(false);
     pending_.clear();
+    for (int* fd : {&pendingFd_, &resultFd_}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
     // A host that answered in full finishes on its own; any other is ended.
     const bool answered = status == PluginRunStatus::Ran || status == PluginRunStatus::NotLoaded ||
                           status == PluginRunStatus::NameMismatch ||

@@ -155,19 +155,21 @@ class PluginCall : public QObject {
     void OnReadable();
     void OnStatus(unsigned char status);
     void OnResultHeader();
-    void Send(QByteArray bytes);
+    void Send(const QByteArray& bytes, int fd = -1);
     void Finish(PluginRunStatus status);
 
     std::unique_ptr<detail::HostProcess> host_;
     Prepare prepareInput_;
     QSocketNotifier* readNotifier_ = nullptr;
     QSocketNotifier* writeNotifier_ = nullptr;
-    QByteArrayList pending_;  // requests not yet written; the first one partly
+    QByteArray pending_;  // requests not yet written, from pendingOffset_ on
     qsizetype pendingOffset_ = 0;
-    enum class Phase { Status, ResultHeader, ResultText } phase_ = Phase::Status;
+    int pendingFd_ = -1;  // goes along with the pending bytes
+    enum class Phase { Status, ResultHeader } phase_ = Phase::Status;
     QByteArray header_;
+    qsizetype received_ = 0;  // of the header
+    int resultFd_ = -1;       // the memory file with the result
     std::uint64_t limit_ = 0;
-    std::uint64_t received_ = 0;
     bool finished_ = false;
     PluginRunResult result_;
 };

@@ -28,14 +28,6 @@ namespace {
 
 // How long a host that has answered may take to unload the library.
 constexpr int kCleanUpMs = 5000;
-// Larger pipe buffers mean fewer wake-ups for a big result.
-constexpr int kPipeBytes = 1 << 20;
-
-void CloseFd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
-
 // Waits for the host in a thread of its own so that the window never waits
 // for a process. With `graceMs` the host may still run that long; then it and
 // its group are ended.
@@ -68,17 +60,11 @@ QString PluginHostProgram() {
 }
 
 HostProcess::HostProcess(const QStringList& arguments) {
-    // Requests go through a socket so that writing to a host that died gives
-    // an error (MSG_NOSIGNAL) instead of SIGPIPE for the editor.
-    int request[2] = {-1, -1};
-    int answer[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, request) != 0) return;
-    if (::pipe2(answer, O_CLOEXEC) != 0) {
-        ::close(request[0]);
-        ::close(request[1]);
-        return;
-    }
-    ::fcntl(answer[0], F_SETPIPE_SZ, kPipeBytes);
+    // A socket rather than pipes: it carries the memory files of large texts,
+    // and writing to a host that died gives an error (MSG_NOSIGNAL) instead
+    // of SIGPIPE for the editor.
+    int channel[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return;
 
     std::vector<QByteArray> storage;
     storage.push_back(QFile::encodeName(PluginHostProgram()));
@@ -92,9 +78,8 @@ HostProcess::HostProcess(const QStringList& arguments) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     // What a plug-in prints lands on the editor's standard error, never in the answers.
     posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, request[1], plughost::kRequestFd);
-    posix_spawn_file_actions_adddup2(&actions, answer[1], plughost::kAnswerFd);
-    posix_spawn_file_actions_addclosefrom_np(&actions, plughost::kAnswerFd + 1);
+    posix_spawn_file_actions_adddup2(&actions, channel[1], plughost::kChannelFd);
+    posix_spawn_file_actions_addclosefrom_np(&actions, plughost::kChannelFd + 1);
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -113,18 +98,14 @@ HostProcess::HostProcess(const QStringList& arguments) {
     const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    ::close(request[1]);
-    ::close(answer[1]);
+    ::close(channel[1]);
     if (rc != 0) {
-        ::close(request[0]);
-        ::close(answer[0]);
+        ::close(channel[0]);
         return;
     }
     pid_ = pid;
-    request_ = request[0];
-    answer_ = answer[0];
-    ::fcntl(request_, F_SETFL, ::fcntl(request_, F_GETFL) | O_NONBLOCK);
-    ::fcntl(answer_, F_SETFL, ::fcntl(answer_, F_GETFL) | O_NONBLOCK);
+    fd_ = channel[0];
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
 }
 
 HostProcess::~HostProcess() {
@@ -132,31 +113,24 @@ HostProcess::~HostProcess() {
 }
 
 HostProcess::HostProcess(HostProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, 0)),
-      request_(std::exchange(other.request_, -1)),
-      answer_(std::exchange(other.answer_, -1)) {}
+    : pid_(std::exchange(other.pid_, 0)), fd_(std::exchange(other.fd_, -1)) {}
 
 HostProcess& HostProcess::operator=(HostProcess&& other) noexcept {
     if (this != &other) {
         Kill();
         pid_ = std::exchange(other.pid_, 0);
-        request_ = std::exchange(other.request_, -1);
-        answer_ = std::exchange(other.answer_, -1);
+        fd_ = std::exchange(other.fd_, -1);
     }
     return *this;
 }
 
-void HostProcess::CloseRequest() {
-    CloseFd(request_);
-}
-
-void HostProcess::CloseFds() {
-    CloseFd(request_);
-    CloseFd(answer_);
+void HostProcess::CloseFd() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 void HostProcess::Kill() {
-    CloseFds();
+    CloseFd();
     if (pid_ <= 0) return;
     // Not reaped yet, so the group id still belongs to this host.
     ::kill(-pid_, SIGKILL);
@@ -164,7 +138,7 @@ void HostProcess::Kill() {
 }
 
 void HostProcess::Release() {
-    CloseFds();
+    CloseFd();
     if (pid_ <= 0) return;
     ReapInBackground(std::exchange(pid_, 0), kCleanUpMs);
 }

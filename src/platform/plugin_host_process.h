@@ -6,8 +6,8 @@
 
 namespace platform::detail {
 
-// One run of the plug-in host program (see plughost/protocol.h): its process,
-// the socket the editor writes requests to and the pipe it reads answers from.
+// One run of the plug-in host program (see plughost/protocol.h): its process
+// and the editor's end of the socket they talk over (non-blocking).
 // The host runs in a process group of its own, so that ending it also ends
 // whatever the plug-in started.
 class HostProcess {
@@ -23,10 +23,7 @@ class HostProcess {
     HostProcess& operator=(const HostProcess&) = delete;
 
     bool running() const { return pid_ > 0; }
-    int requestFd() const { return request_; }
-    int answerFd() const { return answer_; }
-    // Closes the request side: the host reads end of file.
-    void CloseRequest();
+    int fd() const { return fd_; }
 
     // Ends the host and its process group at once.
     void Kill();
@@ -36,10 +33,9 @@ class HostProcess {
     void Release();
 
   private:
-    void CloseFds();
+    void CloseFd();
     pid_t pid_ = 0;
-    int request_ = -1;
-    int answer_ = -1;
+    int fd_ = -1;
 };
 
 // The host program: "PluginHost" in the program folder, else beside the

@@ -4,45 +4,82 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <string_view>
 
 #include "plughost/protocol.h"
 
 namespace {
 
-using plughost::kAnswerFd;
-using plughost::kRequestFd;
+using plughost::kChannelFd;
 using plughost::Status;
 
 using TextFn = const char* (*)();
 using KindFn = std::int32_t (*)();
 using RunFn = const char* (*)(const char*);
 
-bool ReadAll(void* data, std::size_t size) {
+// Reads `size` bytes; the first piece may carry a descriptor (stored in *fd).
+bool ReadAll(void* data, std::size_t size, int* fd = nullptr) {
     auto* p = static_cast<char*>(data);
     while (size > 0) {
-        const ssize_t n = ::read(kRequestFd, p, size);
+        iovec io{p, size};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        msghdr msg{};
+        msg.msg_iov = &io;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(kChannelFd, &msg, MSG_CMSG_CLOEXEC);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+                int received = -1;
+                std::memcpy(&received, CMSG_DATA(c), sizeof received);
+                if (fd && *fd < 0)
+                    *fd = received;
+                else
+                    ::close(received);
+            }
+        }
         p += n;
         size -= static_cast<std::size_t>(n);
     }
     return true;
 }
 
-bool WriteAll(const void* data, std::size_t size) {
+// Writes `size` bytes; with `fd` >= 0 the first piece carries that descriptor.
+// Plain writes otherwise, so that describing also works into a file or pipe.
+bool WriteAll(const void* data, std::size_t size, int fd = -1) {
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(kAnswerFd, p, size);
+        ssize_t n = 0;
+        if (fd >= 0) {
+            iovec io{const_cast<char*>(p), size};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+            msghdr msg{};
+            msg.msg_iov = &io;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            cmsghdr* c = CMSG_FIRSTHDR(&msg);
+            c->cmsg_level = SOL_SOCKET;
+            c->cmsg_type = SCM_RIGHTS;
+            c->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+            n = ::sendmsg(kChannelFd, &msg, 0);
+        } else {
+            n = ::write(kChannelFd, p, size);
+        }
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
+        fd = -1;
         p += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -50,16 +87,16 @@ bool WriteAll(const void* data, std::size_t size) {
 }
 
 template <typename T>
-bool WriteValue(T value) {
-    return WriteAll(&value, sizeof value);
+bool WriteValue(T value, int fd = -1) {
+    return WriteAll(&value, sizeof value, fd);
 }
 
-bool WriteText(const std::string& text, std::uint32_t limit) {
+bool WriteText(const char* text, std::uint32_t limit) {
+    const std::size_t length = text ? std::strlen(text) : 0;
     // Longer than the editor takes: a length past the limit, and no text,
     // marks the file as broken.
-    if (text.size() > limit) return WriteValue(limit + 1);
-    return WriteValue(static_cast<std::uint32_t>(text.size())) &&
-           WriteAll(text.data(), text.size());
+    if (length > limit) return WriteValue(limit + 1);
+    return WriteValue(static_cast<std::uint32_t>(length)) && WriteAll(text, length);
 }
 
 // RTLD_NOW: a library with unresolved symbols fails here, not in a call.
@@ -72,14 +109,18 @@ Fn Export(void* library, const char* name) {
     return reinterpret_cast<Fn>(::dlsym(library, name));
 }
 
-std::string Copy(const char* text) {
-    return text ? std::string(text) : std::string();
+// A copy of a plug-in's string that outlives its library.
+char* Copy(const char* text) {
+    char* copy = ::strdup(text ? text : "");
+    if (!copy) std::abort();  // out of memory: the editor sees a crash
+    return copy;
 }
 
 int Describe(int count, char** files) {
     for (int i = 0; i < count; ++i) {
         void* library = Load(files[i]);
-        std::string name, description;
+        char* name = nullptr;
+        char* description = nullptr;
         std::int32_t kind = 0;
         if (library) {
             // Each file's texts come from that file alone.
@@ -90,12 +131,31 @@ int Describe(int count, char** files) {
             // hangs while it unloads is taken for the file it is.
             ::dlclose(library);
         }
-        if (!WriteValue<std::uint8_t>(library != nullptr) ||
-            !WriteText(name, plughost::kMaxDescribeText) ||
-            !WriteText(description, plughost::kMaxDescribeText) || !WriteValue(kind))
-            return 1;
+        const bool sent = WriteValue<std::uint8_t>(library != nullptr) &&
+                          WriteText(name, plughost::kMaxDescribeText) &&
+                          WriteText(description, plughost::kMaxDescribeText) && WriteValue(kind);
+        std::free(name);
+        std::free(description);
+        if (!sent) return 1;
     }
     return 0;
+}
+
+// The returned text in a memory file of its own; -1 when there is no memory.
+int ResultFile(const char* text, std::uint64_t length) {
+    const int fd = ::memfd_create("plugin-result", MFD_CLOEXEC);
+    if (fd < 0) return -1;
+    while (length > 0) {
+        const ssize_t n = ::write(fd, text, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        text += n;
+        length -= static_cast<std::uint64_t>(n);
+    }
+    return fd;
 }
 
 int Run(const char* file) {
@@ -106,14 +166,16 @@ int Run(const char* file) {
 
     void* library = Load(file);
     if (!library) return WriteValue(Status::NotLoaded) ? 0 : 1;
-    // A missing "pluginname" counts as the empty name.
+    // A missing "pluginname", or a null name, counts as the empty name.
     const char* name = nullptr;
     if (auto fn = Export<TextFn>(library, "pluginname")) name = fn();
+    if (!name) name = "";
     const auto run = Export<RunFn>(library, "pluginrun");
     Status status = Status::Ready;
     if (!run)
         status = Status::NoRunExport;
-    else if (std::string_view(name ? name : "") != std::string_view(expected, expectedLength))
+    else if (std::strlen(name) != expectedLength ||
+             std::memcmp(name, expected, expectedLength) != 0)
         status = Status::NameMismatch;
     if (!WriteValue(status)) return 1;
     if (status != Status::Ready) {
@@ -121,19 +183,28 @@ int Run(const char* file) {
         return 0;
     }
 
-    // The editor sends the text, or closes the pipe when it will not.
+    // The editor sends the text, or closes the socket when it will not.
     std::uint64_t inputLength = 0;
-    if (!ReadAll(&inputLength, sizeof inputLength)) return 0;
-    char* input = static_cast<char*>(std::malloc(inputLength + 1));
-    if (!input || !ReadAll(input, inputLength)) return 1;
-    input[inputLength] = '\0';  // an empty selection arrives as "", never null
+    std::uint64_t limit = 0;
+    int inputFd = -1;
+    if (!ReadAll(&inputLength, sizeof inputLength, &inputFd)) return 0;
+    if (inputFd < 0 || !ReadAll(&limit, sizeof limit)) return 1;
+    // Private: a plug-in that writes into its input changes only its copy.
+    // The file holds the text and its terminating NUL.
+    void* input = ::mmap(nullptr, inputLength + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE, inputFd, 0);
+    ::close(inputFd);
+    if (input == MAP_FAILED) return 1;
 
-    const char* result = run(input);
+    const char* result = run(static_cast<const char*>(input));
     const std::uint64_t resultLength = result ? std::strlen(result) : 0;
-    if (!WriteValue(Status::Result) || !WriteValue(resultLength) || !WriteAll(result, resultLength))
-        return 1;
+    // Past the editor's limit only the length goes back, to be refused.
+    if (resultLength > limit) return WriteValue(Status::Result) && WriteValue(resultLength) ? 0 : 1;
+    const int resultFd = ResultFile(result, resultLength);
+    if (resultFd < 0) return 1;
+    if (!WriteValue(Status::Result) || !WriteValue(resultLength, resultFd)) return 1;
     // The whole answer is out before the library's own clean-up runs.
-    ::close(kAnswerFd);
+    ::close(resultFd);
+    ::shutdown(kChannelFd, SHUT_RDWR);
     ::dlclose(library);
     return 0;
 }
@@ -143,9 +214,8 @@ int Run(const char* file) {
 int main(int argc, char** argv) {
     // A host outlives no editor, not even one that was killed.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // Programs the plug-in starts do not inherit the editor's pipes.
-    ::fcntl(kRequestFd, F_SETFD, FD_CLOEXEC);
-    ::fcntl(kAnswerFd, F_SETFD, FD_CLOEXEC);
+    // Programs the plug-in starts do not inherit the editor's socket.
+    ::fcntl(kChannelFd, F_SETFD, FD_CLOEXEC);
     if (argc >= 2 && std::strcmp(argv[1], "describe") == 0) return Describe(argc - 2, argv + 2);
     if (argc == 3 && std::strcmp(argv[1], "run") == 0) return Run(argv[2]);
     return 2;

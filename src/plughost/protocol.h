@@ -1,27 +1,29 @@
-// What the editor and the plug-in host say to each other over two pipes.
-// Plain C++ with no Qt: the host stays small and starts in about a millisecond.
+// What the editor and the plug-in host say to each other over one Unix stream
+// socket. Plain C++ with no Qt: the host stays small and starts fast.
 //
 // The host is started as
 //   PluginHost describe <file>...   names, descriptions and kinds of DLL plug-ins
 //   PluginHost run <file>           one call of "pluginrun"
-// with the requests on kRequestFd and the answers on kAnswerFd; its standard
-// output goes to the editor's standard error, so a plug-in that prints cannot
-// break the exchange. Numbers are in the machine's own byte order (both ends
-// are built together).
+// with the socket as kChannelFd; its standard output goes to the editor's
+// standard error, so a plug-in that prints cannot break the exchange. Numbers
+// are in the machine's own byte order (both ends are built together).
 //
 // describe: for each file, in the order given, one record
 //   u8 loaded, u32 length + name, u32 length + description, i32 kind
 // run: the editor sends u32 length + the expected name; the host answers one
-//   u8 Status. After Ready the editor sends u64 length + the selected text,
-//   and the host answers Result, u64 length + the returned text.
+//   u8 Status. After Ready the editor sends u64 length with a memory file
+//   (memfd, passed with the message) holding the selected text and a NUL,
+//   then the u64 longest result it takes; the host answers Result and u64
+//   length, with a memory file holding the returned text unless it is longer
+//   than that. Texts of any size cross in one message each, and the editor
+//   sees a result's length before it takes a byte of it.
 #pragma once
 
 #include <cstdint>
 
 namespace plughost {
 
-inline constexpr int kRequestFd = 3;
-inline constexpr int kAnswerFd = 4;
+inline constexpr int kChannelFd = 3;
 
 enum class Status : std::uint8_t {
     NotLoaded = 1,     // the file is no library this host can load

@@ -6,11 +6,15 @@ build="$1"
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/quillpad bin/pexamo lib/quillpad/Quillpad lib/quillpad/plugins/Pexamo.exe \
+for f in bin/quillpad bin/pexamo lib/quillpad/Quillpad lib/quillpad/PluginHost lib/quillpad/plugins/Pexamo.exe \
          share/applications/quillpad.desktop share/applications/pexamo.desktop \
          share/icons/hicolor/scalable/apps/quillpad.svg share/icons/hicolor/scalable/apps/pexamo.svg; do
   [[ -e "$prefix/$f" ]] || { echo "fehlt: $f"; exit 1; }
 done
+# The installed plug-in host describes an installed DLL plug-in (answers on descriptor 3).
+"$prefix/lib/quillpad/PluginHost" describe "$prefix/lib/quillpad/plugins/Grossbuchstaben.dll" \
+  3>"$prefix/described" || { echo "PluginHost beschreibt das Plugin nicht"; exit 1; }
+grep -q "buchstaben" "$prefix/described" || { echo "PluginHost: keine Beschreibung"; exit 1; }
 ln -s "$prefix/bin/quillpad" "$prefix/ql"
 cd /
 for launcher in "$prefix/ql" "$prefix/bin/pexamo"; do
