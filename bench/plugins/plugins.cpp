@@ -12,12 +12,15 @@
 // Runs on the offscreen platform unless DISPLAY selects an X server.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QThread>
 #include <cstdint>
 #include <optional>
 
@@ -46,6 +49,49 @@ QByteArray Text(int mib) {
     return out;
 }
 
+// CPU time of this process and of its reaped children, in milliseconds.
+double CpuMs(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
+}
+
+// Waits until every host has ended and been reaped (in the background).
+void WaitForHosts() {
+    const QByteArray me = QByteArray::number(getpid());
+    for (int i = 0; i < 500; ++i) {
+        bool any = false;
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly)) continue;
+            const QByteArray s = stat.readAll();
+            const QList<QByteArray> f = s.mid(s.lastIndexOf(')') + 2).split(' ');
+            if (f.size() > 1 && f[1] == me) any = true;
+        }
+        if (!any) return;
+        QThread::msleep(10);
+    }
+}
+
+// Reports the CPU time per call of the editor side and of the host, which
+// does not depend on how loaded the machine is, unlike the wall time.
+class CpuCounter {
+  public:
+    explicit CpuCounter(benchmark::State& state) : state_(state) {}
+    ~CpuCounter() {
+        WaitForHosts();
+        const double n = double(std::max<benchmark::IterationCount>(state_.iterations(), 1));
+        state_.counters["caller_cpu_ms"] = (CpuMs(RUSAGE_SELF) - self_) / n;
+        state_.counters["host_cpu_ms"] = (CpuMs(RUSAGE_CHILDREN) - children_) / n;
+    }
+
+  private:
+    benchmark::State& state_;
+    double self_ = CpuMs(RUSAGE_SELF);
+    double children_ = CpuMs(RUSAGE_CHILDREN);
+};
+
 const QByteArray kName =
     "Gro\xDF"
     "buchstaben";
@@ -53,6 +99,7 @@ const QByteArray kName =
 void CallHost(benchmark::State& state) {
     const QByteArray input = Text(int(state.range(0)));
     const QString path = Plugin("Grossbuchstaben.dll");
+    const CpuCounter cpu(state);
     for (auto _ : state) {
         const platform::PluginRunResult r =
             platform::RunDllPlugin(path, kName, [&] { return std::optional<QByteArray>(input); });
@@ -70,6 +117,7 @@ void CallInProcess(benchmark::State& state) {
     using RunFn = const char* (*)(const char*);
     const QByteArray input = Text(int(state.range(0)));
     const QByteArray path = QFile::encodeName(Plugin("Grossbuchstaben.dll"));
+    const CpuCounter cpu(state);
     for (auto _ : state) {
         void* lib = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
         auto name = lib ? reinterpret_cast<TextFn>(dlsym(lib, "pluginname")) : nullptr;
@@ -92,6 +140,7 @@ void CallInProcess(benchmark::State& state) {
 
 void HostRoundTrip(benchmark::State& state) {
     const QString path = Plugin("Grossbuchstaben.dll");
+    const CpuCounter cpu(state);
     for (auto _ : state) {
         const platform::PluginRunResult r = platform::RunDllPlugin(
             path, kName, [] { return std::optional<QByteArray>(QByteArray()); });
@@ -142,6 +191,7 @@ QStringList ShippedDlls() {
 
 void DescribeHost(benchmark::State& state) {
     const QStringList paths = ShippedDlls();
+    const CpuCounter cpu(state);
     for (auto _ : state) {
         const auto infos = platform::DescribeDllPlugins(paths);
         if (!infos[0].loaded || !infos[1].loaded || !infos[2].loaded) {
@@ -155,6 +205,7 @@ void DescribeInProcess(benchmark::State& state) {
     using TextFn = const char* (*)();
     using KindFn = std::int32_t (*)();
     const QStringList paths = ShippedDlls();
+    const CpuCounter cpu(state);
     for (auto _ : state) {
         for (const QString& p : paths) {
             void* lib = dlopen(QFile::encodeName(p).constData(), RTLD_NOW | RTLD_LOCAL);

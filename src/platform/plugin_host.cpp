@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/plugin_host_process.h"
@@ -196,17 +197,47 @@ qsizetype TakeRecord(const QByteArray& buffer, PluginInfo& info) {
     return at;
 }
 
+detail::HostProcess StartDescribing(const QStringList& paths) {
+    QStringList arguments{QStringLiteral("describe")};
+    // Absolute: a name without a slash would make dlopen search the library path.
+    for (const QString& path : paths) arguments << QFileInfo(path).absoluteFilePath();
+    return detail::HostProcess(arguments);
+}
+
+// The host PrefetchDllPluginDescriptions started, with the files it describes.
+struct Prefetched {
+    QStringList paths;
+    detail::HostProcess host;
+};
+std::optional<Prefetched>& PrefetchedScan() {
+    // Never destroyed: a host still waiting at exit ends with the editor.
+    static auto* scan = new std::optional<Prefetched>;
+    return *scan;
+}
+
 }  // namespace
+
+void PrefetchDllPluginDescriptions() {
+    const QString folder = PluginDir();
+    QStringList paths;
+    for (const QString& file : ListPluginFiles(folder, QStringLiteral("*.dll")))
+        paths << QDir(folder).filePath(file);
+    PrefetchedScan().reset();
+    if (paths.isEmpty()) return;
+    detail::HostProcess host = StartDescribing(paths);
+    if (host.running()) PrefetchedScan() = Prefetched{paths, std::move(host)};
+}
 
 std::vector<PluginInfo> DescribeDllPlugins(const QStringList& paths, int timeoutMs) {
     std::vector<PluginInfo> infos(static_cast<std::size_t>(paths.size()));
+    // A host started ahead for these very files has done part of the work.
+    std::optional<Prefetched> prefetched = std::exchange(PrefetchedScan(), std::nullopt);
+    if (prefetched && prefetched->paths != paths) prefetched.reset();
     qsizetype next = 0;
     while (next < paths.size()) {
-        QStringList arguments{QStringLiteral("describe")};
-        // Absolute: a name without a slash would make dlopen search the library path.
-        for (qsizetype i = next; i < paths.size(); ++i)
-            arguments << QFileInfo(paths[i]).absoluteFilePath();
-        detail::HostProcess host(arguments);
+        detail::HostProcess host =
+            prefetched ? std::move(prefetched->host) : StartDescribing(paths.mid(next));
+        prefetched.reset();
         if (!host.running()) break;  // the rest stays not loaded
         QByteArray buffer;
         QDeadlineTimer deadline(timeoutMs);

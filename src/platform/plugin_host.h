@@ -80,6 +80,10 @@ inline constexpr int kDescribeTimeoutMs = 2000;
 // Without the host program no file loads.
 std::vector<PluginInfo> DescribeDllPlugins(const QStringList& paths,
                                            int timeoutMs = kDescribeTimeoutMs);
+// Starts the host that describes the DLLs now in the plug-in folder, so that
+// it does its work while the window is being built; DescribeDllPlugins takes
+// its answers when it is asked for the same files.
+void PrefetchDllPluginDescriptions();
 PluginInfo DescribeDllPlugin(const QString& path);
 
 // An EXE plug-in "loads" when it is something this machine can run: an ELF
