@@ -190,8 +190,10 @@ int Run(const char* file) {
     if (!ReadAll(&inputLength, sizeof inputLength, &inputFd)) return 0;
     if (inputFd < 0 || !ReadAll(&limit, sizeof limit)) return 1;
     // Private: a plug-in that writes into its input changes only its copy.
-    // The file holds the text and its terminating NUL.
-    void* input = ::mmap(nullptr, inputLength + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE, inputFd, 0);
+    // The file holds the text and its terminating NUL. Populated at once:
+    // one call instead of a page fault for every page the plug-in reads.
+    void* input = ::mmap(nullptr, inputLength + 1, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_POPULATE, inputFd, 0);
     ::close(inputFd);
     if (input == MAP_FAILED) return 1;
 
