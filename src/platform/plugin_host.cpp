@@ -23,6 +23,7 @@
 #include "platform/codepage.h"
 #include "platform/plugin_host_process.h"
 #include "platform/program_dir.h"
+#include "plughost/channel.h"
 #include "plughost/protocol.h"
 
 namespace platform {
@@ -106,66 +107,6 @@ T Take(const char* data) {
     T value;
     std::memcpy(&value, data, sizeof value);
     return value;
-}
-
-// One sendmsg() of up to `size` bytes; with `fd` >= 0 that descriptor goes along.
-ssize_t SendMessage(int socket, const char* data, std::size_t size, int fd) {
-    iovec io{const_cast<char*>(data), size};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr msg{};
-    msg.msg_iov = &io;
-    msg.msg_iovlen = 1;
-    if (fd >= 0) {
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-    }
-    return ::sendmsg(socket, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
-}
-
-// One recvmsg() of up to `size` bytes; a descriptor that comes along is kept
-// in `fd` when that is still free, else closed.
-ssize_t ReceiveMessage(int socket, char* data, std::size_t size, int& fd) {
-    iovec io{data, size};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr msg{};
-    msg.msg_iov = &io;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    const ssize_t n = ::recvmsg(socket, &msg, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
-    if (n < 0) return n;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
-        int received = -1;
-        std::memcpy(&received, CMSG_DATA(c), sizeof received);
-        if (fd < 0)
-            fd = received;
-        else
-            ::close(received);
-    }
-    return n;
-}
-
-// A memory file holding `size` bytes of `data`; -1 when there is no memory.
-int MemoryFile(const char* name, const char* data, qsizetype size) {
-    const int fd = ::memfd_create(name, MFD_CLOEXEC);
-    if (fd < 0) return -1;
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, std::size_t(size));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            return -1;
-        }
-        data += n;
-        size -= n;
-    }
-    return fd;
 }
 
 // One record of a describing host from the front of `buffer`: the bytes it
@@ -323,8 +264,9 @@ void PluginCall::OnWritable() {
     while (pendingOffset_ < pending_.size() && !finished_) {
         // A descriptor travels with the first byte still pending; only the
         // text's length message has one, and nothing is pending before it.
-        const ssize_t n = SendMessage(host_->fd(), pending_.constData() + pendingOffset_,
-                                      std::size_t(pending_.size() - pendingOffset_), pendingFd_);
+        const ssize_t n = plughost::SendWithFd(host_->fd(), pending_.constData() + pendingOffset_,
+                                               std::size_t(pending_.size() - pendingOffset_),
+                                               pendingFd_, MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
             writeNotifier_->setEnabled(true);
@@ -346,8 +288,9 @@ void PluginCall::OnReadable() {
     while (!finished_) {
         const qsizetype headerSize = phase_ == Phase::Status ? 1 : 1 + 8;
         header_.resize(headerSize);
-        const ssize_t n = ReceiveMessage(host_->fd(), header_.data() + received_,
-                                         std::size_t(headerSize - received_), resultFd_);
+        const ssize_t n =
+            plughost::ReceiveWithFd(host_->fd(), header_.data() + received_,
+                                    std::size_t(headerSize - received_), resultFd_, MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) return;
         if (n <= 0) {
@@ -381,7 +324,8 @@ void PluginCall::OnStatus(unsigned char status) {
     const std::optional<QByteArray> input = prepareInput_();
     if (!input) return Finish(PluginRunStatus::Cancelled);
     // The text with its NUL (a QByteArray always has one, also when empty).
-    const int fd = MemoryFile("plugin-selection", input->constData(), input->size() + 1);
+    const int fd = plughost::MemoryFile("plugin-selection", input->constData(),
+                                        std::size_t(input->size()) + 1);
     if (fd < 0) return Finish(PluginRunStatus::NoHost);
     limit_ = PluginResultLimit(std::uint64_t(input->size()));
     phase_ = Phase::ResultHeader;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/process_start.h"
 #include "platform/program_dir.h"
 #include "plughost/protocol.h"
 
@@ -82,17 +83,13 @@ HostProcess::HostProcess(const QStringList& arguments) {
     posix_spawn_file_actions_addclosefrom_np(&actions, plughost::kChannelFd + 1);
 
     posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    sigdelset(&all, SIGKILL);
-    sigdelset(&all, SIGSTOP);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
+    if (!InitSpawnAttributes(attr, POSIX_SPAWN_SETPGROUP)) {
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return;
+    }
     posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(
-        &attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "plughost/channel.h"
 #include "plughost/protocol.h"
 
 namespace {
@@ -24,34 +25,22 @@ using TextFn = const char* (*)();
 using KindFn = std::int32_t (*)();
 using RunFn = const char* (*)(const char*);
 
-// Reads `size` bytes; the first piece may carry a descriptor (stored in *fd).
+// Reads `size` bytes; a descriptor that comes along is stored in *fd.
 bool ReadAll(void* data, std::size_t size, int* fd = nullptr) {
     auto* p = static_cast<char*>(data);
+    int received = -1;
     while (size > 0) {
-        iovec io{p, size};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        msghdr msg{};
-        msg.msg_iov = &io;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        const ssize_t n = ::recvmsg(kChannelFd, &msg, MSG_CMSG_CLOEXEC);
+        const ssize_t n = plughost::ReceiveWithFd(kChannelFd, p, size, received, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
-                int received = -1;
-                std::memcpy(&received, CMSG_DATA(c), sizeof received);
-                if (fd && *fd < 0)
-                    *fd = received;
-                else
-                    ::close(received);
-            }
-        }
+        if (n <= 0) break;
         p += n;
         size -= static_cast<std::size_t>(n);
     }
-    return true;
+    if (fd)
+        *fd = received;
+    else if (received >= 0)
+        ::close(received);
+    return size == 0;
 }
 
 // Writes `size` bytes; with `fd` >= 0 the first piece carries that descriptor.
@@ -59,24 +48,8 @@ bool ReadAll(void* data, std::size_t size, int* fd = nullptr) {
 bool WriteAll(const void* data, std::size_t size, int fd = -1) {
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {
-        ssize_t n = 0;
-        if (fd >= 0) {
-            iovec io{const_cast<char*>(p), size};
-            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-            msghdr msg{};
-            msg.msg_iov = &io;
-            msg.msg_iovlen = 1;
-            msg.msg_control = control;
-            msg.msg_controllen = sizeof control;
-            cmsghdr* c = CMSG_FIRSTHDR(&msg);
-            c->cmsg_level = SOL_SOCKET;
-            c->cmsg_type = SCM_RIGHTS;
-            c->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-            n = ::sendmsg(kChannelFd, &msg, 0);
-        } else {
-            n = ::write(kChannelFd, p, size);
-        }
+        const ssize_t n = fd >= 0 ? plughost::SendWithFd(kChannelFd, p, size, fd, 0)
+                                  : ::write(kChannelFd, p, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         fd = -1;
@@ -141,23 +114,6 @@ int Describe(int count, char** files) {
     return 0;
 }
 
-// The returned text in a memory file of its own; -1 when there is no memory.
-int ResultFile(const char* text, std::uint64_t length) {
-    const int fd = ::memfd_create("plugin-result", MFD_CLOEXEC);
-    if (fd < 0) return -1;
-    while (length > 0) {
-        const ssize_t n = ::write(fd, text, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            return -1;
-        }
-        text += n;
-        length -= static_cast<std::uint64_t>(n);
-    }
-    return fd;
-}
-
 int Run(const char* file) {
     std::uint32_t expectedLength = 0;
     if (!ReadAll(&expectedLength, sizeof expectedLength)) return 1;
@@ -201,7 +157,7 @@ int Run(const char* file) {
     const std::uint64_t resultLength = result ? std::strlen(result) : 0;
     // Past the editor's limit only the length goes back, to be refused.
     if (resultLength > limit) return WriteValue(Status::Result) && WriteValue(resultLength) ? 0 : 1;
-    const int resultFd = ResultFile(result, resultLength);
+    const int resultFd = plughost::MemoryFile("plugin-result", result, resultLength);
     if (resultFd < 0) return 1;
     if (!WriteValue(Status::Result) || !WriteValue(resultLength, resultFd)) return 1;
     // The whole answer is out before the library's own clean-up runs.

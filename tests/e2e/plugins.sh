@@ -46,23 +46,30 @@ wait_window() {
     return 1
 }
 
+# Into the lower pane of window $wid (activated), the whole text selected.
+select_all() {
+    xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    xdotool mousemove $((X + 200)) $((Y + 200)) click 1
+    sleep 0.3
+    xdotool key --delay 100 ctrl+Home ctrl+shift+End
+}
+
 wid=$(wait_window "^${doc//./\\.}\$") || fail "no window captioned $doc"
 sleep 0.5
-xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-# Into the lower pane, select the whole text, then the first plug-in of the menu
-# (Grossbuchstaben), then save.
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-xdotool mousemove $((X + 200)) $((Y + 200)) click 1
-sleep 0.3
-xdotool key --delay 100 ctrl+Home ctrl+shift+End
-xdotool key --delay 300 alt+p Return
-sleep 0.3
-xdotool key ctrl+s
-for _ in $(seq 1 200); do
-    [[ "$(cat "$doc")" == "HELLO WORLD" ]] && break
-    sleep 0.1
-done
-[[ "$(cat "$doc")" == "HELLO WORLD" ]] || fail "document after the plug-in: $(cat "$doc")"
+# Select the whole text, then the first plug-in of the menu (Grossbuchstaben), then save.
+select_all
+run_and_save() {  # menu keys after alt+p, the text the saved file must hold
+    xdotool key --delay 300 alt+p $1 Return
+    sleep 0.3
+    xdotool key ctrl+s
+    for _ in $(seq 1 200); do
+        [[ "$(cat "$doc")" == "$2" ]] && return 0
+        sleep 0.1
+    done
+    fail "document after the plug-in: $(cat "$doc")"
+}
+run_and_save "" "HELLO WORLD"
 
 # The last item is the EXE plug-in Pexamo.
 xdotool key --delay 300 alt+p Up Return
@@ -86,13 +93,6 @@ QP_PROGRAM_DIR="$work/prog" "$prog" "$doc" >"$work/out.log" 2>&1 &
 pid=$!
 wid=$(wait_window "^${doc//./\\.}\$") || fail "no window captioned $doc"
 sleep 0.5
-select_all() {
-    xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    xdotool mousemove $((X + 200)) $((Y + 200)) click 1
-    sleep 0.3
-    xdotool key --delay 100 ctrl+Home ctrl+shift+End
-}
 select_all
 base=$(windows)
 # The first item crashes: an error box, Quillpad goes on.
@@ -115,14 +115,7 @@ kill -0 "$pid" 2>/dev/null || fail "Quillpad died with the looping plug-in"
 pgrep -P "$pid" -f "PluginHost run" >/dev/null && fail "the looping plug-in still runs"
 # The text is as it was, and the shipped plug-in still works on it.
 select_all
-xdotool key --delay 300 alt+p Down Down Return
-sleep 0.3
-xdotool key ctrl+s
-for _ in $(seq 1 100); do
-    [[ "$(cat "$doc")" == "KEEP ME" ]] && break
-    sleep 0.1
-done
-[[ "$(cat "$doc")" == "KEEP ME" ]] || fail "document after the misbehaving plug-ins: $(cat "$doc")"
+run_and_save "Down Down" "KEEP ME"
 stop
 echo "ok: plug-in changed the selection, Pexamo started, crash and endless loop survived"
 INNER
