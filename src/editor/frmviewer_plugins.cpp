@@ -308,11 +308,10 @@ void TfrmViewer::PluginMenuClick(QAction* item) {
                                     .arg(title, MiB(run.length), MiB(run.limit)));
             return;
         case platform::PluginRunStatus::NoHost:
-            platform::ShowError(
-                this, QStringLiteral("Das Plugin „%1“ kann nicht ausgeführt werden: das Programm "
-                                     "„PluginHost“ fehlt im Programmordner. Der Text bleibt "
-                                     "unverändert.")
-                          .arg(title));
+            // The host program is missing, or there was no memory for the text.
+            platform::ShowError(this, QStringLiteral("Das Plugin „%1“ konnte nicht gestartet "
+                                                     "werden. Der Text bleibt unverändert.")
+                                          .arg(title));
             return;
         default:
             // Not loadable, another name, no "pluginrun", or ended by the user.

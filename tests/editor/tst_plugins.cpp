@@ -449,6 +449,20 @@ class TestPlugins : public QObject {
         QCOMPARE(Text(*w), QStringLiteral("ung[full:espeich]ert: äöü"));
     }
 
+    // Without the host program a DLL plug-in cannot run: a message, no change.
+    void missingHostLeavesTheTextAlone() {
+        Copy("tp_full", QStringLiteral("full.dll"));
+        auto w = NewWindow();
+        QVERIFY(QFile::remove(dir_->filePath(QStringLiteral("PluginHost"))));
+        Prepare(*w, QStringLiteral("abc"), 0, 3);
+        Item(*w, QStringLiteral("fullPUNKTdll"))->trigger();
+        QCOMPARE(seen_->errors,
+                 QStringList{QStringLiteral("Das Plugin „Up Case“ konnte nicht gestartet werden. "
+                                            "Der Text bleibt unverändert.")});
+        QCOMPARE(Text(*w), QStringLiteral("abc"));
+        QCOMPARE(DocumentModified, false);
+    }
+
     // A file that crashes or hangs while its name is asked is reported once
     // and listed like any file that does not load; the rest is unaffected.
     void pluginThatFailsWhileListedIsReportedOnce() {
