@@ -135,6 +135,10 @@ def plugins(results):
         if window:
             add("plug-in", "Großbuchstaben %s MiB, window" % mib, ms(window), "ms", "in-process call",
                 inproc and ms(inproc), True, "end to end")
+    setup, setup_none = b.get("WindowSetUp/dlls/1"), b.get("WindowSetUp/nodlls/0")
+    if setup:
+        add("plug-in", "window set-up, 3 DLLs", ms(setup), "ms", "no DLLs to scan",
+            setup_none and ms(setup_none), True)
     describe, describe_in = b.get("Describe/host"), b.get("Describe/inprocess")
     if describe:
         add("plug-in", "describe 3 DLLs, host", ms(describe), "ms", "in-process",

@@ -7,7 +7,10 @@
 //                    selected text until the selection is replaced
 //   HostRoundTrip    a call on an empty selection: what a fresh host costs
 // and describing the shipped DLLs for the "&Plugins" menu, through one host
-// (Describe/host) and inside this process (Describe/inprocess).
+// (Describe/host) and inside this process (Describe/inprocess); and building a
+// window with the shipped plug-ins (WindowSetUp/dlls) and with Pexamo alone
+// (WindowSetUp/nodlls): the difference is what the scan of the DLLs adds to
+// the start, where the host describes them while the window is being built.
 //
 // Runs on the offscreen platform unless DISPLAY selects an X server.
 #include <benchmark/benchmark.h>
@@ -20,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QThread>
 #include <cstdint>
 #include <optional>
@@ -224,6 +228,39 @@ void DescribeInProcess(benchmark::State& state) {
     }
 }
 
+// The window's set-up on a program folder like the build's, with its DLL
+// plug-ins (1) or with Pexamo alone (0).
+void WindowSetUp(benchmark::State& state) {
+    const QByteArray real = qgetenv("QP_PROGRAM_DIR");
+    QTemporaryDir folder;
+    const QDir from(QString::fromLocal8Bit(real));
+    for (const QString& entry : from.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry != QStringLiteral("plugins"))
+            QFile::link(from.filePath(entry), folder.filePath(entry));
+    }
+    QDir(folder.path()).mkdir(QStringLiteral("plugins"));
+    for (const QString& entry :
+         QDir(from.filePath(QStringLiteral("plugins"))).entryList(QDir::Files)) {
+        if (state.range(0) == 1 || entry.endsWith(QStringLiteral(".exe")))
+            QFile::link(from.filePath(QStringLiteral("plugins/") + entry),
+                        folder.filePath(QStringLiteral("plugins/") + entry));
+    }
+    qputenv("QP_PROGRAM_DIR", QFile::encodeName(folder.path()));
+    for (auto _ : state) {
+        auto* window = new TfrmViewer;
+        state.PauseTiming();
+        const auto items = window->mnuPlugins->actions().size();
+        delete window;
+        QApplication::processEvents();
+        state.ResumeTiming();
+        if (items != (state.range(0) == 1 ? 4 : 1)) {
+            state.SkipWithError("unexpected plug-in menu");
+            break;
+        }
+    }
+    qputenv("QP_PROGRAM_DIR", real);
+}
+
 }  // namespace
 
 BENCHMARK(CallHost)->Name("Call/host")->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
@@ -232,6 +269,16 @@ BENCHMARK(Window)->Name("Window")->Arg(1)->Arg(20)->Iterations(5)->Unit(benchmar
 BENCHMARK(HostRoundTrip)->Unit(benchmark::kMillisecond);
 BENCHMARK(DescribeHost)->Name("Describe/host")->Unit(benchmark::kMillisecond);
 BENCHMARK(DescribeInProcess)->Name("Describe/inprocess")->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowSetUp)
+    ->Name("WindowSetUp/dlls")
+    ->Arg(1)
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowSetUp)
+    ->Name("WindowSetUp/nodlls")
+    ->Arg(0)
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
