@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
@@ -177,7 +178,8 @@ QString PluginTitle(const QString& name, const QString& file) {
 }
 
 QString MiB(std::uint64_t bytes) {
-    return QString::number(double(bytes) / double(1 << 20), 'f', 1);
+    // German figures: "300,0".
+    return QLocale(QLocale::German).toString(double(bytes) / double(1 << 20), 'f', 1);
 }
 
 }  // namespace

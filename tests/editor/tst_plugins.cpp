@@ -424,8 +424,8 @@ class TestPlugins : public QObject {
             << "Das Plugin „Absturz“ ist abgestürzt. Der Text bleibt unverändert.";
         QTest::newRow("result over the limit")
             << "tp_huge"
-            << "Das Plugin „Riesig“ hat 300.0 MiB Text zurückgegeben, angenommen werden "
-               "höchstens 256.0 MiB. Der Text bleibt unverändert.";
+            << "Das Plugin „Riesig“ hat 300,0 MiB Text zurückgegeben, angenommen werden "
+               "höchstens 256,0 MiB. Der Text bleibt unverändert.";
     }
 
     void misbehavingPluginLeavesTheTextAlone() {
