@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QEventLoop>
@@ -360,11 +361,20 @@ TEST(ExeCheck, AcceptsOnlyWhatThisMachineCanRun) {
 // Every file is described by a host process; one that crashes or hangs while
 // it is asked costs only its own entry.
 TEST(PluginHost, AFileThatCrashesOrHangsWhileDescribedIsTheOnlyOneLost) {
-    const QStringList paths = {TestPlugin("tp_full"),   TestPlugin("tp_namecrash"),
-                               TestPlugin("tp_nodesc"), TestPlugin("tp_namehang"),
-                               TestPlugin("tp_kind7"),  TestPlugin("tp_namecrash")};
+    // Opening a FIFO blocks until a writer comes: it hangs like a plug-in would.
+    QTemporaryDir tmp;
+    const QString fifo = tmp.filePath(QStringLiteral("fifo.dll"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QStringList paths = {TestPlugin("tp_full"),
+                               TestPlugin("tp_namecrash"),
+                               TestPlugin("tp_nodesc"),
+                               TestPlugin("tp_namehang"),
+                               TestPlugin("tp_kind7"),
+                               TestPlugin("tp_namecrash"),
+                               fifo,
+                               TestPlugin("tp_full")};
     const std::vector<PluginInfo> infos = DescribeDllPlugins(paths, 500);
-    ASSERT_EQ(infos.size(), 6u);
+    ASSERT_EQ(infos.size(), 8u);
     EXPECT_TRUE(infos[0].loaded);
     EXPECT_EQ(infos[0].name, "Up Case");
     EXPECT_FALSE(infos[1].loaded);
@@ -376,6 +386,8 @@ TEST(PluginHost, AFileThatCrashesOrHangsWhileDescribedIsTheOnlyOneLost) {
     EXPECT_TRUE(infos[4].loaded);
     EXPECT_EQ(infos[4].description, "kind seven");
     EXPECT_FALSE(infos[5].loaded);
+    EXPECT_FALSE(infos[6].loaded);
+    EXPECT_TRUE(infos[7].loaded);
     // The hanging host was ended, not left behind.
     EXPECT_EQ(WaitForNoChildren(), 0);
 }
