@@ -466,7 +466,7 @@ TEST(PluginHost, DestroyingARunningCallEndsItsHost) {
     EXPECT_EQ(WaitForNoChildren(), 0);
 }
 
-// Big texts cross the pipes in many pieces both ways.
+// Big texts cross to the host and back whole.
 TEST(PluginHost, LargeSelectionsComeBackWhole) {
     QByteArray input, expected;
     const QByteArray line = "abc \xE4\xF6\xFC xyz 0123456789 \xFF\r\n";
