@@ -124,6 +124,29 @@ def search(results):
                 peer_ms, True, note)
 
 
+def plugins(results):
+    b = load(results, "plugins")
+    for mib in ("1", "20"):
+        host, inproc, window = (b.get(k + "/" + mib) for k in ("Call/host", "Call/inprocess", "Window"))
+        note = ""
+        if host and "host_cpu_ms" in host:
+            note = "CPU: caller %.1f ms, host %.1f ms" % (host["caller_cpu_ms"], host["host_cpu_ms"])
+        if host:
+            add("plug-in", "Großbuchstaben %s MiB, host" % mib, ms(host), "ms", "in-process call",
+                inproc and ms(inproc), True, note)
+        if window:
+            add("plug-in", "Großbuchstaben %s MiB, window" % mib, ms(window), "ms", "in-process call",
+                inproc and ms(inproc), True, "end to end")
+    setup, setup_none = b.get("WindowSetUp/dlls/1"), b.get("WindowSetUp/nodlls/0")
+    if setup:
+        add("plug-in", "window set-up, 3 DLLs", ms(setup), "ms", "no DLLs to scan",
+            setup_none and ms(setup_none), True)
+    describe, describe_in = b.get("Describe/host"), b.get("Describe/inprocess")
+    if describe:
+        add("plug-in", "describe 3 DLLs, host", ms(describe), "ms", "in-process",
+            describe_in and ms(describe_in), True)
+
+
 def main():
     results = sys.argv[1] if len(sys.argv) > 1 else "build-bench/results"
     highlighters(results)
@@ -134,6 +157,7 @@ def main():
     paired(results, "open", "open file", r"BM_Quillpad_(\w+)$", "BM_BareQScintilla_{}", "bare QScintilla")
     markall(results)
     search(results)
+    plugins(results)
     print("%-16s %-28s %12s %-6s %-24s %12s %8s  %s" % ("benchmark", "case", "ours", "", "peer", "peer", "ratio", "note"))
     for group, case, ours, unit, peer_name, peer, ratio, note in rows:
         print("%-16s %-28s %12.2f %-6s %-24s %12s %8s  %s" % (

@@ -4,6 +4,7 @@
 #include "highlighters/highlighter.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
+#include "platform/plugin_host.h"
 #include "platform/program_dir.h"
 #include "platform/text_file.h"
 
@@ -73,6 +74,8 @@ QVBoxLayout* StackLayout(QWidget* w) {
 // ---- Construction -----------------------------------------------------------
 
 TfrmViewer::TfrmViewer(QWidget* parent) : QMainWindow(parent) {
+    // The plug-in host describes the DLLs while the window is being built.
+    platform::PrefetchDllPluginDescriptions();
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmViewer"));
     AllWindows().append(this);

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
+class QSocketNotifier;
 
 // The plug-in protocol: the folder plugins/ in the program folder holds DLL
 // plug-ins (shared objects under a *.dll name) and EXE plug-ins (programs under
@@ -20,10 +25,14 @@ class QAction;
 //
 // Strings are NUL-terminated code page 1252 bytes. A returned string only has
 // to stay valid until the call returns: the host copies it at once and never
-// frees it. Nothing of a DLL plug-in stays loaded between calls.
+// frees it. DLL plug-ins are loaded by a host program in a process of its own
+// (see plughost/protocol.h), one host per call or scan, so that a plug-in that
+// crashes or loops cannot end or freeze the editor.
 namespace platform {
 
-enum class PluginKind { Dll, Exe };
+namespace detail {
+class HostProcess;
+}
 
 // Process-wide table of menu items filled while one kind is scanned, indexed
 // from 0 by the number of files of that kind met so far; the scan of the next
@@ -61,7 +70,20 @@ struct PluginInfo {
     std::int32_t kind = 0;   // 0 when the export is missing
 };
 
-// Loads the DLL, calls its three describing functions and unloads it.
+// How long the host may take over one file of the scan before the file
+// counts as not loadable.
+inline constexpr int kDescribeTimeoutMs = 2000;
+
+// Asks the host program for the three describing functions of each DLL, all
+// files in one host. A file that crashes the host or takes longer than
+// `timeoutMs` counts as not loaded; the host is started again for the rest.
+// Without the host program no file loads.
+std::vector<PluginInfo> DescribeDllPlugins(const QStringList& paths,
+                                           int timeoutMs = kDescribeTimeoutMs);
+// Starts the host that describes the DLLs now in the plug-in folder, so that
+// it does its work while the window is being built; DescribeDllPlugins takes
+// its answers when it is asked for the same files.
+void PrefetchDllPluginDescriptions();
 PluginInfo DescribeDllPlugin(const QString& path);
 
 // An EXE plug-in "loads" when it is something this machine can run: an ELF
@@ -88,66 +110,76 @@ enum class PluginRunStatus {
     NotLoaded,     // the file could not be loaded
     NameMismatch,  // "pluginname" (or its absence) does not give `expectedName`
     NoRunExport,   // no "pluginrun"
-    Cancelled,     // `prepareInput` gave no text; nothing was called
-    Ran,           // "pluginrun" was called; `result` holds its copied text
+    Cancelled,     // `prepareInput` gave no text; "pluginrun" was not called
+    Ran,           // "pluginrun" returned; `result` holds its text
+    Crashed,       // the plug-in ended the host before it answered
+    Aborted,       // Abort() ended the host
+    TooLarge,      // the result was longer than the limit; nothing of it kept
+    NoHost,        // the host program could not be started
 };
 
 struct PluginRunResult {
     PluginRunStatus status = PluginRunStatus::NotLoaded;
-    QByteArray result;  // empty for a null result
+    QByteArray result;         // empty for a null result
+    std::uint64_t length = 0;  // TooLarge: the length the plug-in returned
+    std::uint64_t limit = 0;   // TooLarge: the longest result taken
 };
 
-// Loads the DLL for this one call. When it exports "pluginrun" and its
-// "pluginname" equals `expectedName` byte for byte (a missing export counts as
-// the empty name), calls `prepareInput` to get the text to hand over, calls
-// "pluginrun" with it, copies the result and unloads the library again. When
-// `prepareInput` gives no value, nothing is called.
-template <typename Prepare>
-PluginRunResult RunDllPlugin(const QString& path, const QByteArray& expectedName,
-                             Prepare&& prepareInput);
+// The longest result taken for a selection of `inputBytes`: 16 times the
+// selection plus 256 MiB, so that any sane transformation fits and the
+// editor's memory stays bounded.
+std::uint64_t PluginResultLimit(std::uint64_t inputBytes);
 
-namespace detail {
-struct PluginLibrary {
-    void* handle = nullptr;
-    explicit PluginLibrary(const QString& path);
-    ~PluginLibrary();
-    PluginLibrary(const PluginLibrary&) = delete;
-    PluginLibrary& operator=(const PluginLibrary&) = delete;
-    void* Symbol(const char* name) const;
+// One call of a DLL plug-in, run by the host program while the event loop
+// goes on. The host loads the file and, when it exports "pluginrun" and its
+// "pluginname" equals `expectedName` byte for byte (a missing export counts
+// as the empty name), asks `prepareInput` for the text to hand over, calls
+// "pluginrun" with it and sends the result back. When `prepareInput` gives no
+// value, nothing is called. Finished() is emitted once, from the event loop;
+// destroying the call ends a host that still runs.
+class PluginCall : public QObject {
+    Q_OBJECT
+
+  public:
+    using Prepare = std::function<std::optional<QByteArray>()>;
+    PluginCall(const QString& path, const QByteArray& expectedName, Prepare prepareInput,
+               QObject* parent = nullptr);
+    ~PluginCall() override;
+
+    // Ends the host; the call finishes as Aborted unless it already finished.
+    void Abort();
+    bool finished() const { return finished_; }
+    const PluginRunResult& result() const { return result_; }
+
+  signals:
+    void Finished();
+
+  private:
+    void OnWritable();
+    void OnReadable();
+    void OnStatus(unsigned char status);
+    void OnResultHeader();
+    void Send(const QByteArray& bytes, int fd = -1);
+    void Finish(PluginRunStatus status);
+
+    std::unique_ptr<detail::HostProcess> host_;
+    Prepare prepareInput_;
+    QSocketNotifier* readNotifier_ = nullptr;
+    QSocketNotifier* writeNotifier_ = nullptr;
+    QByteArray pending_;  // requests not yet written, from pendingOffset_ on
+    qsizetype pendingOffset_ = 0;
+    int pendingFd_ = -1;  // goes along with the pending bytes
+    enum class Phase { Status, ResultHeader } phase_ = Phase::Status;
+    QByteArray header_;
+    qsizetype received_ = 0;  // of the header
+    int resultFd_ = -1;       // the memory file with the result
+    std::uint64_t limit_ = 0;
+    bool finished_ = false;
+    PluginRunResult result_;
 };
-QByteArray CopyPluginString(const char* text);
-}  // namespace detail
 
-template <typename Prepare>
+// A call run to its end in a local event loop, without any window.
 PluginRunResult RunDllPlugin(const QString& path, const QByteArray& expectedName,
-                             Prepare&& prepareInput) {
-    using TextFn = const char* (*)();
-    using RunFn = const char* (*)(const char*);
-    PluginRunResult out;
-    detail::PluginLibrary lib(path);
-    if (!lib.handle) return out;
-    QByteArray name;
-    if (auto fn = reinterpret_cast<TextFn>(lib.Symbol("pluginname"))) {
-        name = detail::CopyPluginString(fn());
-    }
-    auto run = reinterpret_cast<RunFn>(lib.Symbol("pluginrun"));
-    if (!run) {
-        out.status = PluginRunStatus::NoRunExport;
-        return out;
-    }
-    if (name != expectedName) {
-        out.status = PluginRunStatus::NameMismatch;
-        return out;
-    }
-    std::optional<QByteArray> input = prepareInput();
-    if (!input) {
-        out.status = PluginRunStatus::Cancelled;
-        return out;
-    }
-    // constData() of a QByteArray is always NUL-terminated, also when empty.
-    out.result = detail::CopyPluginString(run(input->constData()));
-    out.status = PluginRunStatus::Ran;
-    return out;
-}
+                             const PluginCall::Prepare& prepareInput);
 
 }  // namespace platform

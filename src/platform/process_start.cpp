@@ -14,6 +14,21 @@ extern char** environ;
 
 namespace platform {
 
+bool InitSpawnAttributes(posix_spawnattr_t& attr, short flags) {
+    if (posix_spawnattr_init(&attr) != 0) return false;
+    // The editor may block or ignore signals (Qt does for SIGPIPE in places);
+    // the new program starts with the defaults.
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, short(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | flags));
+    return true;
+}
+
 bool StartProgram(const QString& program, const QStringList& arguments) {
     std::vector<QByteArray> storage;
     storage.reserve(static_cast<std::size_t>(arguments.size()) + 1);
@@ -25,17 +40,7 @@ bool StartProgram(const QString& program, const QStringList& arguments) {
     argv.push_back(nullptr);
 
     posix_spawnattr_t attr;
-    if (posix_spawnattr_init(&attr) != 0) return false;
-    // The editor may block or ignore signals (Qt does for SIGPIPE in places);
-    // the new program starts with the defaults.
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    sigdelset(&all, SIGKILL);
-    sigdelset(&all, SIGSTOP);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (!InitSpawnAttributes(attr)) return false;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <spawn.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -13,5 +15,11 @@ namespace platform {
 // ends so that no zombie stays behind. Returns false when it could not be
 // started (the callers do not report that to the user).
 bool StartProgram(const QString& program, const QStringList& arguments);
+
+// Initialises `attr` so that the new program starts with default signal
+// handling and no signal blocked, whatever the editor set; `flags` are further
+// POSIX_SPAWN_* flags. False when it cannot be initialised; else destroy it
+// with posix_spawnattr_destroy.
+bool InitSpawnAttributes(posix_spawnattr_t& attr, short flags = 0);
 
 }  // namespace platform

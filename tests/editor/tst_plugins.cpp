@@ -2,12 +2,17 @@
 // DLL plug-ins on the window's selection and starting EXE plug-ins.
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include "editor/app_state.h"
@@ -19,6 +24,28 @@
 namespace {
 
 const QString kLoadError = QStringLiteral("Fehler beim Laden der Plugins!");
+
+// The dialog that says a plug-in is still running, when it is shown.
+QDialog* RunningDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QStringLiteral("dlgPluginRunning") && w->isVisible())
+            return qobject_cast<QDialog*>(w);
+    }
+    return nullptr;
+}
+
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
 
 // The script writes its $0 and arguments NUL-separated into $QP_TEST_RECORD,
 // via a temporary file so that a reader never sees half of it.
@@ -131,6 +158,9 @@ class TestPlugins : public QObject {
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
         QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("plugins")));
+        // The program folder holds the plug-in host beside the program.
+        QVERIFY(QFile::link(buildProgramDir_ + QStringLiteral("/PluginHost"),
+                            dir_->filePath(QStringLiteral("PluginHost"))));
         qputenv("QP_PROGRAM_DIR", QFile::encodeName(dir_->path()));
         seen_ = std::make_shared<Dialogs>();
         platform::DialogHooks h;
@@ -382,6 +412,152 @@ class TestPlugins : public QObject {
         qunsetenv("QP_TEST_RECORD");
         QCOMPARE(args.size(), 2);
         QCOMPARE(args[1], QByteArray("/home/u/first file.php"));
+    }
+
+    // Plug-ins that crash or answer too much cost nothing but a message: the
+    // window, its text, its selection and its unsaved state stay as they were.
+    void misbehavingPluginLeavesTheTextAlone_data() {
+        QTest::addColumn<QString>("plugin");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("crash in run")
+            << "tp_runcrash"
+            << "Das Plugin „Absturz“ ist abgestürzt. Der Text bleibt unverändert.";
+        QTest::newRow("result over the limit")
+            << "tp_huge"
+            << "Das Plugin „Riesig“ hat 300,0 MiB Text zurückgegeben, angenommen werden "
+               "höchstens 256,0 MiB. Der Text bleibt unverändert.";
+    }
+
+    void misbehavingPluginLeavesTheTextAlone() {
+        QFETCH(QString, plugin);
+        QFETCH(QString, error);
+        Copy(qPrintable(plugin), QStringLiteral("bad.dll"));
+        Copy("tp_full", QStringLiteral("good.dll"));
+        auto w = NewWindow();
+        w->show();
+        const QString text = QStringLiteral("ungespeichert: äöü");
+        Prepare(*w, text, 3, 10);
+        DocumentModified = true;
+        Item(*w, QStringLiteral("badPUNKTdll"))->trigger();
+        QCOMPARE(seen_->errors, QStringList{error});
+        QCOMPARE(Text(*w), text);
+        QCOMPARE(w->synDoc->selectedText(), text.mid(3, 7));
+        QCOMPARE(DocumentModified, true);
+        QVERIFY(!w->synDoc->isUndoAvailable());
+        // The window goes on working, plug-ins included.
+        Item(*w, QStringLiteral("goodPUNKTdll"))->trigger();
+        QCOMPARE(Text(*w), QStringLiteral("ung[full:espeich]ert: äöü"));
+    }
+
+    // Without the host program a DLL plug-in cannot run: a message, no change.
+    void missingHostLeavesTheTextAlone() {
+        Copy("tp_full", QStringLiteral("full.dll"));
+        auto w = NewWindow();
+        QVERIFY(QFile::remove(dir_->filePath(QStringLiteral("PluginHost"))));
+        Prepare(*w, QStringLiteral("abc"), 0, 3);
+        Item(*w, QStringLiteral("fullPUNKTdll"))->trigger();
+        QCOMPARE(seen_->errors,
+                 QStringList{QStringLiteral("Das Plugin „Up Case“ konnte nicht gestartet werden. "
+                                            "Der Text bleibt unverändert.")});
+        QCOMPARE(Text(*w), QStringLiteral("abc"));
+        QCOMPARE(DocumentModified, false);
+    }
+
+    // A file that crashes or hangs while its name is asked is reported once
+    // and listed like any file that does not load; the rest is unaffected.
+    void pluginThatFailsWhileListedIsReportedOnce() {
+        Copy("tp_namecrash", QStringLiteral("a_crash.dll"));
+        Copy("tp_namehang", QStringLiteral("b_hang.dll"));
+        Copy("tp_full", QStringLiteral("c_full.dll"));
+        auto w = NewWindow();
+        QCOMPARE(Captions(*w), (QStringList{QStringLiteral(" |  | "), QStringLiteral(" |  | "),
+                                            QStringLiteral("Up Case | test plug-in | "
+                                                           "Text zum/vom Plugin")}));
+        QCOMPARE(seen_->messages, (QStringList{kLoadError, kLoadError}));
+        Prepare(*w, QStringLiteral("abc"), 0, 3);
+        Item(*w, QStringLiteral("c_fullPUNKTdll"))->trigger();
+        QCOMPARE(Text(*w), QStringLiteral("[full:abc]"));
+    }
+
+    // A plug-in that never returns: after about a second a dialog says so; its
+    // "Abbrechen" or Escape (also before the dialog) ends the plug-in.
+    void endlessPluginIsEndedByTheUser_data() {
+        QTest::addColumn<bool>("escapeEarly");
+        QTest::newRow("Abbrechen in the dialog") << false;
+        QTest::newRow("Escape before the dialog") << true;
+    }
+
+    void endlessPluginIsEndedByTheUser() {
+        QFETCH(bool, escapeEarly);
+        Copy("tp_runhang", QStringLiteral("loop.dll"));
+        auto w = NewWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QString text = QStringLiteral("bleibt so");
+        Prepare(*w, text, 0, 5);
+        PaintCounter paints(w->synDoc->viewport());
+        bool dialogSeenEarly = false, dialogSeen = false, repainted = false;
+        QTimer::singleShot(300, w.get(), [&] {
+            dialogSeenEarly = RunningDialog() != nullptr;
+            const int before = paints.count;
+            w->synDoc->viewport()->update();
+            QTest::qWait(100);
+            repainted = paints.count > before;
+            if (escapeEarly) QTest::keyClick(w->synDoc, Qt::Key_Escape);
+        });
+        if (!escapeEarly) {
+            QTimer::singleShot(1800, w.get(), [&] {
+                QDialog* dialog = RunningDialog();
+                dialogSeen = dialog != nullptr;
+                if (!dialog) return;
+                QVERIFY(dialog->findChild<QLabel*>()->text().contains(QStringLiteral("„Endlos“")));
+                auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("btnAbbrechen"));
+                QCOMPARE(cancel->text(), QStringLiteral("Abbrechen"));
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            });
+        }
+        // A safety net so that a broken abort fails the test instead of hanging it.
+        QTimer::singleShot(20000, w.get(), [] {
+            if (QDialog* d = RunningDialog()) d->reject();
+        });
+        QElapsedTimer t;
+        t.start();
+        Item(*w, QStringLiteral("loopPUNKTdll"))->trigger();
+        QVERIFY(t.elapsed() < 15000);
+        QVERIFY(!dialogSeenEarly);
+        QVERIFY(repainted);
+        QCOMPARE(dialogSeen, !escapeEarly);
+        QVERIFY(!RunningDialog());
+        QCOMPARE(Text(*w), text);
+        QCOMPARE(DocumentModified, false);
+        QVERIFY(seen_->errors.isEmpty());
+        QVERIFY(seen_->messages.isEmpty());
+    }
+
+    // While a plug-in runs, typing and closing reach nothing: the result goes
+    // in where the selection was when the plug-in was chosen.
+    void windowTakesNoInputWhileAPluginRuns() {
+        Copy("tp_slow", QStringLiteral("slow.dll"));
+        auto w = NewWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        Prepare(*w, QStringLiteral("eins zwei"), 5, 9);
+        bool closed = true;
+        QTimer::singleShot(300, w.get(), [&] {
+            QTest::keyClicks(w->synDoc, QStringLiteral("xyz"));
+            QTest::keyClick(w->synDoc, Qt::Key_Home);
+            QTest::keyClick(w->synDoc, Qt::Key_Z, Qt::ControlModifier);
+            closed = w->close();
+        });
+        Item(*w, QStringLiteral("slowPUNKTdll"))->trigger();
+        QVERIFY(!closed);
+        QVERIFY(w->isVisible());
+        QCOMPARE(Text(*w), QStringLiteral("eins [slow:zwei]"));
+        QCOMPARE(DocumentModified, true);
+        QVERIFY(seen_->errors.isEmpty());
+        // Input works again afterwards.
+        QTest::keyClicks(w->synDoc, QStringLiteral("!"));
+        QCOMPARE(Text(*w), QStringLiteral("eins [slow:zwei]!"));
     }
 
     // The program folder of the build: the shipped plug-ins and Pexamo.

@@ -6,7 +6,7 @@ build="$1"
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/quillpad bin/pexamo lib/quillpad/Quillpad lib/quillpad/plugins/Pexamo.exe \
+for f in bin/quillpad bin/pexamo lib/quillpad/Quillpad lib/quillpad/PluginHost lib/quillpad/plugins/Pexamo.exe \
          lib/quillpad/Quillpad.chm \
          share/applications/quillpad.desktop share/applications/pexamo.desktop \
          share/icons/hicolor/scalable/apps/quillpad.svg share/icons/hicolor/scalable/apps/pexamo.svg \
@@ -14,6 +14,10 @@ for f in bin/quillpad bin/pexamo lib/quillpad/Quillpad lib/quillpad/plugins/Pexa
          share/doc/quillpad/copyright share/doc/quillpad/changelog.gz; do
   [[ -e "$prefix/$f" ]] || { echo "fehlt: $f"; exit 1; }
 done
+# The installed plug-in host describes an installed DLL plug-in (answers on descriptor 3).
+"$prefix/lib/quillpad/PluginHost" describe "$prefix/lib/quillpad/plugins/Grossbuchstaben.dll" \
+  3>"$prefix/described" || { echo "PluginHost beschreibt das Plugin nicht"; exit 1; }
+grep -q "buchstaben" "$prefix/described" || { echo "PluginHost: keine Beschreibung"; exit 1; }
 ln -s "$prefix/bin/quillpad" "$prefix/ql"
 cd /
 for launcher in "$prefix/ql" "$prefix/bin/pexamo"; do

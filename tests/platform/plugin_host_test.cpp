@@ -3,13 +3,17 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <optional>
 
 #include "platform/codepage.h"
+#include "process_children.h"
 
 using namespace platform;
 
@@ -42,6 +46,32 @@ void WriteFile(const QString& path, const QByteArray& bytes,
     f.setPermissions(perms);
 }
 
+// The peak of this process's resident memory in KiB since the last ResetPeak().
+long PeakKiB() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLong();
+    }
+    return -1;
+}
+
+void ResetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+// The call's result once it has finished, with `during` run from the event
+// loop after `afterMs`.
+PluginRunResult RunCall(PluginCall& call, int afterMs = 0, std::function<void()> during = {}) {
+    QEventLoop loop;
+    QObject::connect(&call, &PluginCall::Finished, &loop, &QEventLoop::quit);
+    if (during) QTimer::singleShot(afterMs, &loop, during);
+    if (!call.finished()) loop.exec();
+    return call.result();
+}
+
+// A plug-in loaded into this process would stay mapped here: the host loads them.
 bool IsLoaded(const QString& path) {
     void* h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
     if (h) dlclose(h);
@@ -326,4 +356,135 @@ TEST(ExeCheck, AcceptsOnlyWhatThisMachineCanRun) {
     QDir(tmp.path()).mkdir(QStringLiteral("dir.exe"));
     EXPECT_FALSE(IsRunnableExecutable(tmp.filePath(QStringLiteral("dir.exe"))));
     EXPECT_FALSE(IsRunnableExecutable(tmp.filePath(QStringLiteral("missing.exe"))));
+}
+
+// Every file is described by a host process; one that crashes or hangs while
+// it is asked costs only its own entry.
+TEST(PluginHost, AFileThatCrashesOrHangsWhileDescribedIsTheOnlyOneLost) {
+    // Opening a FIFO blocks until a writer comes: it hangs like a plug-in would.
+    QTemporaryDir tmp;
+    const QString fifo = tmp.filePath(QStringLiteral("fifo.dll"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QStringList paths = {TestPlugin("tp_full"),
+                               TestPlugin("tp_namecrash"),
+                               TestPlugin("tp_nodesc"),
+                               TestPlugin("tp_namehang"),
+                               TestPlugin("tp_kind7"),
+                               TestPlugin("tp_namecrash"),
+                               fifo,
+                               TestPlugin("tp_full")};
+    const std::vector<PluginInfo> infos = DescribeDllPlugins(paths, 500);
+    ASSERT_EQ(infos.size(), 8u);
+    EXPECT_TRUE(infos[0].loaded);
+    EXPECT_EQ(infos[0].name, "Up Case");
+    EXPECT_FALSE(infos[1].loaded);
+    EXPECT_TRUE(infos[1].name.isEmpty());
+    EXPECT_TRUE(infos[2].loaded);
+    EXPECT_EQ(infos[2].name, "Ohne");
+    EXPECT_EQ(infos[2].kind, 2);
+    EXPECT_FALSE(infos[3].loaded);
+    EXPECT_TRUE(infos[4].loaded);
+    EXPECT_EQ(infos[4].description, "kind seven");
+    EXPECT_FALSE(infos[5].loaded);
+    EXPECT_FALSE(infos[6].loaded);
+    EXPECT_TRUE(infos[7].loaded);
+    // The hanging host was ended, not left behind.
+    EXPECT_EQ(WaitForNoChildren(), 0);
+}
+
+TEST(PluginHost, WithoutTheHostProgramNothingLoadsOrRuns) {
+    QTemporaryDir empty;
+    const QByteArray saved = qgetenv("QP_PROGRAM_DIR");
+    qputenv("QP_PROGRAM_DIR", QFile::encodeName(empty.path()));
+    const PluginInfo info = DescribeDllPlugin(TestPlugin("tp_full"));
+    bool asked = false;
+    const PluginRunResult run = RunDllPlugin(TestPlugin("tp_full"), "Up Case", [&] {
+        asked = true;
+        return std::optional<QByteArray>("x");
+    });
+    qputenv("QP_PROGRAM_DIR", saved);
+    EXPECT_FALSE(info.loaded);
+    EXPECT_EQ(run.status, PluginRunStatus::NoHost);
+    EXPECT_FALSE(asked);
+}
+
+TEST(PluginHost, MisbehavingPluginsEndOnlyTheirHost) {
+    struct Case {
+        const char* plugin;
+        QByteArray name;
+        PluginRunStatus status;
+        bool asked;  // whether the selection was asked for
+        QByteArray result;
+    } cases[] = {
+        {"tp_runcrash", "Absturz", PluginRunStatus::Crashed, true, ""},
+        // Crashing already when its name is compared.
+        {"tp_namecrash", "", PluginRunStatus::Crashed, false, ""},
+        {"tp_huge", "Riesig", PluginRunStatus::TooLarge, true, ""},
+        // What a plug-in prints stays out of the answer.
+        {"tp_chatty", "Laut", PluginRunStatus::Ran, true, "[chatty:ab\r\ncd]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plugin);
+        bool asked = false;
+        ResetPeak();
+        const long before = PeakKiB();
+        const PluginRunResult r = RunDllPlugin(TestPlugin(c.plugin), c.name, [&] {
+            asked = true;
+            return std::optional<QByteArray>("ab\r\ncd");
+        });
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(r.result, c.result);
+        if (c.status == PluginRunStatus::TooLarge) {
+            EXPECT_EQ(r.length, std::uint64_t(300) << 20);
+            EXPECT_EQ(r.limit, PluginResultLimit(6));
+            // Refused without taking it in: this process did not grow by it.
+            EXPECT_LT(PeakKiB() - before, 32 * 1024);
+        }
+        EXPECT_EQ(WaitForNoChildren(), 0);
+    }
+}
+
+TEST(PluginHost, AbortEndsAPluginThatNeverReturns) {
+    PluginCall call(TestPlugin("tp_runhang"), "Endlos",
+                    [] { return std::optional<QByteArray>("text"); });
+    const PluginRunResult r = RunCall(call, 300, [&] { call.Abort(); });
+    EXPECT_EQ(r.status, PluginRunStatus::Aborted);
+    EXPECT_TRUE(r.result.isEmpty());
+    EXPECT_EQ(WaitForNoChildren(), 0);
+}
+
+TEST(PluginHost, DestroyingARunningCallEndsItsHost) {
+    {
+        PluginCall call(TestPlugin("tp_runhang"), "Endlos",
+                        [] { return std::optional<QByteArray>("text"); });
+        QEventLoop loop;
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_FALSE(call.finished());
+    }
+    EXPECT_EQ(WaitForNoChildren(), 0);
+}
+
+// Big texts cross to the host and back whole.
+TEST(PluginHost, LargeSelectionsComeBackWhole) {
+    QByteArray input, expected;
+    const QByteArray line = "abc \xE4\xF6\xFC xyz 0123456789 \xFF\r\n";
+    const QByteArray upper = "ABC \xC4\xD6\xDC XYZ 0123456789 \x9F\r\n";
+    while (input.size() < (20 << 20)) {
+        input += line;
+        expected += upper;
+    }
+    const PluginInfo info = DescribeDllPlugin(ShippedPlugin("Grossbuchstaben.dll"));
+    const PluginRunResult r = RunDllPlugin(ShippedPlugin("Grossbuchstaben.dll"), info.name,
+                                           [&] { return std::optional<QByteArray>(input); });
+    ASSERT_EQ(r.status, PluginRunStatus::Ran);
+    EXPECT_EQ(r.result.size(), expected.size());
+    EXPECT_TRUE(r.result == expected);
+}
+
+TEST(PluginHost, ResultLimitGrowsWithTheSelection) {
+    EXPECT_EQ(PluginResultLimit(0), std::uint64_t(256) << 20);
+    EXPECT_EQ(PluginResultLimit(1 << 20), std::uint64_t(272) << 20);
+    EXPECT_EQ(PluginResultLimit(std::uint64_t(20) << 20), std::uint64_t(576) << 20);
 }

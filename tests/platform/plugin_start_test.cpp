@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "platform/process_start.h"
+#include "process_children.h"
 
 using namespace platform;
 
@@ -23,23 +24,6 @@ QByteArray WaitForFile(const QString& path, int ms = 10000) {
         QThread::msleep(20);
     }
     return {};
-}
-
-// Children of this process that have ended but were not reaped.
-// Children of this process in the given states ("Z" zombies, "" any state).
-int Children(const char* states = "") {
-    int count = 0;
-    const QString me = QString::number(getpid());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray s = stat.readAll();
-        const qsizetype close = s.lastIndexOf(')');
-        if (close < 0) continue;
-        const QList<QByteArray> f = s.mid(close + 2).split(' ');
-        if (f.size() > 1 && f[1] == me.toLatin1() && (!*states || f[0] == states)) ++count;
-    }
-    return count;
 }
 
 }  // namespace
@@ -98,10 +82,7 @@ TEST(StartProgram, ReportsFailureAndLeavesNoZombies) {
     EXPECT_FALSE(StartProgram(notExec, {}));
 
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(StartProgram(QStringLiteral("/bin/true"), {}));
-    QElapsedTimer t;
-    t.start();
     // Every child ends and is reaped: none is left, in any state, not even a zombie.
-    while (Children() > 0 && t.elapsed() < 20000) QThread::msleep(20);
-    EXPECT_EQ(Children(), 0);
+    EXPECT_EQ(WaitForNoChildren(), 0);
     EXPECT_EQ(Children("Z"), 0);
 }
