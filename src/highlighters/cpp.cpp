@@ -212,10 +212,24 @@ constexpr std::array<std::uint8_t, 256> kDispatch = [] {
     return t;
 }();
 
-constexpr const char* kKindNames[] = {"Asm",       "Comment", "Direc", "Identifier", "Key",
-                                      "EndOfLine", "Number",  "Space", "String",     "Symbol",
-                                      "Invalid",   "Char",    "Float", "Hex",        "Octal"};
-static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == TCppHighlighter::kTokenKindCount);
+constexpr TTokenKindRow kKinds[] = {
+    {Kind::Asm, "Asm", "Assembler"},
+    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
+    {Kind::Direc, "Direc", "Preprocessor"},
+    {Kind::Identifier, "Identifier", "Identifier"},
+    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
+    {Kind::EndOfLine, "EndOfLine"},
+    {Kind::Number, "Number", "Number"},
+    {Kind::Space, "Space", "Space", {.Foreground = clWindow}},
+    {Kind::String, "String", "String"},
+    {Kind::Symbol, "Symbol", "Symbol"},
+    {Kind::Invalid, "Invalid", "Illegal Char"},
+    {Kind::Char, "Char", "Character"},
+    {Kind::Float, "Float", "Float"},
+    {Kind::Hex, "Hex", "Hexadecimal"},
+    {Kind::Octal, "Octal", "Octal"},
+};
+static_assert(IsKindTable(kKinds));
 
 constexpr std::array<bool, 256> kNotStar = NotBreakOr('*');
 
@@ -224,27 +238,25 @@ constexpr std::array<bool, 256> kNotStar = NotBreakOr('*');
 // ----- construction --------------------------------------------------------------------------
 
 TCppHighlighter::TCppHighlighter() {
-    AsmAttri = NewAttribute("Assembler");
-    CommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
-    IdentifierAttri = NewAttribute("Identifier");
-    InvalidAttri = NewAttribute("Illegal Char");
-    KeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
-    NumberAttri = NewAttribute("Number");
-    CharAttri = NewAttribute("Character");
-    FloatAttri = NewAttribute("Float");
-    HexAttri = NewAttribute("Hexadecimal");
-    OctalAttri = NewAttribute("Octal");
-    SpaceAttri = NewAttribute("Space", clWindow);
-    StringAttri = NewAttribute("String");
-    SymbolAttri = NewAttribute("Symbol");
-    DirecAttri = NewAttribute("Preprocessor");
-    BindAttributeChanges();
+    UseKindTable(kKinds);
+    AsmAttri = KindAttribute(Kind::Asm);
+    CommentAttri = KindAttribute(Kind::Comment);
+    IdentifierAttri = KindAttribute(Kind::Identifier);
+    InvalidAttri = KindAttribute(Kind::Invalid);
+    KeyAttri = KindAttribute(Kind::Key);
+    NumberAttri = KindAttribute(Kind::Number);
+    CharAttri = KindAttribute(Kind::Char);
+    FloatAttri = KindAttribute(Kind::Float);
+    HexAttri = KindAttribute(Kind::Hex);
+    OctalAttri = KindAttribute(Kind::Octal);
+    SpaceAttri = KindAttribute(Kind::Space);
+    StringAttri = KindAttribute(Kind::String);
+    SymbolAttri = KindAttribute(Kind::Symbol);
+    DirecAttri = KindAttribute(Kind::Direc);
     SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri,
                       SymbolAttri);
 
-    fKindAttri = {AsmAttri,     CommentAttri, DirecAttri, IdentifierAttri, KeyAttri,
-                  nullptr,      NumberAttri,  SpaceAttri, StringAttri,     SymbolAttri,
-                  InvalidAttri, CharAttri,    FloatAttri, HexAttri,        OctalAttri};
+    
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);
 }
@@ -277,11 +289,6 @@ std::string TCppHighlighter::SampleText() const {
            "    }\r\n"
            "  #endif\r\n"
            "}";
-}
-
-std::string_view TCppHighlighter::TokenKindName(int kind) const {
-    if (kind < 0 || kind >= kTokenKindCount) return {};
-    return kKindNames[kind];
 }
 
 void TCppHighlighter::ListUserSchemes(std::vector<std::string>& list) {

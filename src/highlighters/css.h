@@ -54,16 +54,11 @@ class TCssHighlighter : public TCustomHighlighter {
 
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
-    THighlighterAttributes* TokenAttribute() const override {
-        return static_cast<unsigned>(fTokenKind) < kTokenKindCount ? fKindAttri[fTokenKind]
-                                                                   : nullptr;
-    }
     // Low byte: the range state. Inside a comment, bits 8..15 also carry the range the comment
     // returns to (stored xor NoRange, so a comment outside rules saves as the plain byte).
     std::uintptr_t SaveRange() const override;
     void RestoreRange(std::uintptr_t value) override;
     void ClearRange() override;
-    std::string_view TokenKindName(int kind) const override;
 
     TRangeState Range() const { return static_cast<TRangeState>(fRange); }
     const TKeywordHashList& Keywords() const { return *fKeywords; }
@@ -94,7 +89,6 @@ class TCssHighlighter : public TCustomHighlighter {
     void SetRange(TRangeState r) { fRange = static_cast<std::uint8_t>(r); }
 
     std::unique_ptr<TKeywordHashList> fKeywords;
-    std::array<THighlighterAttributes*, kTokenKindCount> fKindAttri{};
     std::uint8_t fCommentReturn = static_cast<std::uint8_t>(TRangeState::NoRange);
 };
 

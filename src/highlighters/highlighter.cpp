@@ -181,6 +181,23 @@ THighlighterAttributes* TCustomHighlighter::NewAttribute(std::string name, TColo
     return raw;
 }
 
+void TCustomHighlighter::UseKindTable(std::span<const TTokenKindRow> rows) {
+    if (rows.size() > kMaxTokenKinds) throw EHighlighterError("too many token kinds");
+    fKinds = rows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TTokenKindRow& row = rows[i];
+        if (row.Attribute.empty()) continue;
+        THighlighterAttributes* a = nullptr;
+        for (std::size_t j = 0; j < i && !a; ++j)
+            if (rows[j].Attribute == row.Attribute) a = fKindAttri[j];
+        if (!a)
+            a = NewAttribute(std::string(row.Attribute), row.Look.Foreground,
+                             row.Look.Background, row.Look.Style);
+        fKindAttri[i] = a;
+    }
+    BindAttributeChanges();
+}
+
 void TCustomHighlighter::BindAttributeChanges(TNotifyProc proc) {
     for (auto it = fAttributes.rbegin(); it != fAttributes.rend(); ++it) {
         (*it)->SetChangeHandler(TNotifyEvent{proc, this});

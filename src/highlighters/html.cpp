@@ -167,8 +167,19 @@ constexpr TCharSet kTagHashChars = kLetters | TCharSet::Of("!/");
 constexpr TCharSet kDigits = TCharSet::Range('0', '9');
 constexpr TCharSet kHexDigits = kDigits | TCharSet::Range('A', 'F') | TCharSet::Range('a', 'f');
 
-constexpr const char* kKindNames[] = {"And",   "Comment", "Identifier", "Key",      "EndOfLine",
-                                      "Space", "Symbol",  "Text",       "UndefKey", "Value"};
+constexpr TTokenKindRow kKinds[] = {
+    {Kind::And, "And", "Escape Ampersand", {.Foreground = 0x00FF00, .Style = fsBold}},
+    {Kind::Comment, "Comment", "Comment"},
+    {Kind::Identifier, "Identifier", "Identifier", {.Style = fsBold}},
+    {Kind::Key, "Key", "Reserved Word", {.Foreground = 0xFF0080, .Style = fsBold}},
+    {Kind::EndOfLine, "EndOfLine"},
+    {Kind::Space, "Space", "Space"},
+    {Kind::Symbol, "Symbol", "Symbol", {.Style = fsBold}},
+    {Kind::Text, "Text", "Text"},
+    {Kind::UndefKey, "UndefKey", "Unknown Word", {.Foreground = 0x0000FF, .Style = fsBold}},
+    {Kind::Value, "Value", "Value", {.Foreground = 0xFF8000}},
+};
+static_assert(IsKindTable(kKinds));
 
 // Past «#», then 'x' and hex digits or decimal digits; returns the position reached.
 inline int SkipNumericReference(const char* s, int p) {
@@ -184,20 +195,19 @@ inline int SkipNumericReference(const char* s, int p) {
 }  // namespace
 
 THtmlHighlighter::THtmlHighlighter() {
-    CommentAttri = NewAttribute("Comment");
-    IdentifierAttri = NewAttribute("Identifier", clNone, clNone, fsBold);
-    KeyAttri = NewAttribute("Reserved Word", 0xFF0080, clNone, fsBold);
-    SpaceAttri = NewAttribute("Space");
-    SymbolAttri = NewAttribute("Symbol", clNone, clNone, fsBold);
-    TextAttri = NewAttribute("Text");
-    UndefKeyAttri = NewAttribute("Unknown Word", 0x0000FF, clNone, fsBold);
-    ValueAttri = NewAttribute("Value", 0xFF8000);
-    AndAttri = NewAttribute("Escape Ampersand", 0x00FF00, clNone, fsBold);
-    BindAttributeChanges();
+    UseKindTable(kKinds);
+    CommentAttri = KindAttribute(Kind::Comment);
+    IdentifierAttri = KindAttribute(Kind::Identifier);
+    KeyAttri = KindAttribute(Kind::Key);
+    SpaceAttri = KindAttribute(Kind::Space);
+    SymbolAttri = KindAttribute(Kind::Symbol);
+    TextAttri = KindAttribute(Kind::Text);
+    UndefKeyAttri = KindAttribute(Kind::UndefKey);
+    ValueAttri = KindAttribute(Kind::Value);
+    AndAttri = KindAttribute(Kind::And);
     SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, nullptr, SpaceAttri, SymbolAttri);
 
-    fKindAttri = {AndAttri,   CommentAttri, IdentifierAttri, KeyAttri,      nullptr,
-                  SpaceAttri, SymbolAttri,  TextAttri,       UndefKeyAttri, ValueAttri};
+    
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);
 }
@@ -219,11 +229,6 @@ std::string THtmlHighlighter::SampleText() const {
            "  <invalid>Sample &copy;</invalid>\r\n"
            "</body>\r\n"
            "</html>";
-}
-
-std::string_view THtmlHighlighter::TokenKindName(int kind) const {
-    if (kind < 0 || kind >= kTokenKindCount) return {};
-    return kKindNames[kind];
 }
 
 void THtmlHighlighter::RestoreRange(std::uintptr_t value) {

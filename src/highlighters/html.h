@@ -51,14 +51,9 @@ class THtmlHighlighter : public TCustomHighlighter {
 
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
-    THighlighterAttributes* TokenAttribute() const override {
-        return static_cast<unsigned>(fTokenKind) < kTokenKindCount ? fKindAttri[fTokenKind]
-                                                                   : nullptr;
-    }
     std::uintptr_t SaveRange() const override { return fRange; }
     void RestoreRange(std::uintptr_t value) override;
     void ClearRange() override;
-    std::string_view TokenKindName(int kind) const override;
 
     TRangeState Range() const { return static_cast<TRangeState>(fRange); }
 
@@ -96,7 +91,6 @@ class THtmlHighlighter : public TCustomHighlighter {
     void SetKind(TtkTokenKind k) { fTokenKind = static_cast<int>(k); }
     void SetRange(TRangeState r) { fRange = static_cast<std::uint8_t>(r); }
 
-    std::array<THighlighterAttributes*, kTokenKindCount> fKindAttri{};
     int fEntityIndex = -1;  // named reference recognised by the text rule, -1 for none
 };
 

@@ -108,43 +108,39 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     return t;
 }();
 
-// clang-format off
-constexpr std::string_view kKindNames[] = {
-    "Comment", "Document", "Identifier", "Invalid", "Key", "EndOfLine", "Number", "Space",
-    "String", "Symbol", "Unknown",
+constexpr TTokenKindRow kKinds[] = {
+    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
+    {Kind::Document, "Document", "Documentation", {.Style = fsItalic}},
+    {Kind::Identifier, "Identifier", "Identifier"},
+    {Kind::Invalid, "Invalid", "Invalid Symbol"},
+    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
+    {Kind::EndOfLine, "EndOfLine"},
+    {Kind::Number, "Number", "Number"},
+    {Kind::Space, "Space", "Space", {.Foreground = clWindow}},
+    {Kind::String, "String", "String"},
+    {Kind::Symbol, "Symbol", "Symbol"},
+    {Kind::Unknown, "Unknown", "Invalid Symbol"},
 };
-// clang-format on
+static_assert(IsKindTable(kKinds));
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
 TJavaHighlighter::TJavaHighlighter() {
-    fCommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
-    fDocumentAttri = NewAttribute("Documentation", clNone, clNone, fsItalic);
-    fIdentifierAttri = NewAttribute("Identifier");
-    fInvalidAttri = NewAttribute("Invalid Symbol");
-    fKeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
-    fNumberAttri = NewAttribute("Number");
-    fSpaceAttri = NewAttribute("Space", clWindow);
-    fStringAttri = NewAttribute("String");
-    fSymbolAttri = NewAttribute("Symbol");
+    UseKindTable(kKinds);
+    fCommentAttri = KindAttribute(Kind::Comment);
+    fDocumentAttri = KindAttribute(Kind::Document);
+    fIdentifierAttri = KindAttribute(Kind::Identifier);
+    fInvalidAttri = KindAttribute(Kind::Invalid);
+    fKeyAttri = KindAttribute(Kind::Key);
+    fNumberAttri = KindAttribute(Kind::Number);
+    fSpaceAttri = KindAttribute(Kind::Space);
+    fStringAttri = KindAttribute(Kind::String);
+    fSymbolAttri = KindAttribute(Kind::Symbol);
     fRange = static_cast<std::uint8_t>(Range::NoRange);
-    BindAttributeChanges();
     SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri,
                       fSymbolAttri);
-
-    fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
-    fKindAttri[static_cast<int>(Kind::Document)] = fDocumentAttri;
-    fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
-    fKindAttri[static_cast<int>(Kind::Invalid)] = fInvalidAttri;
-    fKindAttri[static_cast<int>(Kind::Key)] = fKeyAttri;
-    fKindAttri[static_cast<int>(Kind::EndOfLine)] = nullptr;
-    fKindAttri[static_cast<int>(Kind::Number)] = fNumberAttri;
-    fKindAttri[static_cast<int>(Kind::Space)] = fSpaceAttri;
-    fKindAttri[static_cast<int>(Kind::String)] = fStringAttri;
-    fKindAttri[static_cast<int>(Kind::Symbol)] = fSymbolAttri;
-    fKindAttri[static_cast<int>(Kind::Unknown)] = fInvalidAttri;
 
     SetDefaultFilter(kBuiltInFilter);
 }
@@ -168,11 +164,6 @@ std::string TJavaHighlighter::SampleText() const {
            "      System.out.println(\"Hello world\");\r\n"
            "  }\r\n"
            "}";
-}
-
-std::string_view TJavaHighlighter::TokenKindName(int kind) const {
-    if (kind < 0 || kind >= static_cast<int>(std::size(kKindNames))) return {};
-    return kKindNames[kind];
 }
 
 void TJavaHighlighter::AdvanceToken() {

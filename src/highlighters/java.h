@@ -45,13 +45,11 @@ class TJavaHighlighter : public TCustomHighlighter {
 
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == static_cast<int>(Kind::EndOfLine); }
-    THighlighterAttributes* TokenAttribute() const override { return fKindAttri[fTokenKind]; }
     std::uintptr_t SaveRange() const override { return fRange; }
     void RestoreRange(std::uintptr_t value) override {
         fRange = static_cast<std::uint8_t>(value & 0xFF);
     }
     void ClearRange() override { fRange = static_cast<std::uint8_t>(Range::NoRange); }
-    std::string_view TokenKindName(int kind) const override;
 
     THighlighterAttributes* CommentAttri() const { return fCommentAttri; }
     THighlighterAttributes* DocumentAttri() const { return fDocumentAttri; }
@@ -80,7 +78,6 @@ class TJavaHighlighter : public TCustomHighlighter {
     THighlighterAttributes* fSpaceAttri;
     THighlighterAttributes* fStringAttri;
     THighlighterAttributes* fSymbolAttri;
-    THighlighterAttributes* fKindAttri[11];
 };
 
 }  // namespace hl

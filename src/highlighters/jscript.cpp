@@ -162,42 +162,38 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     return t;
 }();
 
-// clang-format off
-constexpr std::string_view kKindNames[] = {
-    "Comment", "Identifier", "Key", "EndOfLine", "Number", "Space", "String", "Symbol", "Unknown",
-    "NonReservedKey", "Event",
+constexpr TTokenKindRow kKinds[] = {
+    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
+    {Kind::Identifier, "Identifier", "Identifier"},
+    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
+    {Kind::EndOfLine, "EndOfLine"},
+    {Kind::Number, "Number", "Number"},
+    {Kind::Space, "Space", "Space"},
+    {Kind::String, "String", "String"},
+    {Kind::Symbol, "Symbol", "Symbol"},
+    {Kind::Unknown, "Unknown", "Identifier"},
+    {Kind::NonReservedKey, "NonReservedKey", "Non-reserved Keyword"},
+    {Kind::Event, "Event", "Event"},
 };
-// clang-format on
+static_assert(IsKindTable(kKinds));
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
 TJScriptHighlighter::TJScriptHighlighter() {
-    fCommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
-    fIdentifierAttri = NewAttribute("Identifier");
-    fKeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
-    fNonReservedKeyAttri = NewAttribute("Non-reserved Keyword");
-    fEventAttri = NewAttribute("Event");
-    fNumberAttri = NewAttribute("Number");
-    fSpaceAttri = NewAttribute("Space");
-    fStringAttri = NewAttribute("String");
-    fSymbolAttri = NewAttribute("Symbol");
-    BindAttributeChanges();
+    UseKindTable(kKinds);
+    fCommentAttri = KindAttribute(Kind::Comment);
+    fIdentifierAttri = KindAttribute(Kind::Identifier);
+    fKeyAttri = KindAttribute(Kind::Key);
+    fNonReservedKeyAttri = KindAttribute(Kind::NonReservedKey);
+    fEventAttri = KindAttribute(Kind::Event);
+    fNumberAttri = KindAttribute(Kind::Number);
+    fSpaceAttri = KindAttribute(Kind::Space);
+    fStringAttri = KindAttribute(Kind::String);
+    fSymbolAttri = KindAttribute(Kind::Symbol);
     SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri,
                       fSymbolAttri);
-
-    fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
-    fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
-    fKindAttri[static_cast<int>(Kind::Key)] = fKeyAttri;
-    fKindAttri[static_cast<int>(Kind::EndOfLine)] = nullptr;
-    fKindAttri[static_cast<int>(Kind::Number)] = fNumberAttri;
-    fKindAttri[static_cast<int>(Kind::Space)] = fSpaceAttri;
-    fKindAttri[static_cast<int>(Kind::String)] = fStringAttri;
-    fKindAttri[static_cast<int>(Kind::Symbol)] = fSymbolAttri;
-    fKindAttri[static_cast<int>(Kind::Unknown)] = fIdentifierAttri;
-    fKindAttri[static_cast<int>(Kind::NonReservedKey)] = fNonReservedKeyAttri;
-    fKindAttri[static_cast<int>(Kind::Event)] = fEventAttri;
 
     fRange = static_cast<std::uint8_t>(Range::NoRange);
     SetDefaultFilter(kBuiltInFilter);
@@ -232,11 +228,6 @@ std::string TJScriptHighlighter::SampleText() const {
            "  i += @; // illegal character\r\n"
            "}\r\n"
            "body.onLoad = printNumber;";
-}
-
-std::string_view TJScriptHighlighter::TokenKindName(int kind) const {
-    if (kind < 0 || kind >= static_cast<int>(std::size(kKindNames))) return {};
-    return kKindNames[kind];
 }
 
 [[gnu::flatten]] void TJScriptHighlighter::AdvanceToken() {

@@ -45,13 +45,11 @@ class TJScriptHighlighter : public TCustomHighlighter {
     void StartLine(const char* line, int lineIndex) override;
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == static_cast<int>(Kind::EndOfLine); }
-    THighlighterAttributes* TokenAttribute() const override { return fKindAttri[fTokenKind]; }
     std::uintptr_t SaveRange() const override { return fRange; }
     void RestoreRange(std::uintptr_t value) override {
         fRange = static_cast<std::uint8_t>(value & 0xFF);
     }
     void ClearRange() override { fRange = static_cast<std::uint8_t>(Range::NoRange); }
-    std::string_view TokenKindName(int kind) const override;
 
     THighlighterAttributes* CommentAttri() const { return fCommentAttri; }
     THighlighterAttributes* IdentifierAttri() const { return fIdentifierAttri; }
@@ -80,7 +78,6 @@ class TJScriptHighlighter : public TCustomHighlighter {
     THighlighterAttributes* fSpaceAttri;
     THighlighterAttributes* fStringAttri;
     THighlighterAttributes* fSymbolAttri;
-    THighlighterAttributes* fKindAttri[11];
     const unsigned char* fEnd;  // the NUL that ends fLine
 };
 

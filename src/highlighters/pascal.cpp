@@ -245,10 +245,23 @@ constexpr std::array<std::uint8_t, 256> kDispatch = [] {
     return t;
 }();
 
-constexpr const char* kKindNames[] = {"Asm",    "Comment", "Identifier", "Key",    "EndOfLine",
-                                      "Number", "Space",   "String",     "Symbol", "Unknown",
-                                      "Float",  "Hex",     "Directive",  "Char"};
-static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == TPascalHighlighter::kTokenKindCount);
+constexpr TTokenKindRow kKinds[] = {
+    {Kind::Asm, "Asm", "Assembler"},
+    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
+    {Kind::Identifier, "Identifier", "Identifier"},
+    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
+    {Kind::EndOfLine, "EndOfLine"},
+    {Kind::Number, "Number", "Number"},
+    {Kind::Space, "Space", "Space"},
+    {Kind::String, "String", "String"},
+    {Kind::Symbol, "Symbol", "Symbol"},
+    {Kind::Unknown, "Unknown", "Symbol"},
+    {Kind::Float, "Float", "Float"},
+    {Kind::Hex, "Hex", "Hexadecimal"},
+    {Kind::Directive, "Directive", "Preprocessor", {.Style = fsItalic}},
+    {Kind::Char, "Char", "Character"},
+};
+static_assert(IsKindTable(kKinds));
 
 constexpr std::array<bool, 256> kInBrace = NotBreakOr('}');
 constexpr std::array<bool, 256> kInParenComment = NotBreakOr('*');
@@ -265,25 +278,23 @@ inline int PosOfLineEnd(const char* line, int pos) {
 // ----- construction --------------------------------------------------------------------------
 
 TPascalHighlighter::TPascalHighlighter() {
-    AsmAttri = NewAttribute("Assembler");
-    CommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
-    DirectiveAttri = NewAttribute("Preprocessor", clNone, clNone, fsItalic);
-    IdentifierAttri = NewAttribute("Identifier");
-    KeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
-    NumberAttri = NewAttribute("Number");
-    FloatAttri = NewAttribute("Float");
-    HexAttri = NewAttribute("Hexadecimal");
-    SpaceAttri = NewAttribute("Space");
-    StringAttri = NewAttribute("String");
-    CharAttri = NewAttribute("Character");
-    SymbolAttri = NewAttribute("Symbol");
-    BindAttributeChanges();
+    UseKindTable(kKinds);
+    AsmAttri = KindAttribute(Kind::Asm);
+    CommentAttri = KindAttribute(Kind::Comment);
+    DirectiveAttri = KindAttribute(Kind::Directive);
+    IdentifierAttri = KindAttribute(Kind::Identifier);
+    KeyAttri = KindAttribute(Kind::Key);
+    NumberAttri = KindAttribute(Kind::Number);
+    FloatAttri = KindAttribute(Kind::Float);
+    HexAttri = KindAttribute(Kind::Hex);
+    SpaceAttri = KindAttribute(Kind::Space);
+    StringAttri = KindAttribute(Kind::String);
+    CharAttri = KindAttribute(Kind::Char);
+    SymbolAttri = KindAttribute(Kind::Symbol);
     SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri,
                       SymbolAttri);
 
-    fKindAttri = {AsmAttri,    CommentAttri, IdentifierAttri, KeyAttri,    nullptr,
-                  NumberAttri, SpaceAttri,   StringAttri,     SymbolAttri, SymbolAttri,
-                  FloatAttri,  HexAttri,     DirectiveAttri,  CharAttri};
+    
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);
 }
@@ -316,11 +327,6 @@ std::string TPascalHighlighter::SampleText() const {
            "  end;\r\n"
            "  {$R-}\r\n"
            "end;";
-}
-
-std::string_view TPascalHighlighter::TokenKindName(int kind) const {
-    if (kind < 0 || kind >= kTokenKindCount) return {};
-    return kKindNames[kind];
 }
 
 void TPascalHighlighter::ListUserSchemes(std::vector<std::string>& list) {

@@ -82,13 +82,12 @@ class TPascalHighlighter final : public TCustomHighlighter {
     bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
     // Inside assembler code every token but comments, spaces and directives is reported as Asm.
     int TokenKindOf() const override;
-    THighlighterAttributes* TokenAttribute() const override { return fKindAttri[TokenKindOf()]; }
+    THighlighterAttributes* TokenAttribute() const override { return KindAttribute(TokenKindOf()); }
     std::uintptr_t SaveRange() const override { return fRange; }
     void RestoreRange(std::uintptr_t value) override {
         fRange = static_cast<std::uint8_t>(value & 0xFF);
     }
     void ClearRange() override { fRange = std::uint8_t(TRangeState::NoRange); }
-    std::string_view TokenKindName(int kind) const override;
 
     TRangeState Range() const { return static_cast<TRangeState>(fRange); }
 
@@ -131,7 +130,6 @@ class TPascalHighlighter final : public TCustomHighlighter {
     void SetRange(TRangeState r) { fRange = static_cast<std::uint8_t>(r); }
     bool InRange(TRangeState r) const { return fRange == static_cast<std::uint8_t>(r); }
 
-    std::array<THighlighterAttributes*, kTokenKindCount> fKindAttri{};
     TDelphiVersion fDelphiVersion = dvDelphi2005;
     bool fPackageSource = true;
     bool fAsmStart = false;  // the current token is the "asm" that opened assembler code

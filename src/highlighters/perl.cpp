@@ -193,45 +193,41 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     return t;
 }();
 
-// clang-format off
-constexpr std::string_view kKindNames[] = {
-    "Comment", "Identifier", "Key", "EndOfLine", "Number", "Operator", "Pragma", "Space", "String",
-    "Symbol", "Invalid", "Variable",
+constexpr TTokenKindRow kKinds[] = {
+    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
+    {Kind::Identifier, "Identifier", "Identifier"},
+    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
+    {Kind::EndOfLine, "EndOfLine"},
+    {Kind::Number, "Number", "Number"},
+    {Kind::Operator, "Operator", "Operator"},
+    {Kind::Pragma, "Pragma", "Pragma", {.Style = fsBold}},
+    {Kind::Space, "Space", "Space", {.Foreground = clWindow}},
+    {Kind::String, "String", "String"},
+    {Kind::Symbol, "Symbol", "Symbol"},
+    {Kind::Invalid, "Invalid", "Illegal Char"},
+    {Kind::Variable, "Variable", "Variable", {.Style = fsBold}},
 };
-// clang-format on
+static_assert(IsKindTable(kKinds));
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
 TPerlHighlighter::TPerlHighlighter() {
-    fCommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
-    fIdentifierAttri = NewAttribute("Identifier");
-    fInvalidAttri = NewAttribute("Illegal Char");
-    fKeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
-    fNumberAttri = NewAttribute("Number");
-    fOperatorAttri = NewAttribute("Operator");
-    fPragmaAttri = NewAttribute("Pragma", clNone, clNone, fsBold);
-    fSpaceAttri = NewAttribute("Space", clWindow);
-    fStringAttri = NewAttribute("String");
-    fSymbolAttri = NewAttribute("Symbol");
-    fVariableAttri = NewAttribute("Variable", clNone, clNone, fsBold);
-    BindAttributeChanges();
+    UseKindTable(kKinds);
+    fCommentAttri = KindAttribute(Kind::Comment);
+    fIdentifierAttri = KindAttribute(Kind::Identifier);
+    fInvalidAttri = KindAttribute(Kind::Invalid);
+    fKeyAttri = KindAttribute(Kind::Key);
+    fNumberAttri = KindAttribute(Kind::Number);
+    fOperatorAttri = KindAttribute(Kind::Operator);
+    fPragmaAttri = KindAttribute(Kind::Pragma);
+    fSpaceAttri = KindAttribute(Kind::Space);
+    fStringAttri = KindAttribute(Kind::String);
+    fSymbolAttri = KindAttribute(Kind::Symbol);
+    fVariableAttri = KindAttribute(Kind::Variable);
     SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri,
                       fSymbolAttri);
-
-    fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
-    fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
-    fKindAttri[static_cast<int>(Kind::Key)] = fKeyAttri;
-    fKindAttri[static_cast<int>(Kind::EndOfLine)] = nullptr;
-    fKindAttri[static_cast<int>(Kind::Number)] = fNumberAttri;
-    fKindAttri[static_cast<int>(Kind::Operator)] = fOperatorAttri;
-    fKindAttri[static_cast<int>(Kind::Pragma)] = fPragmaAttri;
-    fKindAttri[static_cast<int>(Kind::Space)] = fSpaceAttri;
-    fKindAttri[static_cast<int>(Kind::String)] = fStringAttri;
-    fKindAttri[static_cast<int>(Kind::Symbol)] = fSymbolAttri;
-    fKindAttri[static_cast<int>(Kind::Invalid)] = fInvalidAttri;
-    fKindAttri[static_cast<int>(Kind::Variable)] = fVariableAttri;
 
     SetDefaultFilter(kBuiltInFilter);
     fEnd = reinterpret_cast<const unsigned char*>(fLine);
@@ -259,11 +255,6 @@ std::string TPerlHighlighter::SampleText() const {
            "if ($number eq $ARGV[0]) {\r\n"
            "  print \"The number is $number\\n\";\r\n"
            "}";
-}
-
-std::string_view TPerlHighlighter::TokenKindName(int kind) const {
-    if (kind < 0 || kind >= static_cast<int>(std::size(kKindNames))) return {};
-    return kKindNames[kind];
 }
 
 [[gnu::flatten]] void TPerlHighlighter::AdvanceToken() {

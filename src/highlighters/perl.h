@@ -42,8 +42,6 @@ class TPerlHighlighter : public TCustomHighlighter {
     void StartLine(const char* line, int lineIndex) override;
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == static_cast<int>(Kind::EndOfLine); }
-    THighlighterAttributes* TokenAttribute() const override { return fKindAttri[fTokenKind]; }
-    std::string_view TokenKindName(int kind) const override;
 
     THighlighterAttributes* CommentAttri() const { return fCommentAttri; }
     THighlighterAttributes* IdentifierAttri() const { return fIdentifierAttri; }
@@ -75,7 +73,6 @@ class TPerlHighlighter : public TCustomHighlighter {
     THighlighterAttributes* fStringAttri;
     THighlighterAttributes* fSymbolAttri;
     THighlighterAttributes* fVariableAttri;
-    THighlighterAttributes* fKindAttri[12];
     const unsigned char* fEnd;  // the NUL that ends fLine
 };
 

@@ -111,40 +111,36 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     return t;
 }();
 
-// clang-format off
-constexpr std::string_view kKindNames[] = {
-    "Comment", "Identifier", "Key", "EndOfLine", "Number", "Space", "String", "Symbol", "Unknown",
-    "Variable",
+constexpr TTokenKindRow kKinds[] = {
+    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
+    {Kind::Identifier, "Identifier", "Identifier"},
+    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
+    {Kind::EndOfLine, "EndOfLine"},
+    {Kind::Number, "Number", "Number"},
+    {Kind::Space, "Space", "Space"},
+    {Kind::String, "String", "String"},
+    {Kind::Symbol, "Symbol", "Symbol"},
+    {Kind::Unknown, "Unknown", "Identifier"},
+    {Kind::Variable, "Variable", "Variable"},
 };
-// clang-format on
+static_assert(IsKindTable(kKinds));
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
 TPhpHighlighter::TPhpHighlighter() {
-    fCommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
-    fIdentifierAttri = NewAttribute("Identifier");
-    fKeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
-    fNumberAttri = NewAttribute("Number");
-    fSpaceAttri = NewAttribute("Space");
-    fStringAttri = NewAttribute("String");
-    fSymbolAttri = NewAttribute("Symbol");
-    fVariableAttri = NewAttribute("Variable");
-    BindAttributeChanges();
+    UseKindTable(kKinds);
+    fCommentAttri = KindAttribute(Kind::Comment);
+    fIdentifierAttri = KindAttribute(Kind::Identifier);
+    fKeyAttri = KindAttribute(Kind::Key);
+    fNumberAttri = KindAttribute(Kind::Number);
+    fSpaceAttri = KindAttribute(Kind::Space);
+    fStringAttri = KindAttribute(Kind::String);
+    fSymbolAttri = KindAttribute(Kind::Symbol);
+    fVariableAttri = KindAttribute(Kind::Variable);
     SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri,
                       fSymbolAttri);
-
-    fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
-    fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
-    fKindAttri[static_cast<int>(Kind::Key)] = fKeyAttri;
-    fKindAttri[static_cast<int>(Kind::EndOfLine)] = nullptr;
-    fKindAttri[static_cast<int>(Kind::Number)] = fNumberAttri;
-    fKindAttri[static_cast<int>(Kind::Space)] = fSpaceAttri;
-    fKindAttri[static_cast<int>(Kind::String)] = fStringAttri;
-    fKindAttri[static_cast<int>(Kind::Symbol)] = fSymbolAttri;
-    fKindAttri[static_cast<int>(Kind::Unknown)] = fIdentifierAttri;
-    fKindAttri[static_cast<int>(Kind::Variable)] = fVariableAttri;
 
     fRange = static_cast<std::uint8_t>(Range::NoRange);
     SetDefaultFilter(kBuiltInFilter);
@@ -170,15 +166,6 @@ std::string TPhpHighlighter::SampleText() const {
            "    $x += 1.0;\r\n"
            "  }\r\n"
            "}";
-}
-
-THighlighterAttributes* TPhpHighlighter::TokenAttribute() const {
-    return fKindAttri[fTokenKind];
-}
-
-std::string_view TPhpHighlighter::TokenKindName(int kind) const {
-    if (kind < 0 || kind >= static_cast<int>(std::size(kKindNames))) return {};
-    return kKindNames[kind];
 }
 
 [[gnu::flatten]] void TPhpHighlighter::AdvanceToken() {

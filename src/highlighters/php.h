@@ -47,13 +47,11 @@ class TPhpHighlighter : public TCustomHighlighter {
 
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == static_cast<int>(Kind::EndOfLine); }
-    THighlighterAttributes* TokenAttribute() const override;
     std::uintptr_t SaveRange() const override { return fRange; }
     void RestoreRange(std::uintptr_t value) override {
         fRange = static_cast<std::uint8_t>(value & 0xFF);
     }
     void ClearRange() override { fRange = static_cast<std::uint8_t>(Range::NoRange); }
-    std::string_view TokenKindName(int kind) const override;
 
     THighlighterAttributes* CommentAttri() const { return fCommentAttri; }
     THighlighterAttributes* IdentifierAttri() const { return fIdentifierAttri; }
@@ -83,7 +81,6 @@ class TPhpHighlighter : public TCustomHighlighter {
     THighlighterAttributes* fStringAttri;
     THighlighterAttributes* fSymbolAttri;
     THighlighterAttributes* fVariableAttri;
-    THighlighterAttributes* fKindAttri[10];
 };
 
 }  // namespace hl

@@ -128,26 +128,28 @@ constexpr std::array<std::uint8_t, 256> kDispatch = [] {
     return t;
 }();
 
-constexpr const char* kKindNames[] = {"Comment",
-                                      "DataType",
-                                      "DefaultPackage",
-                                      "Exception",
-                                      "Function",
-                                      "Identifier",
-                                      "Key",
-                                      "EndOfLine",
-                                      "Number",
-                                      "Space",
-                                      "PLSQL",
-                                      "SQLPlus",
-                                      "String",
-                                      "Symbol",
-                                      "TableName",
-                                      "Unknown",
-                                      "Variable",
-                                      "ConditionalComment",
-                                      "DelimitedIdentifier"};
-static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == TSqlHighlighter::kTokenKindCount);
+constexpr TTokenKindRow kKinds[] = {
+    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
+    {Kind::DataType, "DataType", "Data Type", {.Style = fsBold}},
+    {Kind::DefaultPackage, "DefaultPackage", "Default Packages", {.Style = fsBold}},
+    {Kind::Exception, "Exception", "Exception", {.Style = fsItalic}},
+    {Kind::Function, "Function", "Function", {.Style = fsBold}},
+    {Kind::Identifier, "Identifier", "Identifier"},
+    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
+    {Kind::EndOfLine, "EndOfLine"},
+    {Kind::Number, "Number", "Number"},
+    {Kind::Space, "Space", "Space"},
+    {Kind::PLSQL, "PLSQL", "PL/SQL Reserved Word", {.Style = fsBold}},
+    {Kind::SQLPlus, "SQLPlus", "SQL*Plus Command", {.Style = fsBold}},
+    {Kind::String, "String", "String"},
+    {Kind::Symbol, "Symbol", "Symbol"},
+    {Kind::TableName, "TableName", "Table Name"},
+    {Kind::Unknown, "Unknown", "Identifier"},
+    {Kind::Variable, "Variable", "Variable"},
+    {Kind::ConditionalComment, "ConditionalComment", "Conditional Comment", {.Style = fsItalic}},
+    {Kind::DelimitedIdentifier, "DelimitedIdentifier", "Delimited Identifier"},
+};
+static_assert(IsKindTable(kKinds));
 
 constexpr const char* kDialectNames[] = {"sqlStandard", "sqlInterbase6", "sqlMSSQL7", "sqlMySQL",
                                          "sqlOracle",   "sqlSybase",     "sqlIngres", "sqlMSSQL2K"};
@@ -771,46 +773,28 @@ constexpr std::array<bool, 256> kNotStar = NotBreakOr('*');
 // ----- construction --------------------------------------------------------------------------
 
 TSqlHighlighter::TSqlHighlighter() {
-    CommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
-    ConditionalCommentAttri = NewAttribute("Conditional Comment", clNone, clNone, fsItalic);
-    DataTypeAttri = NewAttribute("Data Type", clNone, clNone, fsBold);
-    DefaultPackageAttri = NewAttribute("Default Packages", clNone, clNone, fsBold);
-    DelimitedIdentifierAttri = NewAttribute("Delimited Identifier");
-    ExceptionAttri = NewAttribute("Exception", clNone, clNone, fsItalic);
-    FunctionAttri = NewAttribute("Function", clNone, clNone, fsBold);
-    IdentifierAttri = NewAttribute("Identifier");
-    KeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
-    NumberAttri = NewAttribute("Number");
-    PLSQLAttri = NewAttribute("PL/SQL Reserved Word", clNone, clNone, fsBold);
-    SpaceAttri = NewAttribute("Space");
-    SQLPlusAttri = NewAttribute("SQL*Plus Command", clNone, clNone, fsBold);
-    StringAttri = NewAttribute("String");
-    SymbolAttri = NewAttribute("Symbol");
-    TableNameAttri = NewAttribute("Table Name");
-    VariableAttri = NewAttribute("Variable");
-    BindAttributeChanges();
+    UseKindTable(kKinds);
+    CommentAttri = KindAttribute(Kind::Comment);
+    ConditionalCommentAttri = KindAttribute(Kind::ConditionalComment);
+    DataTypeAttri = KindAttribute(Kind::DataType);
+    DefaultPackageAttri = KindAttribute(Kind::DefaultPackage);
+    DelimitedIdentifierAttri = KindAttribute(Kind::DelimitedIdentifier);
+    ExceptionAttri = KindAttribute(Kind::Exception);
+    FunctionAttri = KindAttribute(Kind::Function);
+    IdentifierAttri = KindAttribute(Kind::Identifier);
+    KeyAttri = KindAttribute(Kind::Key);
+    NumberAttri = KindAttribute(Kind::Number);
+    PLSQLAttri = KindAttribute(Kind::PLSQL);
+    SpaceAttri = KindAttribute(Kind::Space);
+    SQLPlusAttri = KindAttribute(Kind::SQLPlus);
+    StringAttri = KindAttribute(Kind::String);
+    SymbolAttri = KindAttribute(Kind::Symbol);
+    TableNameAttri = KindAttribute(Kind::TableName);
+    VariableAttri = KindAttribute(Kind::Variable);
     SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri,
                       SymbolAttri);
 
-    fKindAttri = {CommentAttri,
-                  DataTypeAttri,
-                  DefaultPackageAttri,
-                  ExceptionAttri,
-                  FunctionAttri,
-                  IdentifierAttri,
-                  KeyAttri,
-                  nullptr,
-                  NumberAttri,
-                  SpaceAttri,
-                  PLSQLAttri,
-                  SQLPlusAttri,
-                  StringAttri,
-                  SymbolAttri,
-                  TableNameAttri,
-                  IdentifierAttri,
-                  VariableAttri,
-                  ConditionalCommentAttri,
-                  DelimitedIdentifierAttri};
+    
     SetDefaultFilter(kBuiltInFilter);
     SetRange(TRangeState::NoRange);
     RebuildKeywords();
@@ -824,11 +808,6 @@ TCharSet TSqlHighlighter::IdentifierSet() const {
 
 std::string TSqlHighlighter::SampleText() const {
     return kSamples[fDialect];
-}
-
-std::string_view TSqlHighlighter::TokenKindName(int kind) const {
-    if (kind < 0 || kind >= kTokenKindCount) return {};
-    return kKindNames[kind];
 }
 
 void TSqlHighlighter::Assign(const TPersistent& source) {

@@ -74,16 +74,11 @@ class TSqlHighlighter final : public TCustomHighlighter {
 
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
-    THighlighterAttributes* TokenAttribute() const override {
-        return static_cast<unsigned>(fTokenKind) < kTokenKindCount ? fKindAttri[fTokenKind]
-                                                                   : nullptr;
-    }
     std::uintptr_t SaveRange() const override { return fRange; }
     void RestoreRange(std::uintptr_t value) override {
         fRange = static_cast<std::uint8_t>(value & 0xFF);
     }
     void ClearRange() override { fRange = std::uint8_t(TRangeState::NoRange); }
-    std::string_view TokenKindName(int kind) const override;
 
     TRangeState Range() const { return static_cast<TRangeState>(fRange); }
 
@@ -154,7 +149,6 @@ class TSqlHighlighter final : public TCustomHighlighter {
     TKeywordHashList fKeywords;
     const bool* fIdentTable = nullptr;         // scanner identifier table of the dialect
     const std::int32_t* fHashTable = nullptr;  // hash value table of the dialect
-    std::array<THighlighterAttributes*, kTokenKindCount> fKindAttri{};
 };
 
 }  // namespace hl

@@ -108,38 +108,34 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     return t;
 }();
 
-// clang-format off
-constexpr std::string_view kKindNames[] = {
-    "Comment", "Identifier", "Key", "EndOfLine", "Number", "Space", "String", "Symbol", "Unknown",
+constexpr TTokenKindRow kKinds[] = {
+    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
+    {Kind::Identifier, "Identifier", "Identifier"},
+    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
+    {Kind::EndOfLine, "EndOfLine"},
+    {Kind::Number, "Number", "Number"},
+    {Kind::Space, "Space", "Space"},
+    {Kind::String, "String", "String"},
+    {Kind::Symbol, "Symbol", "Symbol"},
+    {Kind::Unknown, "Unknown", "Identifier"},
 };
-// clang-format on
+static_assert(IsKindTable(kKinds));
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
 TVBHighlighter::TVBHighlighter() {
-    fCommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
-    fIdentifierAttri = NewAttribute("Identifier");
-    fKeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
-    fNumberAttri = NewAttribute("Number");
-    fSpaceAttri = NewAttribute("Space");
-    fStringAttri = NewAttribute("String");
-    fSymbolAttri = NewAttribute("Symbol");
-    BindAttributeChanges();
+    UseKindTable(kKinds);
+    fCommentAttri = KindAttribute(Kind::Comment);
+    fIdentifierAttri = KindAttribute(Kind::Identifier);
+    fKeyAttri = KindAttribute(Kind::Key);
+    fNumberAttri = KindAttribute(Kind::Number);
+    fSpaceAttri = KindAttribute(Kind::Space);
+    fStringAttri = KindAttribute(Kind::String);
+    fSymbolAttri = KindAttribute(Kind::Symbol);
     SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri,
                       fSymbolAttri);
-
-    fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
-    fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
-    fKindAttri[static_cast<int>(Kind::Key)] = fKeyAttri;
-    fKindAttri[static_cast<int>(Kind::EndOfLine)] = nullptr;
-    fKindAttri[static_cast<int>(Kind::Number)] = fNumberAttri;
-    fKindAttri[static_cast<int>(Kind::Space)] = fSpaceAttri;
-    fKindAttri[static_cast<int>(Kind::String)] = fStringAttri;
-    fKindAttri[static_cast<int>(Kind::Symbol)] = fSymbolAttri;
-    fKindAttri[static_cast<int>(Kind::Unknown)] = fIdentifierAttri;
-
     SetDefaultFilter(kBuiltInFilter);
 }
 
@@ -161,11 +157,6 @@ std::string TVBHighlighter::SampleText() const {
            "    X = X + 1.5E3\r\n"
            "  Next I\r\n"
            "End Function";
-}
-
-std::string_view TVBHighlighter::TokenKindName(int kind) const {
-    if (kind < 0 || kind >= static_cast<int>(std::size(kKindNames))) return {};
-    return kKindNames[kind];
 }
 
 void TVBHighlighter::AdvanceToken() {

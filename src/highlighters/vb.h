@@ -37,8 +37,6 @@ class TVBHighlighter : public TCustomHighlighter {
 
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == static_cast<int>(Kind::EndOfLine); }
-    THighlighterAttributes* TokenAttribute() const override { return fKindAttri[fTokenKind]; }
-    std::string_view TokenKindName(int kind) const override;
 
     THighlighterAttributes* CommentAttri() const { return fCommentAttri; }
     THighlighterAttributes* IdentifierAttri() const { return fIdentifierAttri; }
@@ -60,7 +58,6 @@ class TVBHighlighter : public TCustomHighlighter {
     THighlighterAttributes* fSpaceAttri;
     THighlighterAttributes* fStringAttri;
     THighlighterAttributes* fSymbolAttri;
-    THighlighterAttributes* fKindAttri[9];
 };
 
 }  // namespace hl
