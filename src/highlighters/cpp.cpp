@@ -256,7 +256,6 @@ TCppHighlighter::TCppHighlighter() {
     SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri,
                       SymbolAttri);
 
-    
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);
 }
@@ -357,12 +356,6 @@ void TCppHighlighter::AdvanceToken() {
         case rCarriageReturn:
             LineEndProc(c);
             break;
-        case rSpace:
-            SpaceProc();
-            break;
-        case rIdentifier:
-            IdentifierProc();
-            break;
         case rNumber:
             NumberProc();
             break;
@@ -449,7 +442,7 @@ void TCppHighlighter::AdvanceToken() {
 }
 
 void TCppHighlighter::LineEndProc(unsigned char c) {
-    LineBreakToken(c, static_cast<int>(TtkTokenKind::EndOfLine), static_cast<int>(TtkTokenKind::Space));
+    LineBreakToken(c, TtkTokenKind::EndOfLine, TtkTokenKind::Space);
 }
 
 void TCppHighlighter::SpaceProc() {

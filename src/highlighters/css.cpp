@@ -144,7 +144,6 @@ TCssHighlighter::TCssHighlighter() : fKeywords(std::make_unique<TKeywordHashList
     ValueAttri = KindAttribute(Kind::Value);
     SetRoleAttributes(CommentAttri, nullptr, KeyAttri, StringAttri, SpaceAttri, nullptr);
 
-    
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);
 }

@@ -467,6 +467,11 @@ class TCustomHighlighter : public TPersistent {
         ++fRun;
         if (c == 13 && fLine[fRun] == '\n') ++fRun;
     }
+    template <class Kind>
+        requires std::is_enum_v<Kind>
+    void LineBreakToken(unsigned char c, Kind endOfLineKind, Kind spaceKind) {
+        LineBreakToken(c, static_cast<int>(endOfLineKind), static_cast<int>(spaceKind));
+    }
     // Byte for byte.
     bool KeywordEqualsExact(std::string_view word) const {
         if (static_cast<int>(word.size()) != fStringLen) return false;

@@ -207,7 +207,6 @@ THtmlHighlighter::THtmlHighlighter() {
     AndAttri = KindAttribute(Kind::And);
     SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, nullptr, SpaceAttri, SymbolAttri);
 
-    
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);
 }
@@ -273,13 +272,9 @@ void THtmlHighlighter::AdvanceToken() {
 void THtmlHighlighter::Dispatch(unsigned char c) {
     switch (kDispatch[c]) {
         case rEndOfLine:
-            EndOfLineProc();
-            break;
         case rLineFeed:
-            LineFeedProc();
-            break;
         case rCarriageReturn:
-            CarriageReturnProc();
+            LineBreakToken(c, TtkTokenKind::EndOfLine, TtkTokenKind::Space);
             break;
         case rSpace:
             SpaceProc();
@@ -303,21 +298,6 @@ void THtmlHighlighter::Dispatch(unsigned char c) {
             WordProc();
             break;
     }
-}
-
-void THtmlHighlighter::EndOfLineProc() {
-    SetKind(TtkTokenKind::EndOfLine);
-}
-
-void THtmlHighlighter::LineFeedProc() {
-    SetKind(TtkTokenKind::Space);
-    ++fRun;
-}
-
-void THtmlHighlighter::CarriageReturnProc() {
-    SetKind(TtkTokenKind::Space);
-    ++fRun;
-    if (fLine[fRun] == '\n') ++fRun;
 }
 
 void THtmlHighlighter::SpaceProc() {

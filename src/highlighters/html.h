@@ -73,9 +73,6 @@ class THtmlHighlighter : public TCustomHighlighter {
 
   private:
     void Dispatch(unsigned char c);
-    void EndOfLineProc();
-    void LineFeedProc();
-    void CarriageReturnProc();
     void SpaceProc();
     void QuoteProc();
     void ReferenceProc();

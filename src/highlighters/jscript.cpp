@@ -12,6 +12,7 @@ namespace hl {
 namespace {
 
 using scan::IsLineEnd;
+using scan::IsHexDigit;
 using scan::SkipSpaceRun;
 using scan::SkipToBreak;
 
@@ -87,12 +88,6 @@ constexpr std::string_view kEventNames[] = {
 };
 // clang-format on
 
-constexpr scan::ByteTable kIdent = scan::AlnumAnd("_");
-
-constexpr bool IsHexDigit(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 constexpr std::size_t kWordCount =
     std::size(kReservedWords) + std::size(kBrowserNames) + std::size(kEventNames);
 
@@ -104,17 +99,7 @@ constexpr auto kKeywordTable = kw::BuildByteSlotTable<kWordCount, Kind>({
 
 inline const unsigned char* SkipIdentifier(const unsigned char* p, const unsigned char* begin,
                                            const unsigned char* end) {
-    return scan::SkipRun(
-        p, begin, end,
-        [](auto v) {
-#if defined(__SSE2__)
-            using namespace scan;
-            return Or(Or(Letter(v), Digit(v)), Eq(v, '_'));
-#else
-            return v;
-#endif
-        },
-        [](unsigned char c) { return kIdent[c]; });
+    return scan::SkipAlnumAnd<'_'>(p, begin, end);
 }
 
 enum Rule : std::uint8_t {
@@ -270,7 +255,7 @@ void TJScriptHighlighter::Dispatch() {
         case rEndOfLine:
         case rLineFeed:
         case rCarriageReturn:
-            LineBreakToken(c, static_cast<int>(Kind::EndOfLine), static_cast<int>(Kind::Space));
+            LineBreakToken(c, Kind::EndOfLine, Kind::Space);
             return;
         case rSpaceRun:
             SetKind(Kind::Space);

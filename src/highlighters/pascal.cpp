@@ -294,7 +294,6 @@ TPascalHighlighter::TPascalHighlighter() {
     SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri,
                       SymbolAttri);
 
-    
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);
 }
@@ -407,12 +406,6 @@ void TPascalHighlighter::AdvanceToken() {
         case rCarriageReturn:
             LineEndProc(c);
             break;
-        case rSpace:
-            SpaceProc();
-            break;
-        case rIdentifier:
-            IdentifierProc();
-            break;
         case rNumber:
             NumberProc();
             break;
@@ -485,7 +478,7 @@ void TPascalHighlighter::AdvanceToken() {
 }
 
 void TPascalHighlighter::LineEndProc(unsigned char c) {
-    LineBreakToken(c, static_cast<int>(TtkTokenKind::EndOfLine), static_cast<int>(TtkTokenKind::Space));
+    LineBreakToken(c, TtkTokenKind::EndOfLine, TtkTokenKind::Space);
 }
 
 void TPascalHighlighter::SpaceProc() {

@@ -76,39 +76,15 @@ constexpr std::string_view kSpecialVariables[] = {
 };
 // clang-format on
 
-// Bytes of the keyword hash run: '$', '%', '@', digits, letters, '_'.
-constexpr scan::ByteTable kHashRun = scan::AlnumAnd("_$%@");
-
 inline const unsigned char* SkipWordRun(const unsigned char* p, const unsigned char* begin,
                                         const unsigned char* end) {
-    return scan::SkipRun(
-        p, begin, end,
-        [](auto v) {
-#if defined(__SSE2__)
-            using namespace scan;
-            return Or(Or(Letter(v), Digit(v)),
-                      Or(Or(Eq(v, '_'), Eq(v, '$')), Or(Eq(v, '%'), Eq(v, '@'))));
-#else
-            return v;
-#endif
-        },
-        [](unsigned char c) { return kHashRun[c]; });
+    return scan::SkipAlnumAnd<'_', '$', '%', '@'>(p, begin, end);
 }
 
 // Text of a double-quoted string up to a quote, a backslash or the end of the line.
 inline const unsigned char* SkipQuotedText(const unsigned char* p, const unsigned char* begin,
                                            const unsigned char* end) {
-    return scan::SkipRun(
-        p, begin, end,
-        [](auto v) {
-#if defined(__SSE2__)
-            using namespace scan;
-            return Not(Or(LineBreakOrNul(v), Or(Eq(v, '"'), Eq(v, '\\'))));
-#else
-            return v;
-#endif
-        },
-        [](unsigned char c) { return c != 0 && c != 10 && c != 13 && c != '"' && c != '\\'; });
+    return SkipToBreak<'"', '\\'>(p, begin, end);
 }
 
 // Bytes that make "$" plus that byte a special variable of its own.
@@ -271,7 +247,7 @@ std::string TPerlHighlighter::SampleText() const {
         case rEndOfLine:
         case rLineFeed:
         case rCarriageReturn:
-            LineBreakToken(c, static_cast<int>(Kind::EndOfLine), static_cast<int>(Kind::Space));
+            LineBreakToken(c, Kind::EndOfLine, Kind::Space);
             return;
         case rSpaceRun:
             SetKind(Kind::Space);

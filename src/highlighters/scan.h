@@ -112,6 +112,13 @@ inline Block AndNot(Block a, Block b) {
 inline Block Not(Block a) {
     return _mm_xor_si128(a, _mm_set1_epi8(-1));
 }
+// Any of `bytes`.
+template <Byte... bytes>
+inline Block AnyOf(Block v) {
+    Block r = _mm_setzero_si128();
+    ((r = Or(r, Eq(v, bytes))), ...);
+    return r;
+}
 
 #endif
 
@@ -155,19 +162,34 @@ inline const Byte* SkipSpaceRun(const Byte* p, const Byte* begin, const Byte* en
         [](Byte c) { return IsSpaceRunChar(c); });
 }
 
-// Up to a line break or the end of the line, or up to `stop`.
-template <Byte stop>
+// Up to a line break or the end of the line, or up to one of `stops`.
+template <Byte... stops>
 inline const Byte* SkipToBreak(const Byte* p, const Byte* begin, const Byte* end) {
     return SkipRun(
         p, begin, end,
         [](auto v) {
 #if defined(__SSE2__)
-            return Not(Or(LineBreakOrNul(v), Eq(v, stop)));
+            return Not(Or(LineBreakOrNul(v), AnyOf<stops...>(v)));
 #else
             return v;
 #endif
         },
-        [](Byte c) { return !IsLineEnd(c) && c != stop; });
+        [](Byte c) { return !IsLineEnd(c) && ((c != stops) && ...); });
+}
+
+// Digits, ASCII letters and `extra` bytes.
+template <Byte... extra>
+inline const Byte* SkipAlnumAnd(const Byte* p, const Byte* begin, const Byte* end) {
+    return SkipRun(
+        p, begin, end,
+        [](auto v) {
+#if defined(__SSE2__)
+            return Or(Or(Letter(v), Digit(v)), AnyOf<extra...>(v));
+#else
+            return v;
+#endif
+        },
+        [](Byte c) { return IsLetter(c) || IsDigit(c) || ((c == extra) || ...); });
 }
 
 }  // namespace hl::scan

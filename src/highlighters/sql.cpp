@@ -794,7 +794,6 @@ TSqlHighlighter::TSqlHighlighter() {
     SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri,
                       SymbolAttri);
 
-    
     SetDefaultFilter(kBuiltInFilter);
     SetRange(TRangeState::NoRange);
     RebuildKeywords();
@@ -934,12 +933,8 @@ void TSqlHighlighter::AdvanceToken() {
         case TRangeState::InComment:
         case TRangeState::InConditionalComment: {
             const unsigned char c = At(fLine, fRun);
-            if (c == 0) {
-                EndOfLineProc();
-            } else if (c == 10) {
-                LineFeedProc();
-            } else if (c == 13) {
-                CarriageReturnProc();
+            if (IsLineEnd(c)) {
+                LineBreakToken(c, TtkTokenKind::EndOfLine, TtkTokenKind::Space);
             } else {
                 SetKind(fRange == std::uint8_t(TRangeState::InConditionalComment)
                             ? TtkTokenKind::ConditionalComment
@@ -966,19 +961,9 @@ void TSqlHighlighter::AdvanceToken() {
     }
     switch (rule) {
         case rEndOfLine:
-            EndOfLineProc();
-            break;
         case rLineFeed:
-            LineFeedProc();
-            break;
         case rCarriageReturn:
-            CarriageReturnProc();
-            break;
-        case rSpace:
-            SpaceProc();
-            break;
-        case rIdentifier:
-            IdentifierProc();
+            LineBreakToken(At(fLine, fRun), TtkTokenKind::EndOfLine, TtkTokenKind::Space);
             break;
         case rNumber:
             NumberProc();
@@ -1049,21 +1034,6 @@ void TSqlHighlighter::AdvanceToken() {
     }
 }
 
-void TSqlHighlighter::EndOfLineProc() {
-    SetKind(TtkTokenKind::EndOfLine);
-}
-
-void TSqlHighlighter::LineFeedProc() {
-    SetKind(TtkTokenKind::Space);
-    ++fRun;
-}
-
-void TSqlHighlighter::CarriageReturnProc() {
-    SetKind(TtkTokenKind::Space);
-    ++fRun;
-    if (fLine[fRun] == '\n') ++fRun;
-}
-
 void TSqlHighlighter::SpaceProc() {
     SetKind(TtkTokenKind::Space);
     fRun = SkipWhile(fLine, fRun + 1, kSpaceRun);
@@ -1097,7 +1067,7 @@ void TSqlHighlighter::NumberProc() {
 
 void TSqlHighlighter::StringProc() {
     if (fLine[fRun] == 0) {
-        EndOfLineProc();
+        SetKind(TtkTokenKind::EndOfLine);
         return;
     }
     SetKind(TtkTokenKind::String);

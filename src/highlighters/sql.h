@@ -124,9 +124,6 @@ class TSqlHighlighter final : public TCustomHighlighter {
     // Kind of the identifier at p (at most maxLen bytes); sets fToIdent and fStringLen.
     TtkTokenKind LookupIdentifier(const char* p, int maxLen);
 
-    void EndOfLineProc();
-    void LineFeedProc();
-    void CarriageReturnProc();
     void SpaceProc();
     void IdentifierProc();
     void NumberProc();
