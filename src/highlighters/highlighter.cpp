@@ -191,8 +191,8 @@ void TCustomHighlighter::UseKindTable(std::span<const TTokenKindRow> rows) {
         for (std::size_t j = 0; j < i && !a; ++j)
             if (rows[j].Attribute == row.Attribute) a = fKindAttri[j];
         if (!a)
-            a = NewAttribute(std::string(row.Attribute), row.Look.Foreground,
-                             row.Look.Background, row.Look.Style);
+            a = NewAttribute(std::string(row.Attribute), row.Look.Foreground, row.Look.Background,
+                             row.Look.Style);
         fKindAttri[i] = a;
     }
     BindAttributeChanges();

@@ -260,6 +260,10 @@ struct TAttributeLook {
     friend constexpr bool operator==(const TAttributeLook&, const TAttributeLook&) = default;
 };
 
+// A language's token kind enumeration.
+template <class T>
+concept TokenKindEnum = std::is_enum_v<T>;
+
 // One row of a language's kind table: the kind, the name TokenKindName answers, the display
 // name of the attribute that paints it (empty: none, as for EndOfLine) and that attribute's
 // look. Kinds that share an attribute name it with the same look.
@@ -269,8 +273,7 @@ struct TTokenKindRow {
     std::string_view Attribute;
     TAttributeLook Look;
 
-    template <class Kind>
-        requires std::is_enum_v<Kind>
+    template <TokenKindEnum Kind>
     constexpr TTokenKindRow(Kind value, std::string_view name, std::string_view attribute = {},
                             TAttributeLook look = {})
         : Value(static_cast<int>(value)), Name(name), Attribute(attribute), Look(look) {}
@@ -380,8 +383,7 @@ class TCustomHighlighter : public TPersistent {
                    ? fKindAttri[static_cast<std::size_t>(kind)]
                    : nullptr;
     }
-    template <class Kind>
-        requires std::is_enum_v<Kind>
+    template <TokenKindEnum Kind>
     THighlighterAttributes* KindAttribute(Kind kind) const {
         return KindAttribute(static_cast<int>(kind));
     }
@@ -467,8 +469,7 @@ class TCustomHighlighter : public TPersistent {
         ++fRun;
         if (c == 13 && fLine[fRun] == '\n') ++fRun;
     }
-    template <class Kind>
-        requires std::is_enum_v<Kind>
+    template <TokenKindEnum Kind>
     void LineBreakToken(unsigned char c, Kind endOfLineKind, Kind spaceKind) {
         LineBreakToken(c, static_cast<int>(endOfLineKind), static_cast<int>(spaceKind));
     }

@@ -11,8 +11,8 @@ namespace hl {
 
 namespace {
 
-using scan::IsLineEnd;
 using scan::IsHexDigit;
+using scan::IsLineEnd;
 using scan::SkipSpaceRun;
 using scan::SkipToBreak;
 
