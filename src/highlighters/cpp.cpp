@@ -233,6 +233,155 @@ static_assert(IsKindTable(kKinds));
 
 constexpr std::array<bool, 256> kNotStar = NotBreakOr('*');
 
+// ----- numbers -------------------------------------------------------------------------------
+
+// What one byte does to the number literal being scanned.
+enum class NumberStep : std::uint8_t {
+    Take,      // belongs to it
+    End,       // ends it before the byte; a letter or '_' there makes it Invalid
+    Cut,       // ends it before the byte, as it stands
+    TakeLast,  // is its last byte
+};
+
+constexpr bool IsExponentMark(unsigned char c) {
+    return c == 'E' || c == 'e';
+}
+constexpr bool IsSignOrDigit(unsigned char c) {
+    return c == '+' || c == '-' || IsDigit(c);
+}
+
+// A number literal from line[start], a digit or a '.', and its kind so far.
+struct NumberScan {
+    const char* line;
+    int start;
+    Kind kind = Kind::Number;
+
+    unsigned char Byte(int i) const { return At(line, i); }
+    bool LeadingZero() const { return line[start] == '0'; }
+    // Whether a or b stands in line[start .. to).
+    bool Seen(int to, char a, char b) const {
+        for (int i = start; i < to; ++i)
+            if (line[i] == a || line[i] == b) return true;
+        return false;
+    }
+    NumberStep Invalid(NumberStep step) {
+        kind = Kind::Invalid;
+        return step;
+    }
+
+    NumberStep Dot(int i) {
+        if (Byte(i + 1) == '.') return NumberStep::End;
+        if (kind == Kind::Hex) return Invalid(NumberStep::Cut);
+        kind = Kind::Float;
+        return NumberStep::Take;
+    }
+    // '+' or '-': only right after the exponent mark of a float.
+    NumberStep Sign(int i) {
+        if (kind != Kind::Float || !IsExponentMark(Byte(i - 1))) return NumberStep::Cut;
+        return IsSignOrDigit(Byte(i + 1)) ? NumberStep::Take : Invalid(NumberStep::TakeLast);
+    }
+    NumberStep OctalDigit(int i) {
+        if (i - start == 1 && LeadingZero()) kind = Kind::Octal;
+        return NumberStep::Take;
+    }
+    // '8' or '9': not in an octal number.
+    NumberStep DecimalDigit() {
+        if (LeadingZero() && kind != Kind::Hex && kind != Kind::Float) kind = Kind::Invalid;
+        return NumberStep::Take;
+    }
+    NumberStep HexLetter() const { return kind == Kind::Hex ? NumberStep::Take : NumberStep::End; }
+    NumberStep Exponent(int i) {
+        if (kind == Kind::Hex) return NumberStep::Take;
+        if (!IsDigit(Byte(i - 1))) return NumberStep::End;
+        if (Seen(i, 'E', 'e')) return Invalid(NumberStep::Cut);
+        if (!IsSignOrDigit(Byte(i + 1))) return NumberStep::End;
+        kind = Kind::Float;
+        return NumberStep::Take;
+    }
+    NumberStep FloatSuffix(int i) {
+        if (kind == Kind::Hex) return NumberStep::Take;
+        if (Seen(i, 'F', 'f')) return Invalid(NumberStep::Cut);
+        if (kind == Kind::Float) {
+            const unsigned char prev = Byte(i - 1);
+            return prev == 'L' || prev == 'l' ? NumberStep::End : NumberStep::Take;
+        }
+        kind = Kind::Float;
+        return NumberStep::Take;
+    }
+    // "LL" passes; a third L does not.
+    NumberStep LongSuffix(int i) {
+        if (Seen(i - 1, 'L', 'l')) return Invalid(NumberStep::Cut);
+        const unsigned char prev = Byte(i - 1);
+        return kind == Kind::Float && (prev == 'F' || prev == 'f') ? NumberStep::End
+                                                                   : NumberStep::Take;
+    }
+    NumberStep UnsignedSuffix(int i) {
+        if (kind == Kind::Float) return NumberStep::End;
+        if (Seen(i, 'U', 'u')) return Invalid(NumberStep::Cut);
+        return NumberStep::Take;
+    }
+    // 'X' or 'x', never the first byte.
+    NumberStep HexMark(int i) {
+        const unsigned char next = Byte(i + 1);
+        if (i - start == 1 && LeadingZero() && IsHexDigit(next)) {
+            kind = Kind::Hex;
+            return NumberStep::Take;
+        }
+        if (IsLetter(next) || IsDigit(next) || next == '_') return NumberStep::End;
+        // "0x" without digits: the mark is the number's last byte.
+        if (line[start + 1] == 'X' || line[start + 1] == 'x') return Invalid(NumberStep::TakeLast);
+        return NumberStep::End;
+    }
+
+    NumberStep Step(int i) {
+        switch (Byte(i)) {
+            case '.':
+                return Dot(i);
+            case '+':
+            case '-':
+                return Sign(i);
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+                return OctalDigit(i);
+            case '8':
+            case '9':
+                return DecimalDigit();
+            case 'A':
+            case 'B':
+            case 'C':
+            case 'D':
+            case 'a':
+            case 'b':
+            case 'c':
+            case 'd':
+                return HexLetter();
+            case 'E':
+            case 'e':
+                return Exponent(i);
+            case 'F':
+            case 'f':
+                return FloatSuffix(i);
+            case 'L':
+            case 'l':
+                return LongSuffix(i);
+            case 'U':
+            case 'u':
+                return UnsignedSuffix(i);
+            case 'X':
+            case 'x':
+                return HexMark(i);
+            default:
+                return NumberStep::End;
+        }
+    }
+};
+
 }  // namespace
 
 // ----- construction --------------------------------------------------------------------------
@@ -668,145 +817,25 @@ void TCppHighlighter::DotProc() {
 // Numbers: decimal, octal, hexadecimal and floating point with suffixes. Malformed forms
 // become Invalid; where the form ends before a letter, the letter starts the next token.
 void TCppHighlighter::NumberProc() {
-    const int start = fRun;
-    TtkTokenKind kind = TtkTokenKind::Number;
-    const auto inToken = [&](int from, int to, char a, char b) {
-        for (int i = from; i < to; ++i)
-            if (fLine[i] == a || fLine[i] == b) return true;
-        return false;
-    };
-    bool finalTest = true;
+    NumberScan number{fLine, fRun};
     for (;; ++fRun) {
-        const unsigned char c = At(fLine, fRun);
-        const unsigned char next = c != 0 ? At(fLine, fRun + 1) : 0;
-        const int index = fRun - start;
-        // Reached only for bytes after the first, which is a digit or '.'.
-        const auto prev = [&] { return At(fLine, fRun - 1); };
-        bool stop = false;
-        bool finish = false;
-        switch (c) {
-            case '.':
-                if (next == '.') {
-                    stop = true;
-                } else if (kind == TtkTokenKind::Hex) {
-                    kind = TtkTokenKind::Invalid;
-                    finish = true;
-                } else {
-                    kind = TtkTokenKind::Float;
-                }
+        switch (number.Step(fRun)) {
+            case NumberStep::Take:
+                continue;
+            case NumberStep::End: {
+                const unsigned char c = At(fLine, fRun);
+                if (IsLetter(c) || c == '_') number.kind = Kind::Invalid;
                 break;
-            case '+':
-            case '-':
-                if (kind == TtkTokenKind::Float && (prev() == 'E' || prev() == 'e')) {
-                    if (!(next == '+' || next == '-' || IsDigit(next))) {
-                        ++fRun;
-                        kind = TtkTokenKind::Invalid;
-                        finish = true;
-                    }
-                } else {
-                    finish = true;
-                }
+            }
+            case NumberStep::Cut:
                 break;
-            case '0':
-            case '1':
-            case '2':
-            case '3':
-            case '4':
-            case '5':
-            case '6':
-            case '7':
-                if (index == 1 && fLine[start] == '0') kind = TtkTokenKind::Octal;
-                break;
-            case '8':
-            case '9':
-                if (fLine[start] == '0' && kind != TtkTokenKind::Hex && kind != TtkTokenKind::Float)
-                    kind = TtkTokenKind::Invalid;
-                break;
-            case 'A':
-            case 'B':
-            case 'C':
-            case 'D':
-            case 'a':
-            case 'b':
-            case 'c':
-            case 'd':
-                stop = kind != TtkTokenKind::Hex;
-                break;
-            case 'E':
-            case 'e':
-                if (kind == TtkTokenKind::Hex) break;
-                if (!IsDigit(prev())) {
-                    stop = true;
-                } else if (inToken(start, fRun, 'E', 'e')) {
-                    kind = TtkTokenKind::Invalid;
-                    finish = true;
-                } else if (!(next == '+' || next == '-' || IsDigit(next))) {
-                    stop = true;
-                } else {
-                    kind = TtkTokenKind::Float;
-                }
-                break;
-            case 'F':
-            case 'f':
-                if (kind == TtkTokenKind::Hex) break;
-                if (inToken(start, fRun, 'F', 'f')) {
-                    kind = TtkTokenKind::Invalid;
-                    finish = true;
-                } else if (kind == TtkTokenKind::Float) {
-                    stop = prev() == 'L' || prev() == 'l';
-                } else {
-                    kind = TtkTokenKind::Float;
-                }
-                break;
-            case 'L':
-            case 'l':
-                // "LL" passes; a third L does not.
-                if (inToken(start, fRun - 1, 'L', 'l')) {
-                    kind = TtkTokenKind::Invalid;
-                    finish = true;
-                } else if (kind == TtkTokenKind::Float && (prev() == 'F' || prev() == 'f')) {
-                    stop = true;
-                }
-                break;
-            case 'U':
-            case 'u':
-                if (kind == TtkTokenKind::Float) {
-                    stop = true;
-                } else if (inToken(start, fRun, 'U', 'u')) {
-                    kind = TtkTokenKind::Invalid;
-                    finish = true;
-                }
-                break;
-            case 'X':
-            case 'x':
-                if (index == 1 && fLine[start] == '0' && IsHexDigit(next)) {
-                    kind = TtkTokenKind::Hex;
-                } else if (IsLetter(next) || IsDigit(next) || next == '_') {
-                    stop = true;
-                } else if (fRun - start >= 1 &&
-                           (fLine[start + 1] == 'X' || fLine[start + 1] == 'x')) {
-                    ++fRun;
-                    kind = TtkTokenKind::Invalid;
-                    stop = true;  // ends here, then the final test
-                } else {
-                    stop = true;
-                }
-                break;
-            default:
-                stop = true;
+            case NumberStep::TakeLast:
+                ++fRun;
                 break;
         }
-        if (finish) {
-            finalTest = false;
-            break;
-        }
-        if (stop) break;
+        SetKind(number.kind);
+        return;
     }
-    if (finalTest) {
-        const unsigned char c = At(fLine, fRun);
-        if (IsLetter(c) || c == '_') kind = TtkTokenKind::Invalid;
-    }
-    SetKind(kind);
 }
 
 }  // namespace hl
