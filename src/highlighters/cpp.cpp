@@ -458,6 +458,10 @@ int TCppHighlighter::KeywordHash(std::string_view word) {
     return HashOf(word);
 }
 
+std::span<const std::string_view> TCppHighlighter::Keywords() {
+    return kKeywords;
+}
+
 int TCppHighlighter::TokenKindOf() const {
     if ((InRange(TRangeState::InAsm) || InRange(TRangeState::InAsmBlock)) && !fAsmStart &&
         fTokenKind != int(TtkTokenKind::Comment) && fTokenKind != int(TtkTokenKind::Space) &&

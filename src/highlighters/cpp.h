@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,8 @@ class TCppHighlighter final : public TCustomHighlighter {
     TRangeState Range() const { return static_cast<TRangeState>(fRange); }
     // Keyword hash of the identifier run at the start of `word`.
     static int KeywordHash(std::string_view word);
+    // The keywords, in alphabetical order.
+    static std::span<const std::string_view> Keywords();
 
     THighlighterAttributes* AsmAttri;
     THighlighterAttributes* CommentAttri;

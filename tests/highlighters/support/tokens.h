@@ -67,6 +67,43 @@ std::vector<Tok<Kind>> ScanTokens(hl::TCustomHighlighter& h, const std::string& 
     return out;
 }
 
+// One line, the tokens it gives from the cleared range and the range it leaves (unset: the
+// cleared range). `setting` is what a language's fixture applies before the scan (a dialect).
+template <class Kind, class Range = int, class Setting = int>
+struct LineCase {
+    using KindType = Kind;
+    using RangeType = Range;
+    const char* name;
+    std::string line;
+    std::vector<Tok<Kind>> tokens;
+    std::optional<Range> rangeAfter = std::nullopt;
+    Setting setting{};
+
+    friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// The fixture of a language's LineCase table.
+template <class Highlighter, class Case>
+class LineTest : public ::testing::TestWithParam<Case> {
+  protected:
+    // Scans the case's line in a new highlighter and checks its tokens (with `checks`) and the
+    // range after it.
+    void ExpectTokens(unsigned checks) {
+        const Case& c = this->GetParam();
+        Highlighter h;
+        Prepare(h, c.setting);
+        h.ClearRange();
+        const std::uintptr_t cleared = h.SaveRange();
+        using Kind = typename Case::KindType;
+        using Range = typename Case::RangeType;
+        EXPECT_EQ((ScanTokens<Kind, Range>(h, c.line, std::nullopt, checks)), c.tokens);
+        const std::uintptr_t expected =
+            c.rangeAfter ? static_cast<std::uintptr_t>(*c.rangeAfter) : cleared;
+        EXPECT_EQ(h.SaveRange(), expected);
+    }
+    virtual void Prepare(Highlighter&, const decltype(Case::setting)&) {}
+};
+
 // The range after the last scanned line.
 template <class Range>
 Range RangeOf(const hl::TCustomHighlighter& h) {
