@@ -140,14 +140,13 @@ constexpr int HashOf(std::string_view s) {
 }
 
 // The keyword check table: candidates per hash value.
-constexpr auto kSlots = kw::BuildSlotTable<TCppHighlighter::kKeywordTableSize, std::uint8_t>(
+constexpr auto kSlots = kw::BuildKeywordTable<TCppHighlighter::kKeywordTableSize>(
     std::to_array(kKeywords), [](std::string_view k) { return HashOf(k); });
 
-// One lookup per identifier byte: hash value + 1, or 0 for a byte that ends the identifier.
-constexpr std::array<std::uint8_t, 256> kIdentHash = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (int c = 0; c < 256; ++c)
-        if (kIdent[c]) t[c] = static_cast<std::uint8_t>(kHashValue[c] + 1);
+// One lookup per identifier byte: its hash value, or -1 for a byte that ends the identifier.
+constexpr std::array<std::int8_t, 256> kIdentHash = [] {
+    std::array<std::int8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = kIdent[c] ? static_cast<std::int8_t>(kHashValue[c]) : -1;
     return t;
 }();
 static_assert(HashOf("reinterpret_cast") == 206 && HashOf("if") == 17 && HashOf("int") == 46);
@@ -604,24 +603,17 @@ void TCppHighlighter::SpaceProc() {
 }
 
 void TCppHighlighter::IdentifierProc() {
-    int hash = 0;
-    int len = 0;
-    const char* p = fLine + fRun;
-    for (int v; (v = kIdentHash[At(p, len)]) != 0; ++len) hash += v - 1;
-    fToIdent = p;
-    fStringLen = len;
-    fRun += len;
+    const int hash = ScanHashedIdentifier(kIdentHash.data());
     SetKind(TtkTokenKind::Identifier);
-    if (hash >= kKeywordTableSize) return;
-    for (std::string_view k : kSlots.Candidates(static_cast<std::size_t>(hash))) {
-        if (!KeywordEqualsExact(k)) continue;
-        SetKind(TtkTokenKind::Key);
-        // "asm", "_asm" and "__asm" open assembler code.
-        if (k.size() <= 5 && k.ends_with("asm")) {
-            SetRange(TRangeState::InAsm);
-            fAsmStart = true;
-        }
-        return;
+    const std::string_view* k =
+        kSlots.Find(static_cast<std::size_t>(hash),
+                    [this](std::string_view w) { return KeywordEqualsExact(w); });
+    if (!k) return;
+    SetKind(TtkTokenKind::Key);
+    // "asm", "_asm" and "__asm" open assembler code.
+    if (k->size() <= 5 && k->ends_with("asm")) {
+        SetRange(TRangeState::InAsm);
+        fAsmStart = true;
     }
 }
 

@@ -65,7 +65,7 @@ constexpr int TagHash(std::string_view s) {
 }
 
 // Tag name candidates per hash value.
-constexpr auto kSlots = kw::BuildSlotTable<THtmlHighlighter::kMaxKeyHash + 1, std::uint8_t>(
+constexpr auto kSlots = kw::BuildKeywordTable<THtmlHighlighter::kMaxKeyHash + 1>(
     std::to_array(kTagNames), [](std::string_view n) { return TagHash(n); });
 
 constexpr const char* kEntities[] = {
@@ -361,10 +361,10 @@ int THtmlHighlighter::ClassifyTagName() {
     fToIdent = fLine + start;
     fStringLen = fRun - start;
     if (hash > kMaxKeyHash) return int(TtkTokenKind::Identifier);
-    const auto h = static_cast<std::size_t>(hash);
-    for (std::string_view n : kSlots.Candidates(h))
-        if (KeywordEqualsHashed(n, kHashValue.data())) return int(TtkTokenKind::Key);
-    return int(TtkTokenKind::UndefKey);
+    const bool known = kSlots.Find(static_cast<std::size_t>(hash), [this](std::string_view n) {
+        return KeywordEqualsHashed(n, kHashValue.data());
+    });
+    return int(known ? TtkTokenKind::Key : TtkTokenKind::UndefKey);
 }
 
 void THtmlHighlighter::QuoteProc() {

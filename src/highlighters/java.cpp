@@ -55,7 +55,7 @@ constexpr std::array<std::int16_t, 256> kIdentHash = [] {
 constexpr scan::ByteTable kNumberChar = scan::HexDigitsAnd("-.LXlx");
 
 // Keyword candidates per hash value.
-constexpr auto kKeywordTable = kw::BuildSlotTable<kMaxKeywordHash + 1, std::uint8_t>(
+constexpr auto kKeywordTable = kw::BuildKeywordTable<kMaxKeywordHash + 1>(
     std::to_array(kKeywords), [](std::string_view w) { return kw::SumHash(kIdentHash, w); });
 
 enum Rule : std::uint8_t {
@@ -306,12 +306,9 @@ void TJavaHighlighter::Dispatch() {
 void TJavaHighlighter::IdentifierOrKeyword() {
     const int hash = ScanHashedIdentifier(kIdentHash.data());
     SetKind(Kind::Identifier);
-    if (hash > kMaxKeywordHash) return;
-    for (std::string_view w : kKeywordTable.Candidates(static_cast<std::size_t>(hash)))
-        if (KeywordEqualsExact(w)) {
-            SetKind(Kind::Key);
-            return;
-        }
+    if (kKeywordTable.Find(static_cast<std::size_t>(hash),
+                           [this](std::string_view w) { return KeywordEqualsExact(w); }))
+        SetKind(Kind::Key);
 }
 
 void TJavaHighlighter::NumberTail() {

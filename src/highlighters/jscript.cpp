@@ -91,7 +91,7 @@ constexpr std::string_view kEventNames[] = {
 constexpr std::size_t kWordCount =
     std::size(kReservedWords) + std::size(kBrowserNames) + std::size(kEventNames);
 
-constexpr auto kKeywordTable = kw::BuildByteSlotTable<kWordCount, Kind>({
+constexpr auto kKeywordTable = kw::BuildKindedTable<kWordCount, Kind>({
     {kReservedWords, Kind::Key},
     {kBrowserNames, Kind::NonReservedKey},
     {kEventNames, Kind::Event},
@@ -327,8 +327,10 @@ void TJScriptHighlighter::IdentifierOrKeyword() {
     fStringLen = static_cast<int>(len);
     fRun += static_cast<int>(len);
     SetKind(Kind::Identifier);
-    Kind kind;
-    if (kw::FindByteSlotWord(kKeywordTable, end - len, len, kind)) SetKind(kind);
+    const unsigned char* word = end - len;
+    if (const auto* w = kKeywordTable.Find(kw::ByteSlotOf(word, len),
+                                           [&](const auto& c) { return c.Is(word, len); }))
+        SetKind(w->kind);
 }
 
 void TJScriptHighlighter::NumberRule() {

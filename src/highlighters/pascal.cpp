@@ -190,11 +190,29 @@ constexpr int HashOf(std::string_view s) {
 }
 
 // The keyword check table: candidates per hash value.
-constexpr auto kSlots = kw::BuildSlotTable<TPascalHighlighter::kKeywordTableSize, std::uint8_t>(
+constexpr auto kSlots = kw::BuildKeywordTable<TPascalHighlighter::kKeywordTableSize>(
     std::to_array(kKeywords), [](const Keyword& k) { return HashOf(k.word); });
 static_assert(HashOf("If") == 15 && HashOf("End") == 23 && HashOf("Initialization") == 168 &&
               HashOf("Stringresource") == 191);
 static_assert(kSlots.Candidates(63).size() == 5);  // Public, Record, Array, Try, Inline
+
+// Whether a keyword counts under the language version, the kind of source and the range.
+constexpr bool IsActive(const Keyword& k, Version version, bool packageSource, Range range) {
+    if (version < k.since) return false;
+    switch (k.condition) {
+        case cAlways:
+            return true;
+        case cPackage:
+            return packageSource;
+        case cProperty:
+            return range == Range::InProperty;
+        case cPropertyOrExports:
+            return range == Range::InProperty || range == Range::InExports;
+        case cExports:
+            return range == Range::InExports;
+    }
+    return false;
+}
 
 enum Rule : std::uint8_t {
     rSymbol,
@@ -499,47 +517,28 @@ void TPascalHighlighter::IdentifierProc() {
     fRun = SkipWhile(fLine, fRun, kIdent);
 
     SetKind(TtkTokenKind::Identifier);
-    if (hash >= kKeywordTableSize) return;
-    for (const Keyword& k : kSlots.Candidates(static_cast<std::size_t>(hash))) {
-        if (!KeywordEqualsHashed(k.word, kHashValue.data())) continue;
-        bool active = fDelphiVersion >= k.since;
-        switch (k.condition) {
-            case cAlways:
-                break;
-            case cPackage:
-                active = active && fPackageSource;
-                break;
-            case cProperty:
-                active = active && InRange(TRangeState::InProperty);
-                break;
-            case cPropertyOrExports:
-                active =
-                    active && (InRange(TRangeState::InProperty) || InRange(TRangeState::InExports));
-                break;
-            case cExports:
-                active = active && InRange(TRangeState::InExports);
-                break;
-        }
-        if (!active) return;
-        SetKind(TtkTokenKind::Key);
-        switch (k.action) {
-            case aNone:
-                break;
-            case aEnd:
-                SetRange(TRangeState::NoRange);
-                break;
-            case aAsm:
-                SetRange(TRangeState::InAsm);
-                fAsmStart = true;
-                break;
-            case aProperty:
-                SetRange(TRangeState::InProperty);
-                break;
-            case aExports:
-                SetRange(TRangeState::InExports);
-                break;
-        }
+    const Keyword* k = kSlots.Find(static_cast<std::size_t>(hash), [this](const Keyword& w) {
+        return KeywordEqualsHashed(w.word, kHashValue.data());
+    });
+    if (!k || !IsActive(*k, fDelphiVersion, fPackageSource, static_cast<TRangeState>(fRange)))
         return;
+    SetKind(TtkTokenKind::Key);
+    switch (k->action) {
+        case aNone:
+            break;
+        case aEnd:
+            SetRange(TRangeState::NoRange);
+            break;
+        case aAsm:
+            SetRange(TRangeState::InAsm);
+            fAsmStart = true;
+            break;
+        case aProperty:
+            SetRange(TRangeState::InProperty);
+            break;
+        case aExports:
+            SetRange(TRangeState::InExports);
+            break;
     }
 }
 

@@ -105,7 +105,7 @@ constexpr bool IsLetterOrUnderscore(unsigned char c) {
 constexpr std::size_t kWordCount = std::size(kKeys) + std::size(kWordOperators) +
                                    std::size(kPragmas) + std::size(kSpecialVariables);
 
-constexpr auto kKeywordTable = kw::BuildByteSlotTable<kWordCount, Kind>({
+constexpr auto kKeywordTable = kw::BuildKindedTable<kWordCount, Kind>({
     {kKeys, Kind::Key},
     {kWordOperators, Kind::Operator},
     {kPragmas, Kind::Pragma},
@@ -385,8 +385,10 @@ void TPerlHighlighter::KeywordRun() {
     fStringLen = static_cast<int>(len);
     fRun += static_cast<int>(len);
     SetKind(Kind::Identifier);
-    Kind kind;
-    if (kw::FindByteSlotWord(kKeywordTable, end - len, len, kind)) SetKind(kind);
+    const unsigned char* word = end - len;
+    if (const auto* w = kKeywordTable.Find(kw::ByteSlotOf(word, len),
+                                           [&](const auto& c) { return c.Is(word, len); }))
+        SetKind(w->kind);
 }
 
 void TPerlHighlighter::NumberOrDot() {

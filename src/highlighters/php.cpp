@@ -55,7 +55,7 @@ constexpr std::array<std::int8_t, 256> kIdentHash = [] {
 constexpr scan::ByteTable kNumberChar = scan::HexDigitsAnd("-.LXlx");
 
 // Keyword candidates per hash value.
-constexpr auto kKeywordTable = kw::BuildSlotTable<kMaxKeywordHash + 1, std::uint8_t>(
+constexpr auto kKeywordTable = kw::BuildKeywordTable<kMaxKeywordHash + 1>(
     std::to_array(kKeywords), [](std::string_view w) { return kw::SumHash(kHashValue, w); });
 
 // Scanning rules by the first character of a token.
@@ -302,12 +302,10 @@ void TPhpHighlighter::Dispatch() {
 void TPhpHighlighter::IdentifierOrKeyword() {
     const int hash = ScanHashedIdentifier(kIdentHash.data());
     SetKind(Kind::Identifier);
-    if (hash > kMaxKeywordHash) return;
-    for (std::string_view w : kKeywordTable.Candidates(static_cast<std::size_t>(hash)))
-        if (KeywordEqualsHashed(w, kHashValue.data())) {
-            SetKind(Kind::Key);
-            return;
-        }
+    if (kKeywordTable.Find(static_cast<std::size_t>(hash), [this](std::string_view w) {
+            return KeywordEqualsHashed(w, kHashValue.data());
+        }))
+        SetKind(Kind::Key);
 }
 
 // Body of a block comment from the scan position: up to and including "*/", or up to the end

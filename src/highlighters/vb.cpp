@@ -69,7 +69,7 @@ constexpr std::array<std::uint8_t, 256> kHashValue = [] {
 }();
 
 // Keyword candidates per hash value.
-constexpr auto kKeywordTable = kw::BuildSlotTable<kMaxKeywordHash + 1, std::uint8_t>(
+constexpr auto kKeywordTable = kw::BuildKeywordTable<kMaxKeywordHash + 1>(
     std::to_array(kKeywords), [](std::string_view w) { return kw::SumHash(kHashValue, w); });
 
 enum Rule : std::uint8_t {
@@ -233,12 +233,10 @@ void TVBHighlighter::Delimited(unsigned char delimiter) {
 void TVBHighlighter::IdentifierOrKeyword() {
     const int hash = ScanHashedIdentifier(kIdentHash.data());
     SetKind(Kind::Identifier);
-    if (hash > kMaxKeywordHash) return;
-    for (std::string_view w : kKeywordTable.Candidates(static_cast<std::size_t>(hash)))
-        if (KeywordEqualsHashed(w, kHashValue.data())) {
-            SetKind(Kind::Key);
-            return;
-        }
+    if (kKeywordTable.Find(static_cast<std::size_t>(hash), [this](std::string_view w) {
+            return KeywordEqualsHashed(w, kHashValue.data());
+        }))
+        SetKind(Kind::Key);
 }
 
 }  // namespace hl
