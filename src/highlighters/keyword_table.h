@@ -100,7 +100,11 @@ struct KindedWord {
 
     // Whether w[0 .. len) is this word, byte for byte.
     bool Is(const unsigned char* w, std::size_t len) const {
-        return length == len && std::memcmp(text, w, len) == 0;
+        if (length != len) return false;
+        // Short words: a loop the compiler keeps inline beats a library call.
+        for (std::size_t i = 0; i < len; ++i)
+            if (static_cast<unsigned char>(text[i]) != w[i]) return false;
+        return true;
     }
 };
 
