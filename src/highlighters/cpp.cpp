@@ -387,22 +387,8 @@ struct NumberScan {
 
 TCppHighlighter::TCppHighlighter() {
     UseKindTable(kKinds);
-    AsmAttri = KindAttribute(Kind::Asm);
-    CommentAttri = KindAttribute(Kind::Comment);
-    IdentifierAttri = KindAttribute(Kind::Identifier);
-    InvalidAttri = KindAttribute(Kind::Invalid);
-    KeyAttri = KindAttribute(Kind::Key);
-    NumberAttri = KindAttribute(Kind::Number);
-    CharAttri = KindAttribute(Kind::Char);
-    FloatAttri = KindAttribute(Kind::Float);
-    HexAttri = KindAttribute(Kind::Hex);
-    OctalAttri = KindAttribute(Kind::Octal);
-    SpaceAttri = KindAttribute(Kind::Space);
-    StringAttri = KindAttribute(Kind::String);
-    SymbolAttri = KindAttribute(Kind::Symbol);
-    DirecAttri = KindAttribute(Kind::Direc);
-    SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri,
-                      SymbolAttri);
+    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
+                      SymbolAttri());
 
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);

@@ -84,20 +84,22 @@ class TCppHighlighter final : public TCustomHighlighter {
     // The keywords, in alphabetical order.
     static std::span<const std::string_view> Keywords();
 
-    THighlighterAttributes* AsmAttri;
-    THighlighterAttributes* CommentAttri;
-    THighlighterAttributes* IdentifierAttri;
-    THighlighterAttributes* InvalidAttri;
-    THighlighterAttributes* KeyAttri;
-    THighlighterAttributes* NumberAttri;
-    THighlighterAttributes* CharAttri;
-    THighlighterAttributes* FloatAttri;
-    THighlighterAttributes* HexAttri;
-    THighlighterAttributes* OctalAttri;
-    THighlighterAttributes* SpaceAttri;
-    THighlighterAttributes* StringAttri;
-    THighlighterAttributes* SymbolAttri;
-    THighlighterAttributes* DirecAttri;
+    THighlighterAttributes* AsmAttri() const { return KindAttribute(TtkTokenKind::Asm); }
+    THighlighterAttributes* CommentAttri() const { return KindAttribute(TtkTokenKind::Comment); }
+    THighlighterAttributes* IdentifierAttri() const {
+        return KindAttribute(TtkTokenKind::Identifier);
+    }
+    THighlighterAttributes* InvalidAttri() const { return KindAttribute(TtkTokenKind::Invalid); }
+    THighlighterAttributes* KeyAttri() const { return KindAttribute(TtkTokenKind::Key); }
+    THighlighterAttributes* NumberAttri() const { return KindAttribute(TtkTokenKind::Number); }
+    THighlighterAttributes* CharAttri() const { return KindAttribute(TtkTokenKind::Char); }
+    THighlighterAttributes* FloatAttri() const { return KindAttribute(TtkTokenKind::Float); }
+    THighlighterAttributes* HexAttri() const { return KindAttribute(TtkTokenKind::Hex); }
+    THighlighterAttributes* OctalAttri() const { return KindAttribute(TtkTokenKind::Octal); }
+    THighlighterAttributes* SpaceAttri() const { return KindAttribute(TtkTokenKind::Space); }
+    THighlighterAttributes* StringAttri() const { return KindAttribute(TtkTokenKind::String); }
+    THighlighterAttributes* SymbolAttri() const { return KindAttribute(TtkTokenKind::Symbol); }
+    THighlighterAttributes* DirecAttri() const { return KindAttribute(TtkTokenKind::Direc); }
 
   private:
     void IdentifierProc();

@@ -134,18 +134,7 @@ TCssHighlighter::TCssHighlighter() : fKeywords(std::make_unique<TKeywordHashList
                    });
 
     UseKindTable(kKinds);
-    CommentAttri = KindAttribute(Kind::Comment);
-    PropertyAttri = KindAttribute(Kind::Property);
-    KeyAttri = KindAttribute(Kind::Key);
-    UndefPropertyAttri = KindAttribute(Kind::UndefProperty);
-    SpaceAttri = KindAttribute(Kind::Space);
-    ColorAttri = KindAttribute(Kind::Color);
-    NumberAttri = KindAttribute(Kind::Number);
-    StringAttri = KindAttribute(Kind::String);
-    SymbolAttri = KindAttribute(Kind::Symbol);
-    TextAttri = KindAttribute(Kind::Text);
-    ValueAttri = KindAttribute(Kind::Value);
-    SetRoleAttributes(CommentAttri, nullptr, KeyAttri, StringAttri, SpaceAttri, nullptr);
+    SetRoleAttributes(CommentAttri(), nullptr, KeyAttri(), StringAttri(), SpaceAttri(), nullptr);
 
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);

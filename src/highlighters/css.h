@@ -63,17 +63,19 @@ class TCssHighlighter : public TCustomHighlighter {
     TRangeState Range() const { return static_cast<TRangeState>(fRange); }
     const TKeywordHashList& Keywords() const { return *fKeywords; }
 
-    THighlighterAttributes* CommentAttri;
-    THighlighterAttributes* PropertyAttri;
-    THighlighterAttributes* KeyAttri;
-    THighlighterAttributes* UndefPropertyAttri;
-    THighlighterAttributes* SpaceAttri;
-    THighlighterAttributes* ColorAttri;
-    THighlighterAttributes* NumberAttri;
-    THighlighterAttributes* StringAttri;
-    THighlighterAttributes* SymbolAttri;
-    THighlighterAttributes* TextAttri;
-    THighlighterAttributes* ValueAttri;
+    THighlighterAttributes* CommentAttri() const { return KindAttribute(TtkTokenKind::Comment); }
+    THighlighterAttributes* PropertyAttri() const { return KindAttribute(TtkTokenKind::Property); }
+    THighlighterAttributes* KeyAttri() const { return KindAttribute(TtkTokenKind::Key); }
+    THighlighterAttributes* UndefPropertyAttri() const {
+        return KindAttribute(TtkTokenKind::UndefProperty);
+    }
+    THighlighterAttributes* SpaceAttri() const { return KindAttribute(TtkTokenKind::Space); }
+    THighlighterAttributes* ColorAttri() const { return KindAttribute(TtkTokenKind::Color); }
+    THighlighterAttributes* NumberAttri() const { return KindAttribute(TtkTokenKind::Number); }
+    THighlighterAttributes* StringAttri() const { return KindAttribute(TtkTokenKind::String); }
+    THighlighterAttributes* SymbolAttri() const { return KindAttribute(TtkTokenKind::Symbol); }
+    THighlighterAttributes* TextAttri() const { return KindAttribute(TtkTokenKind::Text); }
+    THighlighterAttributes* ValueAttri() const { return KindAttribute(TtkTokenKind::Value); }
 
     // The keyword hash of a word and the number of characters it takes.
     static int KeywordHash(const char* word, int* length);

@@ -196,16 +196,8 @@ inline int SkipNumericReference(const char* s, int p) {
 
 THtmlHighlighter::THtmlHighlighter() {
     UseKindTable(kKinds);
-    CommentAttri = KindAttribute(Kind::Comment);
-    IdentifierAttri = KindAttribute(Kind::Identifier);
-    KeyAttri = KindAttribute(Kind::Key);
-    SpaceAttri = KindAttribute(Kind::Space);
-    SymbolAttri = KindAttribute(Kind::Symbol);
-    TextAttri = KindAttribute(Kind::Text);
-    UndefKeyAttri = KindAttribute(Kind::UndefKey);
-    ValueAttri = KindAttribute(Kind::Value);
-    AndAttri = KindAttribute(Kind::And);
-    SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, nullptr, SpaceAttri, SymbolAttri);
+    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), nullptr, SpaceAttri(),
+                      SymbolAttri());
 
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);

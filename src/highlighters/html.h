@@ -61,15 +61,17 @@ class THtmlHighlighter : public TCustomHighlighter {
     static constexpr int kMaxKeyHash = 250;
     static constexpr int kEntityCount = 249;
 
-    THighlighterAttributes* AndAttri;
-    THighlighterAttributes* CommentAttri;
-    THighlighterAttributes* IdentifierAttri;
-    THighlighterAttributes* KeyAttri;
-    THighlighterAttributes* SpaceAttri;
-    THighlighterAttributes* SymbolAttri;
-    THighlighterAttributes* TextAttri;
-    THighlighterAttributes* UndefKeyAttri;
-    THighlighterAttributes* ValueAttri;
+    THighlighterAttributes* AndAttri() const { return KindAttribute(TtkTokenKind::And); }
+    THighlighterAttributes* CommentAttri() const { return KindAttribute(TtkTokenKind::Comment); }
+    THighlighterAttributes* IdentifierAttri() const {
+        return KindAttribute(TtkTokenKind::Identifier);
+    }
+    THighlighterAttributes* KeyAttri() const { return KindAttribute(TtkTokenKind::Key); }
+    THighlighterAttributes* SpaceAttri() const { return KindAttribute(TtkTokenKind::Space); }
+    THighlighterAttributes* SymbolAttri() const { return KindAttribute(TtkTokenKind::Symbol); }
+    THighlighterAttributes* TextAttri() const { return KindAttribute(TtkTokenKind::Text); }
+    THighlighterAttributes* UndefKeyAttri() const { return KindAttribute(TtkTokenKind::UndefKey); }
+    THighlighterAttributes* ValueAttri() const { return KindAttribute(TtkTokenKind::Value); }
 
   private:
     void Dispatch(unsigned char c);

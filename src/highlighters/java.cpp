@@ -129,18 +129,9 @@ static_assert(IsKindTable(kKinds));
 
 TJavaHighlighter::TJavaHighlighter() {
     UseKindTable(kKinds);
-    fCommentAttri = KindAttribute(Kind::Comment);
-    fDocumentAttri = KindAttribute(Kind::Document);
-    fIdentifierAttri = KindAttribute(Kind::Identifier);
-    fInvalidAttri = KindAttribute(Kind::Invalid);
-    fKeyAttri = KindAttribute(Kind::Key);
-    fNumberAttri = KindAttribute(Kind::Number);
-    fSpaceAttri = KindAttribute(Kind::Space);
-    fStringAttri = KindAttribute(Kind::String);
-    fSymbolAttri = KindAttribute(Kind::Symbol);
     fRange = static_cast<std::uint8_t>(Range::NoRange);
-    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri,
-                      fSymbolAttri);
+    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
+                      SymbolAttri());
 
     SetDefaultFilter(kBuiltInFilter);
 }

@@ -51,15 +51,15 @@ class TJavaHighlighter : public TCustomHighlighter {
     }
     void ClearRange() override { fRange = static_cast<std::uint8_t>(Range::NoRange); }
 
-    THighlighterAttributes* CommentAttri() const { return fCommentAttri; }
-    THighlighterAttributes* DocumentAttri() const { return fDocumentAttri; }
-    THighlighterAttributes* IdentifierAttri() const { return fIdentifierAttri; }
-    THighlighterAttributes* InvalidAttri() const { return fInvalidAttri; }
-    THighlighterAttributes* KeyAttri() const { return fKeyAttri; }
-    THighlighterAttributes* NumberAttri() const { return fNumberAttri; }
-    THighlighterAttributes* SpaceAttri() const { return fSpaceAttri; }
-    THighlighterAttributes* StringAttri() const { return fStringAttri; }
-    THighlighterAttributes* SymbolAttri() const { return fSymbolAttri; }
+    THighlighterAttributes* CommentAttri() const { return KindAttribute(Kind::Comment); }
+    THighlighterAttributes* DocumentAttri() const { return KindAttribute(Kind::Document); }
+    THighlighterAttributes* IdentifierAttri() const { return KindAttribute(Kind::Identifier); }
+    THighlighterAttributes* InvalidAttri() const { return KindAttribute(Kind::Invalid); }
+    THighlighterAttributes* KeyAttri() const { return KindAttribute(Kind::Key); }
+    THighlighterAttributes* NumberAttri() const { return KindAttribute(Kind::Number); }
+    THighlighterAttributes* SpaceAttri() const { return KindAttribute(Kind::Space); }
+    THighlighterAttributes* StringAttri() const { return KindAttribute(Kind::String); }
+    THighlighterAttributes* SymbolAttri() const { return KindAttribute(Kind::Symbol); }
 
   private:
     void SetKind(Kind k) { fTokenKind = static_cast<int>(k); }
@@ -68,16 +68,6 @@ class TJavaHighlighter : public TCustomHighlighter {
     void NumberTail();
     void StringRule(unsigned char quote);
     void CommentBody();
-
-    THighlighterAttributes* fCommentAttri;
-    THighlighterAttributes* fDocumentAttri;
-    THighlighterAttributes* fIdentifierAttri;
-    THighlighterAttributes* fInvalidAttri;
-    THighlighterAttributes* fKeyAttri;
-    THighlighterAttributes* fNumberAttri;
-    THighlighterAttributes* fSpaceAttri;
-    THighlighterAttributes* fStringAttri;
-    THighlighterAttributes* fSymbolAttri;
 };
 
 }  // namespace hl

@@ -168,17 +168,8 @@ static_assert(IsKindTable(kKinds));
 
 TJScriptHighlighter::TJScriptHighlighter() {
     UseKindTable(kKinds);
-    fCommentAttri = KindAttribute(Kind::Comment);
-    fIdentifierAttri = KindAttribute(Kind::Identifier);
-    fKeyAttri = KindAttribute(Kind::Key);
-    fNonReservedKeyAttri = KindAttribute(Kind::NonReservedKey);
-    fEventAttri = KindAttribute(Kind::Event);
-    fNumberAttri = KindAttribute(Kind::Number);
-    fSpaceAttri = KindAttribute(Kind::Space);
-    fStringAttri = KindAttribute(Kind::String);
-    fSymbolAttri = KindAttribute(Kind::Symbol);
-    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri,
-                      fSymbolAttri);
+    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
+                      SymbolAttri());
 
     fRange = static_cast<std::uint8_t>(Range::NoRange);
     SetDefaultFilter(kBuiltInFilter);

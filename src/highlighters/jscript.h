@@ -51,15 +51,17 @@ class TJScriptHighlighter : public TCustomHighlighter {
     }
     void ClearRange() override { fRange = static_cast<std::uint8_t>(Range::NoRange); }
 
-    THighlighterAttributes* CommentAttri() const { return fCommentAttri; }
-    THighlighterAttributes* IdentifierAttri() const { return fIdentifierAttri; }
-    THighlighterAttributes* KeyAttri() const { return fKeyAttri; }
-    THighlighterAttributes* NonReservedKeyAttri() const { return fNonReservedKeyAttri; }
-    THighlighterAttributes* EventAttri() const { return fEventAttri; }
-    THighlighterAttributes* NumberAttri() const { return fNumberAttri; }
-    THighlighterAttributes* SpaceAttri() const { return fSpaceAttri; }
-    THighlighterAttributes* StringAttri() const { return fStringAttri; }
-    THighlighterAttributes* SymbolAttri() const { return fSymbolAttri; }
+    THighlighterAttributes* CommentAttri() const { return KindAttribute(Kind::Comment); }
+    THighlighterAttributes* IdentifierAttri() const { return KindAttribute(Kind::Identifier); }
+    THighlighterAttributes* KeyAttri() const { return KindAttribute(Kind::Key); }
+    THighlighterAttributes* NonReservedKeyAttri() const {
+        return KindAttribute(Kind::NonReservedKey);
+    }
+    THighlighterAttributes* EventAttri() const { return KindAttribute(Kind::Event); }
+    THighlighterAttributes* NumberAttri() const { return KindAttribute(Kind::Number); }
+    THighlighterAttributes* SpaceAttri() const { return KindAttribute(Kind::Space); }
+    THighlighterAttributes* StringAttri() const { return KindAttribute(Kind::String); }
+    THighlighterAttributes* SymbolAttri() const { return KindAttribute(Kind::Symbol); }
 
   private:
     void SetKind(Kind k) { fTokenKind = static_cast<int>(k); }
@@ -69,15 +71,6 @@ class TJScriptHighlighter : public TCustomHighlighter {
     void StringRule();
     void CommentBody();
 
-    THighlighterAttributes* fCommentAttri;
-    THighlighterAttributes* fIdentifierAttri;
-    THighlighterAttributes* fKeyAttri;
-    THighlighterAttributes* fNonReservedKeyAttri;
-    THighlighterAttributes* fEventAttri;
-    THighlighterAttributes* fNumberAttri;
-    THighlighterAttributes* fSpaceAttri;
-    THighlighterAttributes* fStringAttri;
-    THighlighterAttributes* fSymbolAttri;
     const unsigned char* fEnd;  // the NUL that ends fLine
 };
 

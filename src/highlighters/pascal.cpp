@@ -297,20 +297,8 @@ inline int PosOfLineEnd(const char* line, int pos) {
 
 TPascalHighlighter::TPascalHighlighter() {
     UseKindTable(kKinds);
-    AsmAttri = KindAttribute(Kind::Asm);
-    CommentAttri = KindAttribute(Kind::Comment);
-    DirectiveAttri = KindAttribute(Kind::Directive);
-    IdentifierAttri = KindAttribute(Kind::Identifier);
-    KeyAttri = KindAttribute(Kind::Key);
-    NumberAttri = KindAttribute(Kind::Number);
-    FloatAttri = KindAttribute(Kind::Float);
-    HexAttri = KindAttribute(Kind::Hex);
-    SpaceAttri = KindAttribute(Kind::Space);
-    StringAttri = KindAttribute(Kind::String);
-    CharAttri = KindAttribute(Kind::Char);
-    SymbolAttri = KindAttribute(Kind::Symbol);
-    SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri,
-                      SymbolAttri);
+    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
+                      SymbolAttri());
 
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);

@@ -102,18 +102,22 @@ class TPascalHighlighter final : public TCustomHighlighter {
     // Keyword hash of the letters at the start of `word`.
     static int KeywordHash(std::string_view word);
 
-    THighlighterAttributes* AsmAttri;
-    THighlighterAttributes* CommentAttri;
-    THighlighterAttributes* DirectiveAttri;
-    THighlighterAttributes* IdentifierAttri;
-    THighlighterAttributes* KeyAttri;
-    THighlighterAttributes* NumberAttri;
-    THighlighterAttributes* FloatAttri;
-    THighlighterAttributes* HexAttri;
-    THighlighterAttributes* SpaceAttri;
-    THighlighterAttributes* StringAttri;
-    THighlighterAttributes* CharAttri;
-    THighlighterAttributes* SymbolAttri;
+    THighlighterAttributes* AsmAttri() const { return KindAttribute(TtkTokenKind::Asm); }
+    THighlighterAttributes* CommentAttri() const { return KindAttribute(TtkTokenKind::Comment); }
+    THighlighterAttributes* DirectiveAttri() const {
+        return KindAttribute(TtkTokenKind::Directive);
+    }
+    THighlighterAttributes* IdentifierAttri() const {
+        return KindAttribute(TtkTokenKind::Identifier);
+    }
+    THighlighterAttributes* KeyAttri() const { return KindAttribute(TtkTokenKind::Key); }
+    THighlighterAttributes* NumberAttri() const { return KindAttribute(TtkTokenKind::Number); }
+    THighlighterAttributes* FloatAttri() const { return KindAttribute(TtkTokenKind::Float); }
+    THighlighterAttributes* HexAttri() const { return KindAttribute(TtkTokenKind::Hex); }
+    THighlighterAttributes* SpaceAttri() const { return KindAttribute(TtkTokenKind::Space); }
+    THighlighterAttributes* StringAttri() const { return KindAttribute(TtkTokenKind::String); }
+    THighlighterAttributes* CharAttri() const { return KindAttribute(TtkTokenKind::Char); }
+    THighlighterAttributes* SymbolAttri() const { return KindAttribute(TtkTokenKind::Symbol); }
 
   private:
     void IdentifierProc();

@@ -191,19 +191,8 @@ static_assert(IsKindTable(kKinds));
 
 TPerlHighlighter::TPerlHighlighter() {
     UseKindTable(kKinds);
-    fCommentAttri = KindAttribute(Kind::Comment);
-    fIdentifierAttri = KindAttribute(Kind::Identifier);
-    fInvalidAttri = KindAttribute(Kind::Invalid);
-    fKeyAttri = KindAttribute(Kind::Key);
-    fNumberAttri = KindAttribute(Kind::Number);
-    fOperatorAttri = KindAttribute(Kind::Operator);
-    fPragmaAttri = KindAttribute(Kind::Pragma);
-    fSpaceAttri = KindAttribute(Kind::Space);
-    fStringAttri = KindAttribute(Kind::String);
-    fSymbolAttri = KindAttribute(Kind::Symbol);
-    fVariableAttri = KindAttribute(Kind::Variable);
-    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri,
-                      fSymbolAttri);
+    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
+                      SymbolAttri());
 
     SetDefaultFilter(kBuiltInFilter);
     fEnd = reinterpret_cast<const unsigned char*>(fLine);

@@ -131,16 +131,8 @@ static_assert(IsKindTable(kKinds));
 
 TPhpHighlighter::TPhpHighlighter() {
     UseKindTable(kKinds);
-    fCommentAttri = KindAttribute(Kind::Comment);
-    fIdentifierAttri = KindAttribute(Kind::Identifier);
-    fKeyAttri = KindAttribute(Kind::Key);
-    fNumberAttri = KindAttribute(Kind::Number);
-    fSpaceAttri = KindAttribute(Kind::Space);
-    fStringAttri = KindAttribute(Kind::String);
-    fSymbolAttri = KindAttribute(Kind::Symbol);
-    fVariableAttri = KindAttribute(Kind::Variable);
-    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri,
-                      fSymbolAttri);
+    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
+                      SymbolAttri());
 
     fRange = static_cast<std::uint8_t>(Range::NoRange);
     SetDefaultFilter(kBuiltInFilter);

@@ -53,14 +53,14 @@ class TPhpHighlighter : public TCustomHighlighter {
     }
     void ClearRange() override { fRange = static_cast<std::uint8_t>(Range::NoRange); }
 
-    THighlighterAttributes* CommentAttri() const { return fCommentAttri; }
-    THighlighterAttributes* IdentifierAttri() const { return fIdentifierAttri; }
-    THighlighterAttributes* KeyAttri() const { return fKeyAttri; }
-    THighlighterAttributes* NumberAttri() const { return fNumberAttri; }
-    THighlighterAttributes* SpaceAttri() const { return fSpaceAttri; }
-    THighlighterAttributes* StringAttri() const { return fStringAttri; }
-    THighlighterAttributes* SymbolAttri() const { return fSymbolAttri; }
-    THighlighterAttributes* VariableAttri() const { return fVariableAttri; }
+    THighlighterAttributes* CommentAttri() const { return KindAttribute(Kind::Comment); }
+    THighlighterAttributes* IdentifierAttri() const { return KindAttribute(Kind::Identifier); }
+    THighlighterAttributes* KeyAttri() const { return KindAttribute(Kind::Key); }
+    THighlighterAttributes* NumberAttri() const { return KindAttribute(Kind::Number); }
+    THighlighterAttributes* SpaceAttri() const { return KindAttribute(Kind::Space); }
+    THighlighterAttributes* StringAttri() const { return KindAttribute(Kind::String); }
+    THighlighterAttributes* SymbolAttri() const { return KindAttribute(Kind::Symbol); }
+    THighlighterAttributes* VariableAttri() const { return KindAttribute(Kind::Variable); }
 
   private:
     void SetKind(Kind k) { fTokenKind = static_cast<int>(k); }
@@ -72,15 +72,6 @@ class TPhpHighlighter : public TCustomHighlighter {
     void EmbeddedVariable();
     int BraceGroupEnd(int from) const;
     bool IsEscaped(int pos) const;
-
-    THighlighterAttributes* fCommentAttri;
-    THighlighterAttributes* fIdentifierAttri;
-    THighlighterAttributes* fKeyAttri;
-    THighlighterAttributes* fNumberAttri;
-    THighlighterAttributes* fSpaceAttri;
-    THighlighterAttributes* fStringAttri;
-    THighlighterAttributes* fSymbolAttri;
-    THighlighterAttributes* fVariableAttri;
 };
 
 }  // namespace hl

@@ -774,25 +774,8 @@ constexpr std::array<bool, 256> kNotStar = NotBreakOr('*');
 
 TSqlHighlighter::TSqlHighlighter() {
     UseKindTable(kKinds);
-    CommentAttri = KindAttribute(Kind::Comment);
-    ConditionalCommentAttri = KindAttribute(Kind::ConditionalComment);
-    DataTypeAttri = KindAttribute(Kind::DataType);
-    DefaultPackageAttri = KindAttribute(Kind::DefaultPackage);
-    DelimitedIdentifierAttri = KindAttribute(Kind::DelimitedIdentifier);
-    ExceptionAttri = KindAttribute(Kind::Exception);
-    FunctionAttri = KindAttribute(Kind::Function);
-    IdentifierAttri = KindAttribute(Kind::Identifier);
-    KeyAttri = KindAttribute(Kind::Key);
-    NumberAttri = KindAttribute(Kind::Number);
-    PLSQLAttri = KindAttribute(Kind::PLSQL);
-    SpaceAttri = KindAttribute(Kind::Space);
-    SQLPlusAttri = KindAttribute(Kind::SQLPlus);
-    StringAttri = KindAttribute(Kind::String);
-    SymbolAttri = KindAttribute(Kind::Symbol);
-    TableNameAttri = KindAttribute(Kind::TableName);
-    VariableAttri = KindAttribute(Kind::Variable);
-    SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri,
-                      SymbolAttri);
+    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
+                      SymbolAttri());
 
     SetDefaultFilter(kBuiltInFilter);
     SetRange(TRangeState::NoRange);

@@ -101,23 +101,35 @@ class TSqlHighlighter final : public TCustomHighlighter {
     // Keyword hash of the leading identifier run of `word` with the current tables.
     int KeywordHash(std::string_view word) const;
 
-    THighlighterAttributes* CommentAttri;
-    THighlighterAttributes* ConditionalCommentAttri;
-    THighlighterAttributes* DataTypeAttri;
-    THighlighterAttributes* DefaultPackageAttri;
-    THighlighterAttributes* DelimitedIdentifierAttri;
-    THighlighterAttributes* ExceptionAttri;
-    THighlighterAttributes* FunctionAttri;
-    THighlighterAttributes* IdentifierAttri;
-    THighlighterAttributes* KeyAttri;
-    THighlighterAttributes* NumberAttri;
-    THighlighterAttributes* PLSQLAttri;
-    THighlighterAttributes* SpaceAttri;
-    THighlighterAttributes* SQLPlusAttri;
-    THighlighterAttributes* StringAttri;
-    THighlighterAttributes* SymbolAttri;
-    THighlighterAttributes* TableNameAttri;
-    THighlighterAttributes* VariableAttri;
+    THighlighterAttributes* CommentAttri() const { return KindAttribute(TtkTokenKind::Comment); }
+    THighlighterAttributes* ConditionalCommentAttri() const {
+        return KindAttribute(TtkTokenKind::ConditionalComment);
+    }
+    THighlighterAttributes* DataTypeAttri() const { return KindAttribute(TtkTokenKind::DataType); }
+    THighlighterAttributes* DefaultPackageAttri() const {
+        return KindAttribute(TtkTokenKind::DefaultPackage);
+    }
+    THighlighterAttributes* DelimitedIdentifierAttri() const {
+        return KindAttribute(TtkTokenKind::DelimitedIdentifier);
+    }
+    THighlighterAttributes* ExceptionAttri() const {
+        return KindAttribute(TtkTokenKind::Exception);
+    }
+    THighlighterAttributes* FunctionAttri() const { return KindAttribute(TtkTokenKind::Function); }
+    THighlighterAttributes* IdentifierAttri() const {
+        return KindAttribute(TtkTokenKind::Identifier);
+    }
+    THighlighterAttributes* KeyAttri() const { return KindAttribute(TtkTokenKind::Key); }
+    THighlighterAttributes* NumberAttri() const { return KindAttribute(TtkTokenKind::Number); }
+    THighlighterAttributes* PLSQLAttri() const { return KindAttribute(TtkTokenKind::PLSQL); }
+    THighlighterAttributes* SpaceAttri() const { return KindAttribute(TtkTokenKind::Space); }
+    THighlighterAttributes* SQLPlusAttri() const { return KindAttribute(TtkTokenKind::SQLPlus); }
+    THighlighterAttributes* StringAttri() const { return KindAttribute(TtkTokenKind::String); }
+    THighlighterAttributes* SymbolAttri() const { return KindAttribute(TtkTokenKind::Symbol); }
+    THighlighterAttributes* TableNameAttri() const {
+        return KindAttribute(TtkTokenKind::TableName);
+    }
+    THighlighterAttributes* VariableAttri() const { return KindAttribute(TtkTokenKind::Variable); }
 
   private:
     void RebuildKeywords();

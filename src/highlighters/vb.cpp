@@ -127,15 +127,8 @@ static_assert(IsKindTable(kKinds));
 
 TVBHighlighter::TVBHighlighter() {
     UseKindTable(kKinds);
-    fCommentAttri = KindAttribute(Kind::Comment);
-    fIdentifierAttri = KindAttribute(Kind::Identifier);
-    fKeyAttri = KindAttribute(Kind::Key);
-    fNumberAttri = KindAttribute(Kind::Number);
-    fSpaceAttri = KindAttribute(Kind::Space);
-    fStringAttri = KindAttribute(Kind::String);
-    fSymbolAttri = KindAttribute(Kind::Symbol);
-    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri,
-                      fSymbolAttri);
+    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
+                      SymbolAttri());
     SetDefaultFilter(kBuiltInFilter);
 }
 

@@ -332,13 +332,13 @@ TEST(CppAttributes, RolesDefaultsAndReportedAttribute) {
     ASSERT_EQ(h.AttributeCount(), 14);
     EXPECT_EQ(h.AttributeAt(0)->Name(), "Assembler");
     EXPECT_EQ(h.AttributeAt(13)->Name(), "Symbol");
-    EXPECT_EQ(h.SpaceAttri->Foreground(), clWindow);
-    EXPECT_EQ(h.SpaceAttri->ForegroundDefault(), clWindow);
-    EXPECT_EQ(h.CommentAttri->Style(), fsItalic);
-    EXPECT_EQ(h.KeyAttri->Style(), fsBold);
-    EXPECT_EQ(h.DirecAttri->Name(), "Preprocessor");
-    EXPECT_EQ(h.InvalidAttri->Name(), "Illegal Char");
-    EXPECT_EQ(h.RoleAttribute(roleString), h.StringAttri);
+    EXPECT_EQ(h.SpaceAttri()->Foreground(), clWindow);
+    EXPECT_EQ(h.SpaceAttri()->ForegroundDefault(), clWindow);
+    EXPECT_EQ(h.CommentAttri()->Style(), fsItalic);
+    EXPECT_EQ(h.KeyAttri()->Style(), fsBold);
+    EXPECT_EQ(h.DirecAttri()->Name(), "Preprocessor");
+    EXPECT_EQ(h.InvalidAttri()->Name(), "Illegal Char");
+    EXPECT_EQ(h.RoleAttribute(roleString), h.StringAttri());
     EXPECT_EQ(h.RoleAttribute(-1), nullptr);
     EXPECT_EQ(h.LanguageTitle(), "C/C++");
     EXPECT_FALSE(h.FilterIsCustom());
@@ -348,7 +348,7 @@ TEST(CppAttributes, RolesDefaultsAndReportedAttribute) {
     h.RestoreRange(static_cast<std::uintptr_t>(R::InAsmBlock));
     h.StartLine("mov", 0);
     EXPECT_EQ(h.TokenKindOf(), static_cast<int>(K::Asm));
-    EXPECT_EQ(h.TokenAttribute(), h.AsmAttri);
+    EXPECT_EQ(h.TokenAttribute(), h.AsmAttri());
     EXPECT_EQ(h.TokenKindName(h.TokenKindOf()), "Asm");
 }
 
@@ -357,11 +357,11 @@ TEST(CppAttributes, StandardSchemeRestoresDefaults) {
     std::vector<std::string> schemes{"x", "y"};
     h.ListUserSchemes(schemes);
     EXPECT_EQ(schemes, std::vector<std::string>{"Standard"});
-    h.KeyAttri->SetForeground(clRed);
-    h.KeyAttri->SetStyle(0);
+    h.KeyAttri()->SetForeground(clRed);
+    h.KeyAttri()->SetStyle(0);
     EXPECT_TRUE(h.ApplyUserScheme(0));
-    EXPECT_EQ(h.KeyAttri->Foreground(), clNone);
-    EXPECT_EQ(h.KeyAttri->Style(), fsBold);
+    EXPECT_EQ(h.KeyAttri()->Foreground(), clNone);
+    EXPECT_EQ(h.KeyAttri()->Style(), fsBold);
     EXPECT_FALSE(h.ApplyUserScheme(1));
 }
 

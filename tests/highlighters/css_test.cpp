@@ -192,13 +192,13 @@ TEST(CssHighlighter, AttributesRolesAndTitles) {
                             "Space",       "String",  "Symbol", "Text",     "Undefined Property",
                             "Value"};
     for (int i = 0; i < 11; ++i) EXPECT_EQ(h.AttributeAt(i)->Name(), sorted[i]);
-    EXPECT_EQ(h.PropertyAttri->Style(), hl::fsBold);
-    EXPECT_EQ(h.KeyAttri->Foreground(), 0xFF0080u);
-    EXPECT_EQ(h.UndefPropertyAttri->Foreground(), 0xFF0080u);
-    EXPECT_EQ(h.ValueAttri->Foreground(), 0xFF8000u);
+    EXPECT_EQ(h.PropertyAttri()->Style(), hl::fsBold);
+    EXPECT_EQ(h.KeyAttri()->Foreground(), 0xFF0080u);
+    EXPECT_EQ(h.UndefPropertyAttri()->Foreground(), 0xFF0080u);
+    EXPECT_EQ(h.ValueAttri()->Foreground(), 0xFF8000u);
     EXPECT_EQ(h.RoleAttribute(hl::roleIdentifier), nullptr);
     EXPECT_EQ(h.RoleAttribute(hl::roleSymbol), nullptr);
-    EXPECT_EQ(h.RoleAttribute(hl::roleString), h.StringAttri);
+    EXPECT_EQ(h.RoleAttribute(hl::roleString), h.StringAttri());
     EXPECT_EQ(h.LanguageTitle(), "Cascading Style Sheet");
     EXPECT_EQ(h.DefaultFilter(), "Cascading Stylesheets (*.css)|*.css");
     EXPECT_FALSE(h.FilterIsCustom());

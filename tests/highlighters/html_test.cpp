@@ -251,16 +251,16 @@ TEST(HtmlHighlighter, AttributesRolesAndTitles) {
                             "Space",   "Symbol",           "Text",       "Unknown Word",
                             "Value"};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(h.AttributeAt(i)->Name(), sorted[i]);
-    EXPECT_EQ(h.KeyAttri->Foreground(), 0xFF0080u);
-    EXPECT_EQ(h.KeyAttri->Style(), hl::fsBold);
-    EXPECT_EQ(h.UndefKeyAttri->Foreground(), hl::clRed);
-    EXPECT_EQ(h.ValueAttri->Foreground(), 0xFF8000u);
-    EXPECT_EQ(h.ValueAttri->Style(), 0);
-    EXPECT_EQ(h.AndAttri->Foreground(), hl::clLime);
-    EXPECT_EQ(h.CommentAttri->Foreground(), hl::clNone);
+    EXPECT_EQ(h.KeyAttri()->Foreground(), 0xFF0080u);
+    EXPECT_EQ(h.KeyAttri()->Style(), hl::fsBold);
+    EXPECT_EQ(h.UndefKeyAttri()->Foreground(), hl::clRed);
+    EXPECT_EQ(h.ValueAttri()->Foreground(), 0xFF8000u);
+    EXPECT_EQ(h.ValueAttri()->Style(), 0);
+    EXPECT_EQ(h.AndAttri()->Foreground(), hl::clLime);
+    EXPECT_EQ(h.CommentAttri()->Foreground(), hl::clNone);
     EXPECT_EQ(h.RoleAttribute(hl::roleString), nullptr);
-    EXPECT_EQ(h.RoleAttribute(hl::roleKeyword), h.KeyAttri);
-    EXPECT_EQ(h.RoleAttribute(hl::roleWhitespace), h.SpaceAttri);
+    EXPECT_EQ(h.RoleAttribute(hl::roleKeyword), h.KeyAttri());
+    EXPECT_EQ(h.RoleAttribute(hl::roleWhitespace), h.SpaceAttri());
     EXPECT_EQ(h.LanguageTitle(), "HTML");
     EXPECT_FALSE(h.FilterIsCustom());
     h.SetDefaultFilter("Web (*.htm)|*.htm");

@@ -565,10 +565,10 @@ TEST(SqlSettings, DialectChangeNotifiesOnce) {
 TEST(SqlSettings, AssignCopiesDialect) {
     TSqlHighlighter a, b;
     a.SetSQLDialect(D::sqlMySQL);
-    a.KeyAttri->SetForeground(clBlue);
+    a.KeyAttri()->SetForeground(clBlue);
     b.Assign(a);
     EXPECT_EQ(b.SQLDialect(), D::sqlMySQL);
-    EXPECT_EQ(b.KeyAttri->Foreground(), clBlue);
+    EXPECT_EQ(b.KeyAttri()->Foreground(), clBlue);
 }
 
 TEST(SqlSettings, DialectNames) {
@@ -586,15 +586,15 @@ TEST(SqlSettings, AttributesRolesAndDefaults) {
     ASSERT_EQ(h.AttributeCount(), 17);
     EXPECT_EQ(h.AttributeAt(0)->Name(), "Comment");
     EXPECT_EQ(h.AttributeAt(16)->Name(), "Variable");
-    EXPECT_EQ(h.RoleAttribute(roleComment), h.CommentAttri);
-    EXPECT_EQ(h.RoleAttribute(roleString), h.StringAttri);
-    EXPECT_EQ(h.RoleAttribute(roleWhitespace), h.SpaceAttri);
+    EXPECT_EQ(h.RoleAttribute(roleComment), h.CommentAttri());
+    EXPECT_EQ(h.RoleAttribute(roleString), h.StringAttri());
+    EXPECT_EQ(h.RoleAttribute(roleWhitespace), h.SpaceAttri());
     EXPECT_EQ(h.RoleAttribute(6), nullptr);
-    EXPECT_EQ(h.KeyAttri->Name(), "Reserved Word");
-    EXPECT_EQ(h.KeyAttri->Style(), fsBold);
-    EXPECT_EQ(h.ExceptionAttri->Style(), fsItalic);
-    EXPECT_EQ(h.SQLPlusAttri->Name(), "SQL*Plus Command");
-    EXPECT_EQ(h.KeyAttri->StyleDefault(), fsBold);
+    EXPECT_EQ(h.KeyAttri()->Name(), "Reserved Word");
+    EXPECT_EQ(h.KeyAttri()->Style(), fsBold);
+    EXPECT_EQ(h.ExceptionAttri()->Style(), fsItalic);
+    EXPECT_EQ(h.SQLPlusAttri()->Name(), "SQL*Plus Command");
+    EXPECT_EQ(h.KeyAttri()->StyleDefault(), fsBold);
     EXPECT_EQ(h.LanguageTitle(), "SQL");
     EXPECT_FALSE(h.FilterIsCustom());
     h.SetDefaultFilter("x");
@@ -604,7 +604,7 @@ TEST(SqlSettings, AttributesRolesAndDefaults) {
     h.ClearRange();
     h.StartLine("#", 0);
     EXPECT_EQ(static_cast<K>(h.TokenKindOf()), K::Unknown);
-    EXPECT_EQ(h.TokenAttribute(), h.IdentifierAttri);
+    EXPECT_EQ(h.TokenAttribute(), h.IdentifierAttri());
     EXPECT_EQ(h.TokenKindName(h.TokenKindOf()), "Unknown");
 }
 
