@@ -424,21 +424,6 @@ std::string TCppHighlighter::SampleText() const {
            "}";
 }
 
-void TCppHighlighter::ListUserSchemes(std::vector<std::string>& list) {
-    list.assign(1, "Standard");
-}
-
-bool TCppHighlighter::ApplyUserScheme(int index) {
-    if (index != 0) return false;
-    for (int i = 0; i < AttributeCount(); ++i) {
-        THighlighterAttributes* a = AttributeAt(i);
-        a->SetBackground(a->BackgroundDefault());
-        a->SetForeground(a->ForegroundDefault());
-        a->SetStyle(a->StyleDefault());
-    }
-    return true;
-}
-
 int TCppHighlighter::KeywordHash(std::string_view word) {
     return HashOf(word);
 }
@@ -616,32 +601,13 @@ void TCppHighlighter::CharProc() {
 
 void TCppHighlighter::StringProc() {
     SetKind(TtkTokenKind::String);
-    unsigned char c;
-    do {
-        if (fLine[fRun] == '\\') {
-            const char next = fLine[fRun + 1];
-            if (next == 0) {
-                // A backslash at the very end continues the string on the next line.
-                ++fRun;
-                SetRange(TRangeState::InMultiLineString);
-                return;
-            }
-            if (next == '"' || next == '\\') ++fRun;
-        }
-        ++fRun;
-        c = At(fLine, fRun);
-    } while (!IsLineEnd(c) && c != '"');
-    if (c == '"') ++fRun;
+    ++fRun;
+    StringScan();
 }
 
-void TCppHighlighter::StringContinuation() {
-    const unsigned char first = At(fLine, fRun);
-    if (IsLineEnd(first)) {
-        LineEndProc(first);
-        return;
-    }
-    SetRange(TRangeState::NoRange);
-    SetKind(TtkTokenKind::String);
+// From inside a string to just after its closing quote, to the end of the line, or past a
+// final backslash that continues it on the next line.
+void TCppHighlighter::StringScan() {
     for (;;) {
         const unsigned char c = At(fLine, fRun);
         if (IsLineEnd(c) || c == '"') break;
@@ -657,6 +623,17 @@ void TCppHighlighter::StringContinuation() {
         ++fRun;
     }
     if (fLine[fRun] == '"') ++fRun;
+}
+
+void TCppHighlighter::StringContinuation() {
+    const unsigned char first = At(fLine, fRun);
+    if (IsLineEnd(first)) {
+        LineEndProc(first);
+        return;
+    }
+    SetRange(TRangeState::NoRange);
+    SetKind(TtkTokenKind::String);
+    StringScan();
 }
 
 void TCppHighlighter::PreprocessorProc() {
@@ -730,19 +707,8 @@ void TCppHighlighter::SlashProc() {
                                        : TRangeState::InComment;
         SetRange(opened);
         fRun += 2;
-        for (;;) {
-            fRun = SkipWhile(fLine, fRun, kNotStar);
-            const unsigned char c = At(fLine, fRun);
-            if (IsLineEnd(c)) return;
-            if (c == '*' && fLine[fRun + 1] == '/') {
-                fRun += 2;
-                SetRange(opened == TRangeState::InCommentInAsm        ? TRangeState::InAsm
-                         : opened == TRangeState::InCommentInAsmBlock ? TRangeState::InAsmBlock
-                                                                      : TRangeState::NoRange);
-                return;
-            }
-            ++fRun;
-        }
+        CommentScan();
+        return;
     }
     SetKind(TtkTokenKind::Symbol);
     fRun += next == '=' ? 2 : 1;
@@ -755,6 +721,12 @@ void TCppHighlighter::CommentContinuation() {
         return;
     }
     SetKind(TtkTokenKind::Comment);
+    CommentScan();
+}
+
+// From inside a block comment to just after its "*/" (leaving the range the comment returns
+// to) or to the end of the line.
+void TCppHighlighter::CommentScan() {
     for (;;) {
         fRun = SkipWhile(fLine, fRun, kNotStar);
         const unsigned char c = At(fLine, fRun);

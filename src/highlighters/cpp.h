@@ -64,8 +64,8 @@ class TCppHighlighter final : public TCustomHighlighter {
         return hcUserSchemes | hcRegistryPersistence;
     }
     // One scheme, "Standard": the colours and styles the highlighter started with.
-    void ListUserSchemes(std::vector<std::string>& list) override;
-    bool ApplyUserScheme(int index) override;
+    void ListUserSchemes(std::vector<std::string>& list) override { ListStandardScheme(list); }
+    bool ApplyUserScheme(int index) override { return ApplyStandardScheme(index); }
 
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
@@ -106,12 +106,14 @@ class TCppHighlighter final : public TCustomHighlighter {
     void NumberProc();
     void CharProc();
     void StringProc();
+    void StringScan();
     void StringContinuation();
     void PreprocessorProc();
     void DirectiveScan();
     void DirectiveContinuation();
     void SlashProc();
     void CommentContinuation();
+    void CommentScan();
     void DotProc();
     void SpaceProc();
     void LineEndProc(unsigned char c);

@@ -181,6 +181,17 @@ THighlighterAttributes* TCustomHighlighter::NewAttribute(std::string name, TColo
     return raw;
 }
 
+bool TCustomHighlighter::ApplyStandardScheme(int index) {
+    if (index != 0) return false;
+    for (int i = 0; i < AttributeCount(); ++i) {
+        THighlighterAttributes* a = AttributeAt(i);
+        a->SetBackground(a->BackgroundDefault());
+        a->SetForeground(a->ForegroundDefault());
+        a->SetStyle(a->StyleDefault());
+    }
+    return true;
+}
+
 void TCustomHighlighter::UseKindTable(std::span<const TTokenKindRow> rows) {
     if (rows.size() > kMaxTokenKinds) throw EHighlighterError("too many token kinds");
     fKinds = rows;

@@ -418,6 +418,10 @@ class TCustomHighlighter : public TPersistent {
 
   protected:
     static constexpr int kRoleCount = 6;
+    // The one user scheme of the languages that offer schemes, "Standard": the colours and
+    // styles every attribute started with.
+    static void ListStandardScheme(std::vector<std::string>& list) { list.assign(1, "Standard"); }
+    bool ApplyStandardScheme(int index);
     static constexpr std::size_t kMaxTokenKinds = 32;
 
     // Creates the attributes the kind table names (each once, with its look), binds their

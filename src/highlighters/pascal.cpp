@@ -334,21 +334,6 @@ std::string TPascalHighlighter::SampleText() const {
            "end;";
 }
 
-void TPascalHighlighter::ListUserSchemes(std::vector<std::string>& list) {
-    list.assign(1, "Standard");
-}
-
-bool TPascalHighlighter::ApplyUserScheme(int index) {
-    if (index != 0) return false;
-    for (int i = 0; i < AttributeCount(); ++i) {
-        THighlighterAttributes* a = AttributeAt(i);
-        a->SetBackground(a->BackgroundDefault());
-        a->SetForeground(a->ForegroundDefault());
-        a->SetStyle(a->StyleDefault());
-    }
-    return true;
-}
-
 void TPascalHighlighter::SetDelphiVersion(TDelphiVersion value) {
     if (value == fDelphiVersion) return;
     fDelphiVersion = value;

@@ -75,8 +75,8 @@ class TPascalHighlighter final : public TCustomHighlighter {
         return hcUserSchemes | hcRegistryPersistence;
     }
     // One scheme, "Standard": the colours and styles the highlighter started with.
-    void ListUserSchemes(std::vector<std::string>& list) override;
-    bool ApplyUserScheme(int index) override;
+    void ListUserSchemes(std::vector<std::string>& list) override { ListStandardScheme(list); }
+    bool ApplyUserScheme(int index) override { return ApplyStandardScheme(index); }
 
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
