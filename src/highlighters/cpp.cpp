@@ -179,17 +179,11 @@ enum Rule : std::uint8_t {
     rAt,
 };
 
-constexpr std::array<std::uint8_t, 256> kDispatch = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (auto& r : t) r = rStray;
-    t[0] = rEndOfLine;
-    for (int c = 1; c <= 32; ++c) t[c] = rSpace;
-    t[10] = rLineFeed;
-    t[13] = rCarriageReturn;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = rIdentifier;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = rIdentifier;
+constexpr std::array<Rule, 256> kDispatch = [] {
+    auto t = scan::BasicDispatch(rStray, rEndOfLine, rLineFeed, rCarriageReturn, rSpace);
+    scan::SetBytes(t, scan::kLetters, rIdentifier);
     t['_'] = rIdentifier;
-    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
+    scan::SetBytes(t, scan::kDigits, rNumber);
     t['"'] = rString;
     t['\''] = rChar;
     t['#'] = rPreprocessor;
@@ -206,7 +200,7 @@ constexpr std::array<std::uint8_t, 256> kDispatch = [] {
     t[':'] = rColon;
     t['<'] = rLess;
     t['>'] = rGreater;
-    for (char c : std::string_view("(),?[]~")) t[static_cast<unsigned char>(c)] = rSingle;
+    scan::SetBytes(t, "(),?[]~", rSingle);
     t['@'] = rAt;
     return t;
 }();

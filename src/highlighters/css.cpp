@@ -70,17 +70,12 @@ enum Rule : std::uint8_t {
     rColonComma,
 };
 
-constexpr std::array<std::uint8_t, 256> kDispatch = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (auto& r : t) r = rWord;
-    for (int c = 1; c <= 32; ++c) t[c] = rSpace;
-    t[0] = rEndOfLine;
-    t[10] = rLineFeed;
-    t[13] = rCarriageReturn;
+constexpr std::array<Rule, 256> kDispatch = [] {
+    auto t = scan::BasicDispatch(rWord, rEndOfLine, rLineFeed, rCarriageReturn, rSpace);
     t['"'] = rString;
     t['#'] = rColor;
     t['.'] = rNumber;
-    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
+    scan::SetBytes(t, scan::kDigits, rNumber);
     t['/'] = rSlash;
     t['{'] = rOpenBrace;
     t['}'] = rCloseBrace;

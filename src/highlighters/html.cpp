@@ -141,13 +141,8 @@ enum Rule : std::uint8_t {
     rTagClose,
 };
 
-constexpr std::array<std::uint8_t, 256> kDispatch = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (auto& r : t) r = rWord;
-    for (int c = 1; c <= 32; ++c) t[c] = rSpace;
-    t[0] = rEndOfLine;
-    t[10] = rLineFeed;
-    t[13] = rCarriageReturn;
+constexpr std::array<Rule, 256> kDispatch = [] {
+    auto t = scan::BasicDispatch(rWord, rEndOfLine, rLineFeed, rCarriageReturn, rSpace);
     t['"'] = rQuote;
     t['\''] = rQuote;
     t['&'] = rReference;

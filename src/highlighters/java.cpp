@@ -82,27 +82,22 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    std::array<Rule, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = rStray;
-    for (int c = 1; c <= 32; ++c) t[c] = rSpaceRun;
-    t[0] = rEndOfLine;
-    t[10] = rLineFeed;
-    t[13] = rCarriageReturn;
+    auto t = scan::BasicDispatch(rStray, rEndOfLine, rLineFeed, rCarriageReturn, rSpaceRun);
     for (int c = 0; c < 256; ++c)
         if (kIdentHash[c] >= 0) t[c] = rIdentifier;
-    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
+    scan::SetBytes(t, scan::kDigits, rNumber);
     t['"'] = rDoubleQuote;
     t['\''] = rSingleQuote;
     t['/'] = rSlash;
     t['.'] = rDot;
-    for (char c : std::string_view("!%*=^")) t[static_cast<unsigned char>(c)] = rOpAssign;
+    scan::SetBytes(t, "!%*=^", rOpAssign);
     t['&'] = rAmpersand;
     t['|'] = rBar;
     t['+'] = rPlus;
     t['-'] = rMinus;
     t['<'] = rLess;
     t['>'] = rGreater;
-    for (char c : std::string_view("(),:;?[]{}~")) t[static_cast<unsigned char>(c)] = rSymbol;
+    scan::SetBytes(t, "(),:;?[]{}~", rSymbol);
     t['#'] = rInvalid;
     t['@'] = rInvalid;
     return t;

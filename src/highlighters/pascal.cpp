@@ -236,17 +236,11 @@ enum Rule : std::uint8_t {
     rStray,
 };
 
-constexpr std::array<std::uint8_t, 256> kDispatch = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (auto& r : t) r = rSymbol;
-    t[0] = rEndOfLine;
-    for (int c = 1; c <= 32; ++c) t[c] = rSpace;
-    t[10] = rLineFeed;
-    t[13] = rCarriageReturn;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = rIdentifier;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = rIdentifier;
+constexpr std::array<Rule, 256> kDispatch = [] {
+    auto t = scan::BasicDispatch(rSymbol, rEndOfLine, rLineFeed, rCarriageReturn, rSpace);
+    scan::SetBytes(t, scan::kLetters, rIdentifier);
     t['_'] = rIdentifier;
-    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
+    scan::SetBytes(t, scan::kDigits, rNumber);
     t['$'] = rHex;
     t['#'] = rCharCode;
     t['\''] = rString;

@@ -139,16 +139,10 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    std::array<Rule, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = rStray;
-    for (int c = 1; c <= 32; ++c) t[c] = rSpaceRun;
-    t[0] = rEndOfLine;
-    t[10] = rLineFeed;
-    t[13] = rCarriageReturn;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = rWord;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = rWord;
-    for (char c : std::string_view("$%@_")) t[static_cast<unsigned char>(c)] = rWord;
-    for (int c = '0'; c <= '9'; ++c) t[c] = rNumberOrDot;
+    auto t = scan::BasicDispatch(rStray, rEndOfLine, rLineFeed, rCarriageReturn, rSpaceRun);
+    scan::SetBytes(t, scan::kLetters, rWord);
+    scan::SetBytes(t, "$%@_", rWord);
+    scan::SetBytes(t, scan::kDigits, rNumberOrDot);
     t['.'] = rNumberOrDot;
     t['#'] = rComment;
     t['"'] = rDoubleQuote;
@@ -165,7 +159,7 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     t['>'] = rGreater;
     t['^'] = rCaret;
     t['|'] = rBar;
-    for (char c : std::string_view("(),;?[\\]{}~")) t[static_cast<unsigned char>(c)] = rSymbol;
+    scan::SetBytes(t, "(),;?[\\]{}~", rSymbol);
     return t;
 }();
 

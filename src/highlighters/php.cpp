@@ -84,16 +84,10 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    std::array<Rule, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = rUnknown;
-    for (int c = 1; c <= 32; ++c) t[c] = rSpaceRun;
-    t[0] = rEndOfLine;
-    t[10] = rLineFeed;
-    t[13] = rCarriageReturn;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = rIdentifier;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = rIdentifier;
+    auto t = scan::BasicDispatch(rUnknown, rEndOfLine, rLineFeed, rCarriageReturn, rSpaceRun);
+    scan::SetBytes(t, scan::kLetters, rIdentifier);
     t['_'] = rIdentifier;
-    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
+    scan::SetBytes(t, scan::kDigits, rNumber);
     t['$'] = rVariable;
     t['\''] = rSingleQuote;
     t['"'] = rDoubleQuote;
@@ -106,8 +100,8 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     t['='] = rEquals;
     t['>'] = rGreater;
     t['<'] = rLess;
-    for (char c : std::string_view("*!%^")) t[static_cast<unsigned char>(c)] = rOpAssign;
-    for (char c : std::string_view("()[]{},;:.?~@")) t[static_cast<unsigned char>(c)] = rSymbol;
+    scan::SetBytes(t, "*!%^", rOpAssign);
+    scan::SetBytes(t, "()[]{},;:.?~@", rSymbol);
     return t;
 }();
 

@@ -71,6 +71,30 @@ inline constexpr ByteTable kSpaceRun = [] {
     return t;
 }();
 
+// ----- character dispatch tables
+
+inline constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+inline constexpr std::string_view kDigits = "0123456789";
+
+// The start of a language's character dispatch table: every byte names `other`, NUL, LF and
+// CR name their rules and the other bytes up to the blank name `space`.
+template <class Rule>
+constexpr std::array<Rule, 256> BasicDispatch(Rule other, Rule endOfLine, Rule lineFeed,
+                                              Rule carriageReturn, Rule space) {
+    std::array<Rule, 256> t{};
+    t.fill(other);
+    for (int c = 1; c <= 32; ++c) t[c] = space;
+    t[0] = endOfLine;
+    t[10] = lineFeed;
+    t[13] = carriageReturn;
+    return t;
+}
+// Every byte of `bytes` names `rule`.
+template <class Rule>
+constexpr void SetBytes(std::array<Rule, 256>& t, std::string_view bytes, Rule rule) {
+    for (char c : bytes) t[static_cast<Byte>(c)] = rule;
+}
+
 // The hot loops run on locals, so that the scan position is stored once per token.
 inline int SkipWhile(const char* line, int pos, const ByteTable& table) {
     while (table[static_cast<Byte>(line[pos])]) ++pos;

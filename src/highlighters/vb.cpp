@@ -89,20 +89,14 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    std::array<Rule, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = rStray;
-    for (int c = 1; c <= 32; ++c) t[c] = rSpaceRun;
-    t[0] = rEndOfLine;
-    t[10] = rLineFeed;
-    t[13] = rCarriageReturn;
+    auto t = scan::BasicDispatch(rStray, rEndOfLine, rLineFeed, rCarriageReturn, rSpaceRun);
     t['"'] = rString;
     t['#'] = rDate;
     t['\''] = rComment;
-    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = rIdentifier;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = rIdentifier;
+    scan::SetBytes(t, scan::kDigits, rNumber);
+    scan::SetBytes(t, scan::kLetters, rIdentifier);
     t['_'] = rIdentifier;
-    for (char c : std::string_view("&()*+,-./:;=^{}")) t[static_cast<unsigned char>(c)] = rSymbol;
+    scan::SetBytes(t, "&()*+,-./:;=^{}", rSymbol);
     t['<'] = rLess;
     t['>'] = rGreater;
     return t;
