@@ -418,11 +418,12 @@ class TCustomHighlighter : public TPersistent {
 
   protected:
     static constexpr int kRoleCount = 6;
+    static constexpr std::size_t kMaxTokenKinds = 32;
+
     // The one user scheme of the languages that offer schemes, "Standard": the colours and
     // styles every attribute started with.
     static void ListStandardScheme(std::vector<std::string>& list) { list.assign(1, "Standard"); }
     bool ApplyStandardScheme(int index);
-    static constexpr std::size_t kMaxTokenKinds = 32;
 
     // Creates the attributes the kind table names (each once, with its look), binds their
     // changes to NotifyChange and maps every kind to its attribute. `rows` must outlive the
