@@ -140,14 +140,13 @@ constexpr int HashOf(std::string_view s) {
 }
 
 // The keyword check table: candidates per hash value.
-constexpr auto kSlots = kw::BuildSlotTable<TCppHighlighter::kKeywordTableSize, std::uint8_t>(
+constexpr auto kSlots = kw::BuildKeywordTable<TCppHighlighter::kKeywordTableSize>(
     std::to_array(kKeywords), [](std::string_view k) { return HashOf(k); });
 
-// One lookup per identifier byte: hash value + 1, or 0 for a byte that ends the identifier.
-constexpr std::array<std::uint8_t, 256> kIdentHash = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (int c = 0; c < 256; ++c)
-        if (kIdent[c]) t[c] = static_cast<std::uint8_t>(kHashValue[c] + 1);
+// One lookup per identifier byte: its hash value, or -1 for a byte that ends the identifier.
+constexpr std::array<std::int8_t, 256> kIdentHash = [] {
+    std::array<std::int8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = kIdent[c] ? static_cast<std::int8_t>(kHashValue[c]) : -1;
     return t;
 }();
 static_assert(HashOf("reinterpret_cast") == 206 && HashOf("if") == 17 && HashOf("int") == 46);
@@ -180,17 +179,11 @@ enum Rule : std::uint8_t {
     rAt,
 };
 
-constexpr std::array<std::uint8_t, 256> kDispatch = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (auto& r : t) r = rStray;
-    t[0] = rEndOfLine;
-    for (int c = 1; c <= 32; ++c) t[c] = rSpace;
-    t[10] = rLineFeed;
-    t[13] = rCarriageReturn;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = rIdentifier;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = rIdentifier;
+constexpr std::array<Rule, 256> kDispatch = [] {
+    auto t = scan::BasicDispatch(rStray, rEndOfLine, rLineFeed, rCarriageReturn, rSpace);
+    scan::SetBytes(t, scan::kLetters, rIdentifier);
     t['_'] = rIdentifier;
-    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
+    scan::SetBytes(t, scan::kDigits, rNumber);
     t['"'] = rString;
     t['\''] = rChar;
     t['#'] = rPreprocessor;
@@ -207,44 +200,190 @@ constexpr std::array<std::uint8_t, 256> kDispatch = [] {
     t[':'] = rColon;
     t['<'] = rLess;
     t['>'] = rGreater;
-    for (char c : std::string_view("(),?[]~")) t[static_cast<unsigned char>(c)] = rSingle;
+    scan::SetBytes(t, "(),?[]~", rSingle);
     t['@'] = rAt;
     return t;
 }();
 
-constexpr const char* kKindNames[] = {"Asm",       "Comment", "Direc", "Identifier", "Key",
-                                      "EndOfLine", "Number",  "Space", "String",     "Symbol",
-                                      "Invalid",   "Char",    "Float", "Hex",        "Octal"};
-static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == TCppHighlighter::kTokenKindCount);
+constexpr TTokenKindRow kKinds[] = {
+    {Kind::Asm, "Asm", "Assembler"},
+    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
+    {Kind::Direc, "Direc", "Preprocessor"},
+    {Kind::Identifier, "Identifier", "Identifier"},
+    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
+    {Kind::EndOfLine, "EndOfLine"},
+    {Kind::Number, "Number", "Number"},
+    {Kind::Space, "Space", "Space", {.Foreground = clWindow}},
+    {Kind::String, "String", "String"},
+    {Kind::Symbol, "Symbol", "Symbol"},
+    {Kind::Invalid, "Invalid", "Illegal Char"},
+    {Kind::Char, "Char", "Character"},
+    {Kind::Float, "Float", "Float"},
+    {Kind::Hex, "Hex", "Hexadecimal"},
+    {Kind::Octal, "Octal", "Octal"},
+};
+static_assert(IsKindTable(kKinds));
 
 constexpr std::array<bool, 256> kNotStar = NotBreakOr('*');
+
+// ----- numbers -------------------------------------------------------------------------------
+
+// What one byte does to the number literal being scanned.
+enum class NumberStep : std::uint8_t {
+    Take,      // belongs to it
+    End,       // ends it before the byte; a letter or '_' there makes it Invalid
+    Cut,       // ends it before the byte, as it stands
+    TakeLast,  // is its last byte
+};
+
+constexpr bool IsExponentMark(unsigned char c) {
+    return c == 'E' || c == 'e';
+}
+constexpr bool IsSignOrDigit(unsigned char c) {
+    return c == '+' || c == '-' || IsDigit(c);
+}
+
+// A number literal from line[start], a digit or a '.', and its kind so far.
+struct NumberScan {
+    const char* line;
+    int start;
+    Kind kind = Kind::Number;
+
+    unsigned char Byte(int i) const { return At(line, i); }
+    bool LeadingZero() const { return line[start] == '0'; }
+    // Whether a or b stands in line[start .. to).
+    bool Seen(int to, char a, char b) const {
+        for (int i = start; i < to; ++i)
+            if (line[i] == a || line[i] == b) return true;
+        return false;
+    }
+    NumberStep Invalid(NumberStep step) {
+        kind = Kind::Invalid;
+        return step;
+    }
+
+    NumberStep Dot(int i) {
+        if (Byte(i + 1) == '.') return NumberStep::End;
+        if (kind == Kind::Hex) return Invalid(NumberStep::Cut);
+        kind = Kind::Float;
+        return NumberStep::Take;
+    }
+    // '+' or '-': only right after the exponent mark of a float.
+    NumberStep Sign(int i) {
+        if (kind != Kind::Float || !IsExponentMark(Byte(i - 1))) return NumberStep::Cut;
+        return IsSignOrDigit(Byte(i + 1)) ? NumberStep::Take : Invalid(NumberStep::TakeLast);
+    }
+    NumberStep OctalDigit(int i) {
+        if (i - start == 1 && LeadingZero()) kind = Kind::Octal;
+        return NumberStep::Take;
+    }
+    // '8' or '9': not in an octal number.
+    NumberStep DecimalDigit() {
+        if (LeadingZero() && kind != Kind::Hex && kind != Kind::Float) kind = Kind::Invalid;
+        return NumberStep::Take;
+    }
+    NumberStep HexLetter() const { return kind == Kind::Hex ? NumberStep::Take : NumberStep::End; }
+    NumberStep Exponent(int i) {
+        if (kind == Kind::Hex) return NumberStep::Take;
+        if (!IsDigit(Byte(i - 1))) return NumberStep::End;
+        if (Seen(i, 'E', 'e')) return Invalid(NumberStep::Cut);
+        if (!IsSignOrDigit(Byte(i + 1))) return NumberStep::End;
+        kind = Kind::Float;
+        return NumberStep::Take;
+    }
+    NumberStep FloatSuffix(int i) {
+        if (kind == Kind::Hex) return NumberStep::Take;
+        if (Seen(i, 'F', 'f')) return Invalid(NumberStep::Cut);
+        if (kind == Kind::Float) {
+            const unsigned char prev = Byte(i - 1);
+            return prev == 'L' || prev == 'l' ? NumberStep::End : NumberStep::Take;
+        }
+        kind = Kind::Float;
+        return NumberStep::Take;
+    }
+    // "LL" passes; a third L does not.
+    NumberStep LongSuffix(int i) {
+        if (Seen(i - 1, 'L', 'l')) return Invalid(NumberStep::Cut);
+        const unsigned char prev = Byte(i - 1);
+        return kind == Kind::Float && (prev == 'F' || prev == 'f') ? NumberStep::End
+                                                                   : NumberStep::Take;
+    }
+    NumberStep UnsignedSuffix(int i) {
+        if (kind == Kind::Float) return NumberStep::End;
+        if (Seen(i, 'U', 'u')) return Invalid(NumberStep::Cut);
+        return NumberStep::Take;
+    }
+    // 'X' or 'x', never the first byte.
+    NumberStep HexMark(int i) {
+        const unsigned char next = Byte(i + 1);
+        if (i - start == 1 && LeadingZero() && IsHexDigit(next)) {
+            kind = Kind::Hex;
+            return NumberStep::Take;
+        }
+        if (IsLetter(next) || IsDigit(next) || next == '_') return NumberStep::End;
+        // "0x" without digits: the mark is the number's last byte.
+        if (line[start + 1] == 'X' || line[start + 1] == 'x') return Invalid(NumberStep::TakeLast);
+        return NumberStep::End;
+    }
+
+    NumberStep Step(int i) {
+        switch (Byte(i)) {
+            case '.':
+                return Dot(i);
+            case '+':
+            case '-':
+                return Sign(i);
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+                return OctalDigit(i);
+            case '8':
+            case '9':
+                return DecimalDigit();
+            case 'A':
+            case 'B':
+            case 'C':
+            case 'D':
+            case 'a':
+            case 'b':
+            case 'c':
+            case 'd':
+                return HexLetter();
+            case 'E':
+            case 'e':
+                return Exponent(i);
+            case 'F':
+            case 'f':
+                return FloatSuffix(i);
+            case 'L':
+            case 'l':
+                return LongSuffix(i);
+            case 'U':
+            case 'u':
+                return UnsignedSuffix(i);
+            case 'X':
+            case 'x':
+                return HexMark(i);
+            default:
+                return NumberStep::End;
+        }
+    }
+};
 
 }  // namespace
 
 // ----- construction --------------------------------------------------------------------------
 
 TCppHighlighter::TCppHighlighter() {
-    AsmAttri = NewAttribute("Assembler");
-    CommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
-    IdentifierAttri = NewAttribute("Identifier");
-    InvalidAttri = NewAttribute("Illegal Char");
-    KeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
-    NumberAttri = NewAttribute("Number");
-    CharAttri = NewAttribute("Character");
-    FloatAttri = NewAttribute("Float");
-    HexAttri = NewAttribute("Hexadecimal");
-    OctalAttri = NewAttribute("Octal");
-    SpaceAttri = NewAttribute("Space", clWindow);
-    StringAttri = NewAttribute("String");
-    SymbolAttri = NewAttribute("Symbol");
-    DirecAttri = NewAttribute("Preprocessor");
-    BindAttributeChanges();
-    SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri,
-                      SymbolAttri);
+    UseKindTable(kKinds);
+    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
+                      SymbolAttri());
 
-    fKindAttri = {AsmAttri,     CommentAttri, DirecAttri, IdentifierAttri, KeyAttri,
-                  nullptr,      NumberAttri,  SpaceAttri, StringAttri,     SymbolAttri,
-                  InvalidAttri, CharAttri,    FloatAttri, HexAttri,        OctalAttri};
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);
 }
@@ -279,28 +418,12 @@ std::string TCppHighlighter::SampleText() const {
            "}";
 }
 
-std::string_view TCppHighlighter::TokenKindName(int kind) const {
-    if (kind < 0 || kind >= kTokenKindCount) return {};
-    return kKindNames[kind];
-}
-
-void TCppHighlighter::ListUserSchemes(std::vector<std::string>& list) {
-    list.assign(1, "Standard");
-}
-
-bool TCppHighlighter::ApplyUserScheme(int index) {
-    if (index != 0) return false;
-    for (int i = 0; i < AttributeCount(); ++i) {
-        THighlighterAttributes* a = AttributeAt(i);
-        a->SetBackground(a->BackgroundDefault());
-        a->SetForeground(a->ForegroundDefault());
-        a->SetStyle(a->StyleDefault());
-    }
-    return true;
-}
-
 int TCppHighlighter::KeywordHash(std::string_view word) {
     return HashOf(word);
+}
+
+std::span<const std::string_view> TCppHighlighter::Keywords() {
+    return kKeywords;
 }
 
 int TCppHighlighter::TokenKindOf() const {
@@ -349,12 +472,6 @@ void TCppHighlighter::AdvanceToken() {
         case rLineFeed:
         case rCarriageReturn:
             LineEndProc(c);
-            break;
-        case rSpace:
-            SpaceProc();
-            break;
-        case rIdentifier:
-            IdentifierProc();
             break;
         case rNumber:
             NumberProc();
@@ -442,7 +559,7 @@ void TCppHighlighter::AdvanceToken() {
 }
 
 void TCppHighlighter::LineEndProc(unsigned char c) {
-    LineBreakToken(c, static_cast<int>(TtkTokenKind::EndOfLine), static_cast<int>(TtkTokenKind::Space));
+    LineBreakToken(c, TtkTokenKind::EndOfLine, TtkTokenKind::Space);
 }
 
 void TCppHighlighter::SpaceProc() {
@@ -451,24 +568,17 @@ void TCppHighlighter::SpaceProc() {
 }
 
 void TCppHighlighter::IdentifierProc() {
-    int hash = 0;
-    int len = 0;
-    const char* p = fLine + fRun;
-    for (int v; (v = kIdentHash[At(p, len)]) != 0; ++len) hash += v - 1;
-    fToIdent = p;
-    fStringLen = len;
-    fRun += len;
+    const int hash = ScanHashedIdentifier(kIdentHash.data());
     SetKind(TtkTokenKind::Identifier);
-    if (hash >= kKeywordTableSize) return;
-    for (std::string_view k : kSlots.Candidates(static_cast<std::size_t>(hash))) {
-        if (!KeywordEqualsExact(k)) continue;
-        SetKind(TtkTokenKind::Key);
-        // "asm", "_asm" and "__asm" open assembler code.
-        if (k.size() <= 5 && k.ends_with("asm")) {
-            SetRange(TRangeState::InAsm);
-            fAsmStart = true;
-        }
-        return;
+    const std::string_view* k =
+        kSlots.Find(static_cast<std::size_t>(hash),
+                    [this](std::string_view w) { return KeywordEqualsExact(w); });
+    if (!k) return;
+    SetKind(TtkTokenKind::Key);
+    // "asm", "_asm" and "__asm" open assembler code.
+    if (k->size() <= 5 && k->ends_with("asm")) {
+        SetRange(TRangeState::InAsm);
+        fAsmStart = true;
     }
 }
 
@@ -485,32 +595,13 @@ void TCppHighlighter::CharProc() {
 
 void TCppHighlighter::StringProc() {
     SetKind(TtkTokenKind::String);
-    unsigned char c;
-    do {
-        if (fLine[fRun] == '\\') {
-            const char next = fLine[fRun + 1];
-            if (next == 0) {
-                // A backslash at the very end continues the string on the next line.
-                ++fRun;
-                SetRange(TRangeState::InMultiLineString);
-                return;
-            }
-            if (next == '"' || next == '\\') ++fRun;
-        }
-        ++fRun;
-        c = At(fLine, fRun);
-    } while (!IsLineEnd(c) && c != '"');
-    if (c == '"') ++fRun;
+    ++fRun;
+    StringScan();
 }
 
-void TCppHighlighter::StringContinuation() {
-    const unsigned char first = At(fLine, fRun);
-    if (IsLineEnd(first)) {
-        LineEndProc(first);
-        return;
-    }
-    SetRange(TRangeState::NoRange);
-    SetKind(TtkTokenKind::String);
+// From inside a string to just after its closing quote, to the end of the line, or past a
+// final backslash that continues it on the next line.
+void TCppHighlighter::StringScan() {
     for (;;) {
         const unsigned char c = At(fLine, fRun);
         if (IsLineEnd(c) || c == '"') break;
@@ -526,6 +617,17 @@ void TCppHighlighter::StringContinuation() {
         ++fRun;
     }
     if (fLine[fRun] == '"') ++fRun;
+}
+
+void TCppHighlighter::StringContinuation() {
+    const unsigned char first = At(fLine, fRun);
+    if (IsLineEnd(first)) {
+        LineEndProc(first);
+        return;
+    }
+    SetRange(TRangeState::NoRange);
+    SetKind(TtkTokenKind::String);
+    StringScan();
 }
 
 void TCppHighlighter::PreprocessorProc() {
@@ -599,19 +701,8 @@ void TCppHighlighter::SlashProc() {
                                        : TRangeState::InComment;
         SetRange(opened);
         fRun += 2;
-        for (;;) {
-            fRun = SkipWhile(fLine, fRun, kNotStar);
-            const unsigned char c = At(fLine, fRun);
-            if (IsLineEnd(c)) return;
-            if (c == '*' && fLine[fRun + 1] == '/') {
-                fRun += 2;
-                SetRange(opened == TRangeState::InCommentInAsm        ? TRangeState::InAsm
-                         : opened == TRangeState::InCommentInAsmBlock ? TRangeState::InAsmBlock
-                                                                      : TRangeState::NoRange);
-                return;
-            }
-            ++fRun;
-        }
+        CommentScan();
+        return;
     }
     SetKind(TtkTokenKind::Symbol);
     fRun += next == '=' ? 2 : 1;
@@ -624,6 +715,12 @@ void TCppHighlighter::CommentContinuation() {
         return;
     }
     SetKind(TtkTokenKind::Comment);
+    CommentScan();
+}
+
+// From inside a block comment to just after its "*/" (leaving the range the comment returns
+// to) or to the end of the line.
+void TCppHighlighter::CommentScan() {
     for (;;) {
         fRun = SkipWhile(fLine, fRun, kNotStar);
         const unsigned char c = At(fLine, fRun);
@@ -668,145 +765,25 @@ void TCppHighlighter::DotProc() {
 // Numbers: decimal, octal, hexadecimal and floating point with suffixes. Malformed forms
 // become Invalid; where the form ends before a letter, the letter starts the next token.
 void TCppHighlighter::NumberProc() {
-    const int start = fRun;
-    TtkTokenKind kind = TtkTokenKind::Number;
-    const auto inToken = [&](int from, int to, char a, char b) {
-        for (int i = from; i < to; ++i)
-            if (fLine[i] == a || fLine[i] == b) return true;
-        return false;
-    };
-    bool finalTest = true;
+    NumberScan number{fLine, fRun};
     for (;; ++fRun) {
-        const unsigned char c = At(fLine, fRun);
-        const unsigned char next = c != 0 ? At(fLine, fRun + 1) : 0;
-        const int index = fRun - start;
-        // Reached only for bytes after the first, which is a digit or '.'.
-        const auto prev = [&] { return At(fLine, fRun - 1); };
-        bool stop = false;
-        bool finish = false;
-        switch (c) {
-            case '.':
-                if (next == '.') {
-                    stop = true;
-                } else if (kind == TtkTokenKind::Hex) {
-                    kind = TtkTokenKind::Invalid;
-                    finish = true;
-                } else {
-                    kind = TtkTokenKind::Float;
-                }
+        switch (number.Step(fRun)) {
+            case NumberStep::Take:
+                continue;
+            case NumberStep::End: {
+                const unsigned char c = At(fLine, fRun);
+                if (IsLetter(c) || c == '_') number.kind = Kind::Invalid;
                 break;
-            case '+':
-            case '-':
-                if (kind == TtkTokenKind::Float && (prev() == 'E' || prev() == 'e')) {
-                    if (!(next == '+' || next == '-' || IsDigit(next))) {
-                        ++fRun;
-                        kind = TtkTokenKind::Invalid;
-                        finish = true;
-                    }
-                } else {
-                    finish = true;
-                }
+            }
+            case NumberStep::Cut:
                 break;
-            case '0':
-            case '1':
-            case '2':
-            case '3':
-            case '4':
-            case '5':
-            case '6':
-            case '7':
-                if (index == 1 && fLine[start] == '0') kind = TtkTokenKind::Octal;
-                break;
-            case '8':
-            case '9':
-                if (fLine[start] == '0' && kind != TtkTokenKind::Hex && kind != TtkTokenKind::Float)
-                    kind = TtkTokenKind::Invalid;
-                break;
-            case 'A':
-            case 'B':
-            case 'C':
-            case 'D':
-            case 'a':
-            case 'b':
-            case 'c':
-            case 'd':
-                stop = kind != TtkTokenKind::Hex;
-                break;
-            case 'E':
-            case 'e':
-                if (kind == TtkTokenKind::Hex) break;
-                if (!IsDigit(prev())) {
-                    stop = true;
-                } else if (inToken(start, fRun, 'E', 'e')) {
-                    kind = TtkTokenKind::Invalid;
-                    finish = true;
-                } else if (!(next == '+' || next == '-' || IsDigit(next))) {
-                    stop = true;
-                } else {
-                    kind = TtkTokenKind::Float;
-                }
-                break;
-            case 'F':
-            case 'f':
-                if (kind == TtkTokenKind::Hex) break;
-                if (inToken(start, fRun, 'F', 'f')) {
-                    kind = TtkTokenKind::Invalid;
-                    finish = true;
-                } else if (kind == TtkTokenKind::Float) {
-                    stop = prev() == 'L' || prev() == 'l';
-                } else {
-                    kind = TtkTokenKind::Float;
-                }
-                break;
-            case 'L':
-            case 'l':
-                // "LL" passes; a third L does not.
-                if (inToken(start, fRun - 1, 'L', 'l')) {
-                    kind = TtkTokenKind::Invalid;
-                    finish = true;
-                } else if (kind == TtkTokenKind::Float && (prev() == 'F' || prev() == 'f')) {
-                    stop = true;
-                }
-                break;
-            case 'U':
-            case 'u':
-                if (kind == TtkTokenKind::Float) {
-                    stop = true;
-                } else if (inToken(start, fRun, 'U', 'u')) {
-                    kind = TtkTokenKind::Invalid;
-                    finish = true;
-                }
-                break;
-            case 'X':
-            case 'x':
-                if (index == 1 && fLine[start] == '0' && IsHexDigit(next)) {
-                    kind = TtkTokenKind::Hex;
-                } else if (IsLetter(next) || IsDigit(next) || next == '_') {
-                    stop = true;
-                } else if (fRun - start >= 1 &&
-                           (fLine[start + 1] == 'X' || fLine[start + 1] == 'x')) {
-                    ++fRun;
-                    kind = TtkTokenKind::Invalid;
-                    stop = true;  // ends here, then the final test
-                } else {
-                    stop = true;
-                }
-                break;
-            default:
-                stop = true;
+            case NumberStep::TakeLast:
+                ++fRun;
                 break;
         }
-        if (finish) {
-            finalTest = false;
-            break;
-        }
-        if (stop) break;
+        SetKind(number.kind);
+        return;
     }
-    if (finalTest) {
-        const unsigned char c = At(fLine, fRun);
-        if (IsLetter(c) || c == '_') kind = TtkTokenKind::Invalid;
-    }
-    SetKind(kind);
 }
 
 }  // namespace hl

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,51 +64,56 @@ class TCppHighlighter final : public TCustomHighlighter {
         return hcUserSchemes | hcRegistryPersistence;
     }
     // One scheme, "Standard": the colours and styles the highlighter started with.
-    void ListUserSchemes(std::vector<std::string>& list) override;
-    bool ApplyUserScheme(int index) override;
+    void ListUserSchemes(std::vector<std::string>& list) override { ListStandardScheme(list); }
+    bool ApplyUserScheme(int index) override { return ApplyStandardScheme(index); }
 
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
     // Inside assembler code every token but comments and spaces is reported as Asm.
     int TokenKindOf() const override;
-    THighlighterAttributes* TokenAttribute() const override { return fKindAttri[TokenKindOf()]; }
+    THighlighterAttributes* TokenAttribute() const override { return KindAttribute(TokenKindOf()); }
     std::uintptr_t SaveRange() const override { return fRange; }
     void RestoreRange(std::uintptr_t value) override {
         fRange = static_cast<std::uint8_t>(value & 0xFF);
     }
     void ClearRange() override { fRange = std::uint8_t(TRangeState::NoRange); }
-    std::string_view TokenKindName(int kind) const override;
 
     TRangeState Range() const { return static_cast<TRangeState>(fRange); }
     // Keyword hash of the identifier run at the start of `word`.
     static int KeywordHash(std::string_view word);
+    // The keywords, in alphabetical order.
+    static std::span<const std::string_view> Keywords();
 
-    THighlighterAttributes* AsmAttri;
-    THighlighterAttributes* CommentAttri;
-    THighlighterAttributes* IdentifierAttri;
-    THighlighterAttributes* InvalidAttri;
-    THighlighterAttributes* KeyAttri;
-    THighlighterAttributes* NumberAttri;
-    THighlighterAttributes* CharAttri;
-    THighlighterAttributes* FloatAttri;
-    THighlighterAttributes* HexAttri;
-    THighlighterAttributes* OctalAttri;
-    THighlighterAttributes* SpaceAttri;
-    THighlighterAttributes* StringAttri;
-    THighlighterAttributes* SymbolAttri;
-    THighlighterAttributes* DirecAttri;
+    THighlighterAttributes* AsmAttri() const { return KindAttribute(TtkTokenKind::Asm); }
+    THighlighterAttributes* CommentAttri() const { return KindAttribute(TtkTokenKind::Comment); }
+    THighlighterAttributes* IdentifierAttri() const {
+        return KindAttribute(TtkTokenKind::Identifier);
+    }
+    THighlighterAttributes* InvalidAttri() const { return KindAttribute(TtkTokenKind::Invalid); }
+    THighlighterAttributes* KeyAttri() const { return KindAttribute(TtkTokenKind::Key); }
+    THighlighterAttributes* NumberAttri() const { return KindAttribute(TtkTokenKind::Number); }
+    THighlighterAttributes* CharAttri() const { return KindAttribute(TtkTokenKind::Char); }
+    THighlighterAttributes* FloatAttri() const { return KindAttribute(TtkTokenKind::Float); }
+    THighlighterAttributes* HexAttri() const { return KindAttribute(TtkTokenKind::Hex); }
+    THighlighterAttributes* OctalAttri() const { return KindAttribute(TtkTokenKind::Octal); }
+    THighlighterAttributes* SpaceAttri() const { return KindAttribute(TtkTokenKind::Space); }
+    THighlighterAttributes* StringAttri() const { return KindAttribute(TtkTokenKind::String); }
+    THighlighterAttributes* SymbolAttri() const { return KindAttribute(TtkTokenKind::Symbol); }
+    THighlighterAttributes* DirecAttri() const { return KindAttribute(TtkTokenKind::Direc); }
 
   private:
     void IdentifierProc();
     void NumberProc();
     void CharProc();
     void StringProc();
+    void StringScan();
     void StringContinuation();
     void PreprocessorProc();
     void DirectiveScan();
     void DirectiveContinuation();
     void SlashProc();
     void CommentContinuation();
+    void CommentScan();
     void DotProc();
     void SpaceProc();
     void LineEndProc(unsigned char c);
@@ -116,7 +122,6 @@ class TCppHighlighter final : public TCustomHighlighter {
     void SetRange(TRangeState r) { fRange = static_cast<std::uint8_t>(r); }
     bool InRange(TRangeState r) const { return fRange == static_cast<std::uint8_t>(r); }
 
-    std::array<THighlighterAttributes*, kTokenKindCount> fKindAttri{};
     bool fAsmStart = false;  // the current token opened assembler code
 };
 

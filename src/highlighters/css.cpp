@@ -70,17 +70,12 @@ enum Rule : std::uint8_t {
     rColonComma,
 };
 
-constexpr std::array<std::uint8_t, 256> kDispatch = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (auto& r : t) r = rWord;
-    for (int c = 1; c <= 32; ++c) t[c] = rSpace;
-    t[0] = rEndOfLine;
-    t[10] = rLineFeed;
-    t[13] = rCarriageReturn;
+constexpr std::array<Rule, 256> kDispatch = [] {
+    auto t = scan::BasicDispatch(rWord, rEndOfLine, rLineFeed, rCarriageReturn, rSpace);
     t['"'] = rString;
     t['#'] = rColor;
     t['.'] = rNumber;
-    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
+    scan::SetBytes(t, scan::kDigits, rNumber);
     t['/'] = rSlash;
     t['{'] = rOpenBrace;
     t['}'] = rCloseBrace;
@@ -90,9 +85,24 @@ constexpr std::array<std::uint8_t, 256> kDispatch = [] {
     return t;
 }();
 
-constexpr const char* kKindNames[] = {"Comment",       "Property", "Key",    "EndOfLine",
-                                      "Space",         "String",   "Symbol", "Text",
-                                      "UndefProperty", "Value",    "Color",  "Number"};
+constexpr TTokenKindRow kKinds[] = {
+    {Kind::Comment, "Comment", "Comment"},
+    {Kind::Property, "Property", "Property", {.Style = fsBold}},
+    {Kind::Key, "Key", "Reserved Word", {.Foreground = 0xFF0080, .Style = fsBold}},
+    {Kind::EndOfLine, "EndOfLine"},
+    {Kind::Space, "Space", "Space"},
+    {Kind::String, "String", "String"},
+    {Kind::Symbol, "Symbol", "Symbol"},
+    {Kind::Text, "Text", "Text"},
+    {Kind::UndefProperty,
+     "UndefProperty",
+     "Undefined Property",
+     {.Foreground = 0xFF0080, .Style = fsBold}},
+    {Kind::Value, "Value", "Value", {.Foreground = 0xFF8000}},
+    {Kind::Color, "Color", "Color Value"},
+    {Kind::Number, "Number", "Number"},
+};
+static_assert(IsKindTable(kKinds));
 
 constexpr std::uint8_t kNoRange = static_cast<std::uint8_t>(Range::NoRange);
 constexpr std::uint8_t kInComment = static_cast<std::uint8_t>(Range::InComment);
@@ -118,23 +128,9 @@ TCssHighlighter::TCssHighlighter() : fKeywords(std::make_unique<TKeywordHashList
                        fKeywords->AddToBucket(hash, std::make_unique<TKeywordHashEntry>(w, kind));
                    });
 
-    CommentAttri = NewAttribute("Comment");
-    PropertyAttri = NewAttribute("Property", clNone, clNone, fsBold);
-    KeyAttri = NewAttribute("Reserved Word", 0xFF0080, clNone, fsBold);
-    UndefPropertyAttri = NewAttribute("Undefined Property", 0xFF0080, clNone, fsBold);
-    SpaceAttri = NewAttribute("Space");
-    ColorAttri = NewAttribute("Color Value");
-    NumberAttri = NewAttribute("Number");
-    StringAttri = NewAttribute("String");
-    SymbolAttri = NewAttribute("Symbol");
-    TextAttri = NewAttribute("Text");
-    ValueAttri = NewAttribute("Value", 0xFF8000);
-    BindAttributeChanges();
-    SetRoleAttributes(CommentAttri, nullptr, KeyAttri, StringAttri, SpaceAttri, nullptr);
+    UseKindTable(kKinds);
+    SetRoleAttributes(CommentAttri(), nullptr, KeyAttri(), StringAttri(), SpaceAttri(), nullptr);
 
-    fKindAttri = {CommentAttri,       PropertyAttri, KeyAttri,    nullptr,
-                  SpaceAttri,         StringAttri,   SymbolAttri, TextAttri,
-                  UndefPropertyAttri, ValueAttri,    ColorAttri,  NumberAttri};
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);
 }
@@ -151,11 +147,6 @@ std::string TCssHighlighter::SampleText() const {
     return "/* Syntax Highlighting */\r\n"
            "body { font-family: Tahoma, Verdana, Arial, sans-serif; font-size: 8pt }\r\n"
            "H1 { font-size: 18pt; color: #000099; made-up-property: 1 }";
-}
-
-std::string_view TCssHighlighter::TokenKindName(int kind) const {
-    if (kind < 0 || kind >= kTokenKindCount) return {};
-    return kKindNames[kind];
 }
 
 std::uintptr_t TCssHighlighter::SaveRange() const {

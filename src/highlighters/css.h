@@ -54,31 +54,28 @@ class TCssHighlighter : public TCustomHighlighter {
 
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
-    THighlighterAttributes* TokenAttribute() const override {
-        return static_cast<unsigned>(fTokenKind) < kTokenKindCount ? fKindAttri[fTokenKind]
-                                                                   : nullptr;
-    }
     // Low byte: the range state. Inside a comment, bits 8..15 also carry the range the comment
     // returns to (stored xor NoRange, so a comment outside rules saves as the plain byte).
     std::uintptr_t SaveRange() const override;
     void RestoreRange(std::uintptr_t value) override;
     void ClearRange() override;
-    std::string_view TokenKindName(int kind) const override;
 
     TRangeState Range() const { return static_cast<TRangeState>(fRange); }
     const TKeywordHashList& Keywords() const { return *fKeywords; }
 
-    THighlighterAttributes* CommentAttri;
-    THighlighterAttributes* PropertyAttri;
-    THighlighterAttributes* KeyAttri;
-    THighlighterAttributes* UndefPropertyAttri;
-    THighlighterAttributes* SpaceAttri;
-    THighlighterAttributes* ColorAttri;
-    THighlighterAttributes* NumberAttri;
-    THighlighterAttributes* StringAttri;
-    THighlighterAttributes* SymbolAttri;
-    THighlighterAttributes* TextAttri;
-    THighlighterAttributes* ValueAttri;
+    THighlighterAttributes* CommentAttri() const { return KindAttribute(TtkTokenKind::Comment); }
+    THighlighterAttributes* PropertyAttri() const { return KindAttribute(TtkTokenKind::Property); }
+    THighlighterAttributes* KeyAttri() const { return KindAttribute(TtkTokenKind::Key); }
+    THighlighterAttributes* UndefPropertyAttri() const {
+        return KindAttribute(TtkTokenKind::UndefProperty);
+    }
+    THighlighterAttributes* SpaceAttri() const { return KindAttribute(TtkTokenKind::Space); }
+    THighlighterAttributes* ColorAttri() const { return KindAttribute(TtkTokenKind::Color); }
+    THighlighterAttributes* NumberAttri() const { return KindAttribute(TtkTokenKind::Number); }
+    THighlighterAttributes* StringAttri() const { return KindAttribute(TtkTokenKind::String); }
+    THighlighterAttributes* SymbolAttri() const { return KindAttribute(TtkTokenKind::Symbol); }
+    THighlighterAttributes* TextAttri() const { return KindAttribute(TtkTokenKind::Text); }
+    THighlighterAttributes* ValueAttri() const { return KindAttribute(TtkTokenKind::Value); }
 
     // The keyword hash of a word and the number of characters it takes.
     static int KeywordHash(const char* word, int* length);
@@ -94,7 +91,6 @@ class TCssHighlighter : public TCustomHighlighter {
     void SetRange(TRangeState r) { fRange = static_cast<std::uint8_t>(r); }
 
     std::unique_ptr<TKeywordHashList> fKeywords;
-    std::array<THighlighterAttributes*, kTokenKindCount> fKindAttri{};
     std::uint8_t fCommentReturn = static_cast<std::uint8_t>(TRangeState::NoRange);
 };
 

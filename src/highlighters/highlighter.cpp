@@ -181,6 +181,34 @@ THighlighterAttributes* TCustomHighlighter::NewAttribute(std::string name, TColo
     return raw;
 }
 
+bool TCustomHighlighter::ApplyStandardScheme(int index) {
+    if (index != 0) return false;
+    for (int i = 0; i < AttributeCount(); ++i) {
+        THighlighterAttributes* a = AttributeAt(i);
+        a->SetBackground(a->BackgroundDefault());
+        a->SetForeground(a->ForegroundDefault());
+        a->SetStyle(a->StyleDefault());
+    }
+    return true;
+}
+
+void TCustomHighlighter::UseKindTable(std::span<const TTokenKindRow> rows) {
+    if (rows.size() > kMaxTokenKinds) throw EHighlighterError("too many token kinds");
+    fKinds = rows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TTokenKindRow& row = rows[i];
+        if (row.Attribute.empty()) continue;
+        THighlighterAttributes* a = nullptr;
+        for (std::size_t j = 0; j < i && !a; ++j)
+            if (rows[j].Attribute == row.Attribute) a = fKindAttri[j];
+        if (!a)
+            a = NewAttribute(std::string(row.Attribute), row.Look.Foreground, row.Look.Background,
+                             row.Look.Style);
+        fKindAttri[i] = a;
+    }
+    BindAttributeChanges();
+}
+
 void TCustomHighlighter::BindAttributeChanges(TNotifyProc proc) {
     for (auto it = fAttributes.rbegin(); it != fAttributes.rend(); ++it) {
         (*it)->SetChangeHandler(TNotifyEvent{proc, this});

@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace hl {
@@ -250,6 +252,46 @@ enum THighlighterRole : int {
     roleSymbol = 5,
 };
 
+// The colours and style an attribute starts with; they become its defaults.
+struct TAttributeLook {
+    TColor Foreground = clNone;
+    TColor Background = clNone;
+    TFontStyles Style = 0;
+    friend constexpr bool operator==(const TAttributeLook&, const TAttributeLook&) = default;
+};
+
+// A language's token kind enumeration.
+template <class T>
+concept TokenKindEnum = std::is_enum_v<T>;
+
+// One row of a language's kind table: the kind, the name TokenKindName answers, the display
+// name of the attribute that paints it (empty: none, as for EndOfLine) and that attribute's
+// look. Kinds that share an attribute name it with the same look.
+struct TTokenKindRow {
+    int Value;
+    std::string_view Name;
+    std::string_view Attribute;
+    TAttributeLook Look;
+
+    template <TokenKindEnum Kind>
+    constexpr TTokenKindRow(Kind value, std::string_view name, std::string_view attribute = {},
+                            TAttributeLook look = {})
+        : Value(static_cast<int>(value)), Name(name), Attribute(attribute), Look(look) {}
+};
+
+// Kinds stand in the order of their values, from 0, and kinds that share an attribute agree on
+// its look: checked at compile time by each language.
+constexpr bool IsKindTable(std::span<const TTokenKindRow> rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].Value != static_cast<int>(i)) return false;
+        for (std::size_t j = 0; j < i; ++j)
+            if (!rows[i].Attribute.empty() && rows[j].Attribute == rows[i].Attribute &&
+                !(rows[j].Look == rows[i].Look))
+                return false;
+    }
+    return true;
+}
+
 // FeatureSet bits.
 using THighlighterFeatures = std::uint8_t;
 inline constexpr THighlighterFeatures hcUserSchemes = 1;          // bit 0
@@ -324,12 +366,27 @@ class TCustomHighlighter : public TPersistent {
     }
     virtual int TokenStart() const { return fTokenPos; }
     virtual int TokenKindOf() const { return fTokenKind; }
-    virtual THighlighterAttributes* TokenAttribute() const = 0;
+    // The attribute of the current kind, from the kind table.
+    virtual THighlighterAttributes* TokenAttribute() const { return KindAttribute(fTokenKind); }
     virtual std::uintptr_t SaveRange() const { return 0; }
     virtual void RestoreRange(std::uintptr_t) {}
     virtual void ClearRange() {}
     // The name of a token kind as the language calls it ("Key", "EndOfLine", ...).
-    virtual std::string_view TokenKindName(int kind) const = 0;
+    virtual std::string_view TokenKindName(int kind) const {
+        return static_cast<std::size_t>(kind) < fKinds.size()
+                   ? fKinds[static_cast<std::size_t>(kind)].Name
+                   : std::string_view{};
+    }
+    // The attribute that paints a kind; null for EndOfLine and for values outside the table.
+    THighlighterAttributes* KindAttribute(int kind) const {
+        return static_cast<unsigned>(kind) < kMaxTokenKinds
+                   ? fKindAttri[static_cast<std::size_t>(kind)]
+                   : nullptr;
+    }
+    template <TokenKindEnum Kind>
+    THighlighterAttributes* KindAttribute(Kind kind) const {
+        return KindAttribute(static_cast<int>(kind));
+    }
     // AdvanceToken until LineEnded.
     void SkipToLineEnd() {
         while (!LineEnded()) AdvanceToken();
@@ -361,6 +418,18 @@ class TCustomHighlighter : public TPersistent {
 
   protected:
     static constexpr int kRoleCount = 6;
+    static constexpr std::size_t kMaxTokenKinds = 32;
+
+    // The one user scheme of the languages that offer schemes, "Standard": the colours and
+    // styles every attribute started with.
+    static void ListStandardScheme(std::vector<std::string>& list) { list.assign(1, "Standard"); }
+    bool ApplyStandardScheme(int index);
+
+    // Creates the attributes the kind table names (each once, with its look), binds their
+    // changes to NotifyChange and maps every kind to its attribute. `rows` must outlive the
+    // highlighter (a language's constant table).
+    void UseKindTable(std::span<const TTokenKindRow> rows);
+
     // The attributes RoleAttribute answers with, in THighlighterRole order; null where the
     // language has none.
     void SetRoleAttributes(THighlighterAttributes* comment, THighlighterAttributes* identifier,
@@ -405,6 +474,10 @@ class TCustomHighlighter : public TPersistent {
         ++fRun;
         if (c == 13 && fLine[fRun] == '\n') ++fRun;
     }
+    template <TokenKindEnum Kind>
+    void LineBreakToken(unsigned char c, Kind endOfLineKind, Kind spaceKind) {
+        LineBreakToken(c, static_cast<int>(endOfLineKind), static_cast<int>(spaceKind));
+    }
     // Byte for byte.
     bool KeywordEqualsExact(std::string_view word) const {
         if (static_cast<int>(word.size()) != fStringLen) return false;
@@ -426,6 +499,8 @@ class TCustomHighlighter : public TPersistent {
   private:
     std::vector<std::unique_ptr<THighlighterAttributes>> fAttributes;  // sorted by name
     std::array<THighlighterAttributes*, kRoleCount> fRoleAttri{};
+    std::span<const TTokenKindRow> fKinds;
+    std::array<THighlighterAttributes*, kMaxTokenKinds> fKindAttri{};
     std::vector<TNotifyEvent> fListeners;
     TPersistent* fDeliveringSender = nullptr;
     TCharSet fSeparatorSet = kDefaultSeparatorSet;

@@ -65,7 +65,7 @@ constexpr int TagHash(std::string_view s) {
 }
 
 // Tag name candidates per hash value.
-constexpr auto kSlots = kw::BuildSlotTable<THtmlHighlighter::kMaxKeyHash + 1, std::uint8_t>(
+constexpr auto kSlots = kw::BuildKeywordTable<THtmlHighlighter::kMaxKeyHash + 1>(
     std::to_array(kTagNames), [](std::string_view n) { return TagHash(n); });
 
 constexpr const char* kEntities[] = {
@@ -141,13 +141,8 @@ enum Rule : std::uint8_t {
     rTagClose,
 };
 
-constexpr std::array<std::uint8_t, 256> kDispatch = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (auto& r : t) r = rWord;
-    for (int c = 1; c <= 32; ++c) t[c] = rSpace;
-    t[0] = rEndOfLine;
-    t[10] = rLineFeed;
-    t[13] = rCarriageReturn;
+constexpr std::array<Rule, 256> kDispatch = [] {
+    auto t = scan::BasicDispatch(rWord, rEndOfLine, rLineFeed, rCarriageReturn, rSpace);
     t['"'] = rQuote;
     t['\''] = rQuote;
     t['&'] = rReference;
@@ -167,8 +162,19 @@ constexpr TCharSet kTagHashChars = kLetters | TCharSet::Of("!/");
 constexpr TCharSet kDigits = TCharSet::Range('0', '9');
 constexpr TCharSet kHexDigits = kDigits | TCharSet::Range('A', 'F') | TCharSet::Range('a', 'f');
 
-constexpr const char* kKindNames[] = {"And",   "Comment", "Identifier", "Key",      "EndOfLine",
-                                      "Space", "Symbol",  "Text",       "UndefKey", "Value"};
+constexpr TTokenKindRow kKinds[] = {
+    {Kind::And, "And", "Escape Ampersand", {.Foreground = 0x00FF00, .Style = fsBold}},
+    {Kind::Comment, "Comment", "Comment"},
+    {Kind::Identifier, "Identifier", "Identifier", {.Style = fsBold}},
+    {Kind::Key, "Key", "Reserved Word", {.Foreground = 0xFF0080, .Style = fsBold}},
+    {Kind::EndOfLine, "EndOfLine"},
+    {Kind::Space, "Space", "Space"},
+    {Kind::Symbol, "Symbol", "Symbol", {.Style = fsBold}},
+    {Kind::Text, "Text", "Text"},
+    {Kind::UndefKey, "UndefKey", "Unknown Word", {.Foreground = 0x0000FF, .Style = fsBold}},
+    {Kind::Value, "Value", "Value", {.Foreground = 0xFF8000}},
+};
+static_assert(IsKindTable(kKinds));
 
 // Past «#», then 'x' and hex digits or decimal digits; returns the position reached.
 inline int SkipNumericReference(const char* s, int p) {
@@ -184,20 +190,10 @@ inline int SkipNumericReference(const char* s, int p) {
 }  // namespace
 
 THtmlHighlighter::THtmlHighlighter() {
-    CommentAttri = NewAttribute("Comment");
-    IdentifierAttri = NewAttribute("Identifier", clNone, clNone, fsBold);
-    KeyAttri = NewAttribute("Reserved Word", 0xFF0080, clNone, fsBold);
-    SpaceAttri = NewAttribute("Space");
-    SymbolAttri = NewAttribute("Symbol", clNone, clNone, fsBold);
-    TextAttri = NewAttribute("Text");
-    UndefKeyAttri = NewAttribute("Unknown Word", 0x0000FF, clNone, fsBold);
-    ValueAttri = NewAttribute("Value", 0xFF8000);
-    AndAttri = NewAttribute("Escape Ampersand", 0x00FF00, clNone, fsBold);
-    BindAttributeChanges();
-    SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, nullptr, SpaceAttri, SymbolAttri);
+    UseKindTable(kKinds);
+    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), nullptr, SpaceAttri(),
+                      SymbolAttri());
 
-    fKindAttri = {AndAttri,   CommentAttri, IdentifierAttri, KeyAttri,      nullptr,
-                  SpaceAttri, SymbolAttri,  TextAttri,       UndefKeyAttri, ValueAttri};
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);
 }
@@ -219,11 +215,6 @@ std::string THtmlHighlighter::SampleText() const {
            "  <invalid>Sample &copy;</invalid>\r\n"
            "</body>\r\n"
            "</html>";
-}
-
-std::string_view THtmlHighlighter::TokenKindName(int kind) const {
-    if (kind < 0 || kind >= kTokenKindCount) return {};
-    return kKindNames[kind];
 }
 
 void THtmlHighlighter::RestoreRange(std::uintptr_t value) {
@@ -268,13 +259,9 @@ void THtmlHighlighter::AdvanceToken() {
 void THtmlHighlighter::Dispatch(unsigned char c) {
     switch (kDispatch[c]) {
         case rEndOfLine:
-            EndOfLineProc();
-            break;
         case rLineFeed:
-            LineFeedProc();
-            break;
         case rCarriageReturn:
-            CarriageReturnProc();
+            LineBreakToken(c, TtkTokenKind::EndOfLine, TtkTokenKind::Space);
             break;
         case rSpace:
             SpaceProc();
@@ -298,21 +285,6 @@ void THtmlHighlighter::Dispatch(unsigned char c) {
             WordProc();
             break;
     }
-}
-
-void THtmlHighlighter::EndOfLineProc() {
-    SetKind(TtkTokenKind::EndOfLine);
-}
-
-void THtmlHighlighter::LineFeedProc() {
-    SetKind(TtkTokenKind::Space);
-    ++fRun;
-}
-
-void THtmlHighlighter::CarriageReturnProc() {
-    SetKind(TtkTokenKind::Space);
-    ++fRun;
-    if (fLine[fRun] == '\n') ++fRun;
 }
 
 void THtmlHighlighter::SpaceProc() {
@@ -376,10 +348,10 @@ int THtmlHighlighter::ClassifyTagName() {
     fToIdent = fLine + start;
     fStringLen = fRun - start;
     if (hash > kMaxKeyHash) return int(TtkTokenKind::Identifier);
-    const auto h = static_cast<std::size_t>(hash);
-    for (std::string_view n : kSlots.Candidates(h))
-        if (KeywordEqualsHashed(n, kHashValue.data())) return int(TtkTokenKind::Key);
-    return int(TtkTokenKind::UndefKey);
+    const bool known = kSlots.Find(static_cast<std::size_t>(hash), [this](std::string_view n) {
+        return KeywordEqualsHashed(n, kHashValue.data());
+    });
+    return int(known ? TtkTokenKind::Key : TtkTokenKind::UndefKey);
 }
 
 void THtmlHighlighter::QuoteProc() {

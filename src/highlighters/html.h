@@ -51,14 +51,9 @@ class THtmlHighlighter : public TCustomHighlighter {
 
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
-    THighlighterAttributes* TokenAttribute() const override {
-        return static_cast<unsigned>(fTokenKind) < kTokenKindCount ? fKindAttri[fTokenKind]
-                                                                   : nullptr;
-    }
     std::uintptr_t SaveRange() const override { return fRange; }
     void RestoreRange(std::uintptr_t value) override;
     void ClearRange() override;
-    std::string_view TokenKindName(int kind) const override;
 
     TRangeState Range() const { return static_cast<TRangeState>(fRange); }
 
@@ -66,21 +61,20 @@ class THtmlHighlighter : public TCustomHighlighter {
     static constexpr int kMaxKeyHash = 250;
     static constexpr int kEntityCount = 249;
 
-    THighlighterAttributes* AndAttri;
-    THighlighterAttributes* CommentAttri;
-    THighlighterAttributes* IdentifierAttri;
-    THighlighterAttributes* KeyAttri;
-    THighlighterAttributes* SpaceAttri;
-    THighlighterAttributes* SymbolAttri;
-    THighlighterAttributes* TextAttri;
-    THighlighterAttributes* UndefKeyAttri;
-    THighlighterAttributes* ValueAttri;
+    THighlighterAttributes* AndAttri() const { return KindAttribute(TtkTokenKind::And); }
+    THighlighterAttributes* CommentAttri() const { return KindAttribute(TtkTokenKind::Comment); }
+    THighlighterAttributes* IdentifierAttri() const {
+        return KindAttribute(TtkTokenKind::Identifier);
+    }
+    THighlighterAttributes* KeyAttri() const { return KindAttribute(TtkTokenKind::Key); }
+    THighlighterAttributes* SpaceAttri() const { return KindAttribute(TtkTokenKind::Space); }
+    THighlighterAttributes* SymbolAttri() const { return KindAttribute(TtkTokenKind::Symbol); }
+    THighlighterAttributes* TextAttri() const { return KindAttribute(TtkTokenKind::Text); }
+    THighlighterAttributes* UndefKeyAttri() const { return KindAttribute(TtkTokenKind::UndefKey); }
+    THighlighterAttributes* ValueAttri() const { return KindAttribute(TtkTokenKind::Value); }
 
   private:
     void Dispatch(unsigned char c);
-    void EndOfLineProc();
-    void LineFeedProc();
-    void CarriageReturnProc();
     void SpaceProc();
     void QuoteProc();
     void ReferenceProc();
@@ -96,7 +90,6 @@ class THtmlHighlighter : public TCustomHighlighter {
     void SetKind(TtkTokenKind k) { fTokenKind = static_cast<int>(k); }
     void SetRange(TRangeState r) { fRange = static_cast<std::uint8_t>(r); }
 
-    std::array<THighlighterAttributes*, kTokenKindCount> fKindAttri{};
     int fEntityIndex = -1;  // named reference recognised by the text rule, -1 for none
 };
 

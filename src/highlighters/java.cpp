@@ -55,7 +55,7 @@ constexpr std::array<std::int16_t, 256> kIdentHash = [] {
 constexpr scan::ByteTable kNumberChar = scan::HexDigitsAnd("-.LXlx");
 
 // Keyword candidates per hash value.
-constexpr auto kKeywordTable = kw::BuildSlotTable<kMaxKeywordHash + 1, std::uint8_t>(
+constexpr auto kKeywordTable = kw::BuildKeywordTable<kMaxKeywordHash + 1>(
     std::to_array(kKeywords), [](std::string_view w) { return kw::SumHash(kIdentHash, w); });
 
 enum Rule : std::uint8_t {
@@ -82,69 +82,51 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    std::array<Rule, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = rStray;
-    for (int c = 1; c <= 32; ++c) t[c] = rSpaceRun;
-    t[0] = rEndOfLine;
-    t[10] = rLineFeed;
-    t[13] = rCarriageReturn;
+    auto t = scan::BasicDispatch(rStray, rEndOfLine, rLineFeed, rCarriageReturn, rSpaceRun);
     for (int c = 0; c < 256; ++c)
         if (kIdentHash[c] >= 0) t[c] = rIdentifier;
-    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
+    scan::SetBytes(t, scan::kDigits, rNumber);
     t['"'] = rDoubleQuote;
     t['\''] = rSingleQuote;
     t['/'] = rSlash;
     t['.'] = rDot;
-    for (char c : std::string_view("!%*=^")) t[static_cast<unsigned char>(c)] = rOpAssign;
+    scan::SetBytes(t, "!%*=^", rOpAssign);
     t['&'] = rAmpersand;
     t['|'] = rBar;
     t['+'] = rPlus;
     t['-'] = rMinus;
     t['<'] = rLess;
     t['>'] = rGreater;
-    for (char c : std::string_view("(),:;?[]{}~")) t[static_cast<unsigned char>(c)] = rSymbol;
+    scan::SetBytes(t, "(),:;?[]{}~", rSymbol);
     t['#'] = rInvalid;
     t['@'] = rInvalid;
     return t;
 }();
 
-// clang-format off
-constexpr std::string_view kKindNames[] = {
-    "Comment", "Document", "Identifier", "Invalid", "Key", "EndOfLine", "Number", "Space",
-    "String", "Symbol", "Unknown",
+constexpr TTokenKindRow kKinds[] = {
+    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
+    {Kind::Document, "Document", "Documentation", {.Style = fsItalic}},
+    {Kind::Identifier, "Identifier", "Identifier"},
+    {Kind::Invalid, "Invalid", "Invalid Symbol"},
+    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
+    {Kind::EndOfLine, "EndOfLine"},
+    {Kind::Number, "Number", "Number"},
+    {Kind::Space, "Space", "Space", {.Foreground = clWindow}},
+    {Kind::String, "String", "String"},
+    {Kind::Symbol, "Symbol", "Symbol"},
+    {Kind::Unknown, "Unknown", "Invalid Symbol"},
 };
-// clang-format on
+static_assert(IsKindTable(kKinds));
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
 TJavaHighlighter::TJavaHighlighter() {
-    fCommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
-    fDocumentAttri = NewAttribute("Documentation", clNone, clNone, fsItalic);
-    fIdentifierAttri = NewAttribute("Identifier");
-    fInvalidAttri = NewAttribute("Invalid Symbol");
-    fKeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
-    fNumberAttri = NewAttribute("Number");
-    fSpaceAttri = NewAttribute("Space", clWindow);
-    fStringAttri = NewAttribute("String");
-    fSymbolAttri = NewAttribute("Symbol");
+    UseKindTable(kKinds);
     fRange = static_cast<std::uint8_t>(Range::NoRange);
-    BindAttributeChanges();
-    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri,
-                      fSymbolAttri);
-
-    fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
-    fKindAttri[static_cast<int>(Kind::Document)] = fDocumentAttri;
-    fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
-    fKindAttri[static_cast<int>(Kind::Invalid)] = fInvalidAttri;
-    fKindAttri[static_cast<int>(Kind::Key)] = fKeyAttri;
-    fKindAttri[static_cast<int>(Kind::EndOfLine)] = nullptr;
-    fKindAttri[static_cast<int>(Kind::Number)] = fNumberAttri;
-    fKindAttri[static_cast<int>(Kind::Space)] = fSpaceAttri;
-    fKindAttri[static_cast<int>(Kind::String)] = fStringAttri;
-    fKindAttri[static_cast<int>(Kind::Symbol)] = fSymbolAttri;
-    fKindAttri[static_cast<int>(Kind::Unknown)] = fInvalidAttri;
+    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
+                      SymbolAttri());
 
     SetDefaultFilter(kBuiltInFilter);
 }
@@ -168,11 +150,6 @@ std::string TJavaHighlighter::SampleText() const {
            "      System.out.println(\"Hello world\");\r\n"
            "  }\r\n"
            "}";
-}
-
-std::string_view TJavaHighlighter::TokenKindName(int kind) const {
-    if (kind < 0 || kind >= static_cast<int>(std::size(kKindNames))) return {};
-    return kKindNames[kind];
 }
 
 void TJavaHighlighter::AdvanceToken() {
@@ -214,7 +191,7 @@ void TJavaHighlighter::Dispatch() {
         case rEndOfLine:
         case rLineFeed:
         case rCarriageReturn:
-            LineBreakToken(c, static_cast<int>(Kind::EndOfLine), static_cast<int>(Kind::Space));
+            LineBreakToken(c, Kind::EndOfLine, Kind::Space);
             return;
         case rSpaceRun:
             SetKind(Kind::Space);
@@ -315,12 +292,9 @@ void TJavaHighlighter::Dispatch() {
 void TJavaHighlighter::IdentifierOrKeyword() {
     const int hash = ScanHashedIdentifier(kIdentHash.data());
     SetKind(Kind::Identifier);
-    if (hash > kMaxKeywordHash) return;
-    for (std::string_view w : kKeywordTable.Candidates(static_cast<std::size_t>(hash)))
-        if (KeywordEqualsExact(w)) {
-            SetKind(Kind::Key);
-            return;
-        }
+    if (kKeywordTable.Find(static_cast<std::size_t>(hash),
+                           [this](std::string_view w) { return KeywordEqualsExact(w); }))
+        SetKind(Kind::Key);
 }
 
 void TJavaHighlighter::NumberTail() {

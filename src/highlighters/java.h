@@ -45,23 +45,21 @@ class TJavaHighlighter : public TCustomHighlighter {
 
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == static_cast<int>(Kind::EndOfLine); }
-    THighlighterAttributes* TokenAttribute() const override { return fKindAttri[fTokenKind]; }
     std::uintptr_t SaveRange() const override { return fRange; }
     void RestoreRange(std::uintptr_t value) override {
         fRange = static_cast<std::uint8_t>(value & 0xFF);
     }
     void ClearRange() override { fRange = static_cast<std::uint8_t>(Range::NoRange); }
-    std::string_view TokenKindName(int kind) const override;
 
-    THighlighterAttributes* CommentAttri() const { return fCommentAttri; }
-    THighlighterAttributes* DocumentAttri() const { return fDocumentAttri; }
-    THighlighterAttributes* IdentifierAttri() const { return fIdentifierAttri; }
-    THighlighterAttributes* InvalidAttri() const { return fInvalidAttri; }
-    THighlighterAttributes* KeyAttri() const { return fKeyAttri; }
-    THighlighterAttributes* NumberAttri() const { return fNumberAttri; }
-    THighlighterAttributes* SpaceAttri() const { return fSpaceAttri; }
-    THighlighterAttributes* StringAttri() const { return fStringAttri; }
-    THighlighterAttributes* SymbolAttri() const { return fSymbolAttri; }
+    THighlighterAttributes* CommentAttri() const { return KindAttribute(Kind::Comment); }
+    THighlighterAttributes* DocumentAttri() const { return KindAttribute(Kind::Document); }
+    THighlighterAttributes* IdentifierAttri() const { return KindAttribute(Kind::Identifier); }
+    THighlighterAttributes* InvalidAttri() const { return KindAttribute(Kind::Invalid); }
+    THighlighterAttributes* KeyAttri() const { return KindAttribute(Kind::Key); }
+    THighlighterAttributes* NumberAttri() const { return KindAttribute(Kind::Number); }
+    THighlighterAttributes* SpaceAttri() const { return KindAttribute(Kind::Space); }
+    THighlighterAttributes* StringAttri() const { return KindAttribute(Kind::String); }
+    THighlighterAttributes* SymbolAttri() const { return KindAttribute(Kind::Symbol); }
 
   private:
     void SetKind(Kind k) { fTokenKind = static_cast<int>(k); }
@@ -70,17 +68,6 @@ class TJavaHighlighter : public TCustomHighlighter {
     void NumberTail();
     void StringRule(unsigned char quote);
     void CommentBody();
-
-    THighlighterAttributes* fCommentAttri;
-    THighlighterAttributes* fDocumentAttri;
-    THighlighterAttributes* fIdentifierAttri;
-    THighlighterAttributes* fInvalidAttri;
-    THighlighterAttributes* fKeyAttri;
-    THighlighterAttributes* fNumberAttri;
-    THighlighterAttributes* fSpaceAttri;
-    THighlighterAttributes* fStringAttri;
-    THighlighterAttributes* fSymbolAttri;
-    THighlighterAttributes* fKindAttri[11];
 };
 
 }  // namespace hl

@@ -11,6 +11,7 @@ namespace hl {
 
 namespace {
 
+using scan::IsHexDigit;
 using scan::IsLineEnd;
 using scan::SkipSpaceRun;
 using scan::SkipToBreak;
@@ -87,16 +88,10 @@ constexpr std::string_view kEventNames[] = {
 };
 // clang-format on
 
-constexpr scan::ByteTable kIdent = scan::AlnumAnd("_");
-
-constexpr bool IsHexDigit(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 constexpr std::size_t kWordCount =
     std::size(kReservedWords) + std::size(kBrowserNames) + std::size(kEventNames);
 
-constexpr auto kKeywordTable = kw::BuildByteSlotTable<kWordCount, Kind>({
+constexpr auto kKeywordTable = kw::BuildKindedTable<kWordCount, Kind>({
     {kReservedWords, Kind::Key},
     {kBrowserNames, Kind::NonReservedKey},
     {kEventNames, Kind::Event},
@@ -104,17 +99,7 @@ constexpr auto kKeywordTable = kw::BuildByteSlotTable<kWordCount, Kind>({
 
 inline const unsigned char* SkipIdentifier(const unsigned char* p, const unsigned char* begin,
                                            const unsigned char* end) {
-    return scan::SkipRun(
-        p, begin, end,
-        [](auto v) {
-#if defined(__SSE2__)
-            using namespace scan;
-            return Or(Or(Letter(v), Digit(v)), Eq(v, '_'));
-#else
-            return v;
-#endif
-        },
-        [](unsigned char c) { return kIdent[c]; });
+    return scan::SkipAlnumAnd<'_'>(p, begin, end);
 }
 
 enum Rule : std::uint8_t {
@@ -137,20 +122,14 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    std::array<Rule, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = rSymbol;
-    for (int c = 1; c <= 32; ++c) t[c] = rSpaceRun;
-    t[0] = rEndOfLine;
-    t[10] = rLineFeed;
-    t[13] = rCarriageReturn;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = rIdentifier;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = rIdentifier;
+    auto t = scan::BasicDispatch(rSymbol, rEndOfLine, rLineFeed, rCarriageReturn, rSpaceRun);
+    scan::SetBytes(t, scan::kLetters, rIdentifier);
     t['_'] = rIdentifier;
-    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
+    scan::SetBytes(t, scan::kDigits, rNumber);
     t['"'] = rString;
     t['\''] = rString;
     t['/'] = rSlash;
-    for (char c : std::string_view("#$\\^`@")) t[static_cast<unsigned char>(c)] = rUnknown;
+    scan::SetBytes(t, "#$\\^`@", rUnknown);
     for (int c = 127; c < 256; ++c) t[c] = rUnknown;
     t['&'] = rAmpersand;
     t['|'] = rBar;
@@ -162,42 +141,29 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     return t;
 }();
 
-// clang-format off
-constexpr std::string_view kKindNames[] = {
-    "Comment", "Identifier", "Key", "EndOfLine", "Number", "Space", "String", "Symbol", "Unknown",
-    "NonReservedKey", "Event",
+constexpr TTokenKindRow kKinds[] = {
+    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
+    {Kind::Identifier, "Identifier", "Identifier"},
+    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
+    {Kind::EndOfLine, "EndOfLine"},
+    {Kind::Number, "Number", "Number"},
+    {Kind::Space, "Space", "Space"},
+    {Kind::String, "String", "String"},
+    {Kind::Symbol, "Symbol", "Symbol"},
+    {Kind::Unknown, "Unknown", "Identifier"},
+    {Kind::NonReservedKey, "NonReservedKey", "Non-reserved Keyword"},
+    {Kind::Event, "Event", "Event"},
 };
-// clang-format on
+static_assert(IsKindTable(kKinds));
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
 TJScriptHighlighter::TJScriptHighlighter() {
-    fCommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
-    fIdentifierAttri = NewAttribute("Identifier");
-    fKeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
-    fNonReservedKeyAttri = NewAttribute("Non-reserved Keyword");
-    fEventAttri = NewAttribute("Event");
-    fNumberAttri = NewAttribute("Number");
-    fSpaceAttri = NewAttribute("Space");
-    fStringAttri = NewAttribute("String");
-    fSymbolAttri = NewAttribute("Symbol");
-    BindAttributeChanges();
-    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri,
-                      fSymbolAttri);
-
-    fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
-    fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
-    fKindAttri[static_cast<int>(Kind::Key)] = fKeyAttri;
-    fKindAttri[static_cast<int>(Kind::EndOfLine)] = nullptr;
-    fKindAttri[static_cast<int>(Kind::Number)] = fNumberAttri;
-    fKindAttri[static_cast<int>(Kind::Space)] = fSpaceAttri;
-    fKindAttri[static_cast<int>(Kind::String)] = fStringAttri;
-    fKindAttri[static_cast<int>(Kind::Symbol)] = fSymbolAttri;
-    fKindAttri[static_cast<int>(Kind::Unknown)] = fIdentifierAttri;
-    fKindAttri[static_cast<int>(Kind::NonReservedKey)] = fNonReservedKeyAttri;
-    fKindAttri[static_cast<int>(Kind::Event)] = fEventAttri;
+    UseKindTable(kKinds);
+    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
+                      SymbolAttri());
 
     fRange = static_cast<std::uint8_t>(Range::NoRange);
     SetDefaultFilter(kBuiltInFilter);
@@ -232,11 +198,6 @@ std::string TJScriptHighlighter::SampleText() const {
            "  i += @; // illegal character\r\n"
            "}\r\n"
            "body.onLoad = printNumber;";
-}
-
-std::string_view TJScriptHighlighter::TokenKindName(int kind) const {
-    if (kind < 0 || kind >= static_cast<int>(std::size(kKindNames))) return {};
-    return kKindNames[kind];
 }
 
 [[gnu::flatten]] void TJScriptHighlighter::AdvanceToken() {
@@ -279,7 +240,7 @@ void TJScriptHighlighter::Dispatch() {
         case rEndOfLine:
         case rLineFeed:
         case rCarriageReturn:
-            LineBreakToken(c, static_cast<int>(Kind::EndOfLine), static_cast<int>(Kind::Space));
+            LineBreakToken(c, Kind::EndOfLine, Kind::Space);
             return;
         case rSpaceRun:
             SetKind(Kind::Space);
@@ -351,8 +312,10 @@ void TJScriptHighlighter::IdentifierOrKeyword() {
     fStringLen = static_cast<int>(len);
     fRun += static_cast<int>(len);
     SetKind(Kind::Identifier);
-    Kind kind;
-    if (kw::FindByteSlotWord(kKeywordTable, end - len, len, kind)) SetKind(kind);
+    const unsigned char* word = end - len;
+    if (const auto* w = kKeywordTable.Find(kw::ByteSlotOf(word, len),
+                                           [&](const auto& c) { return c.Is(word, len); }))
+        SetKind(w->kind);
 }
 
 void TJScriptHighlighter::NumberRule() {

@@ -45,23 +45,23 @@ class TJScriptHighlighter : public TCustomHighlighter {
     void StartLine(const char* line, int lineIndex) override;
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == static_cast<int>(Kind::EndOfLine); }
-    THighlighterAttributes* TokenAttribute() const override { return fKindAttri[fTokenKind]; }
     std::uintptr_t SaveRange() const override { return fRange; }
     void RestoreRange(std::uintptr_t value) override {
         fRange = static_cast<std::uint8_t>(value & 0xFF);
     }
     void ClearRange() override { fRange = static_cast<std::uint8_t>(Range::NoRange); }
-    std::string_view TokenKindName(int kind) const override;
 
-    THighlighterAttributes* CommentAttri() const { return fCommentAttri; }
-    THighlighterAttributes* IdentifierAttri() const { return fIdentifierAttri; }
-    THighlighterAttributes* KeyAttri() const { return fKeyAttri; }
-    THighlighterAttributes* NonReservedKeyAttri() const { return fNonReservedKeyAttri; }
-    THighlighterAttributes* EventAttri() const { return fEventAttri; }
-    THighlighterAttributes* NumberAttri() const { return fNumberAttri; }
-    THighlighterAttributes* SpaceAttri() const { return fSpaceAttri; }
-    THighlighterAttributes* StringAttri() const { return fStringAttri; }
-    THighlighterAttributes* SymbolAttri() const { return fSymbolAttri; }
+    THighlighterAttributes* CommentAttri() const { return KindAttribute(Kind::Comment); }
+    THighlighterAttributes* IdentifierAttri() const { return KindAttribute(Kind::Identifier); }
+    THighlighterAttributes* KeyAttri() const { return KindAttribute(Kind::Key); }
+    THighlighterAttributes* NonReservedKeyAttri() const {
+        return KindAttribute(Kind::NonReservedKey);
+    }
+    THighlighterAttributes* EventAttri() const { return KindAttribute(Kind::Event); }
+    THighlighterAttributes* NumberAttri() const { return KindAttribute(Kind::Number); }
+    THighlighterAttributes* SpaceAttri() const { return KindAttribute(Kind::Space); }
+    THighlighterAttributes* StringAttri() const { return KindAttribute(Kind::String); }
+    THighlighterAttributes* SymbolAttri() const { return KindAttribute(Kind::Symbol); }
 
   private:
     void SetKind(Kind k) { fTokenKind = static_cast<int>(k); }
@@ -71,16 +71,6 @@ class TJScriptHighlighter : public TCustomHighlighter {
     void StringRule();
     void CommentBody();
 
-    THighlighterAttributes* fCommentAttri;
-    THighlighterAttributes* fIdentifierAttri;
-    THighlighterAttributes* fKeyAttri;
-    THighlighterAttributes* fNonReservedKeyAttri;
-    THighlighterAttributes* fEventAttri;
-    THighlighterAttributes* fNumberAttri;
-    THighlighterAttributes* fSpaceAttri;
-    THighlighterAttributes* fStringAttri;
-    THighlighterAttributes* fSymbolAttri;
-    THighlighterAttributes* fKindAttri[11];
     const unsigned char* fEnd;  // the NUL that ends fLine
 };
 

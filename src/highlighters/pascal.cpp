@@ -190,11 +190,29 @@ constexpr int HashOf(std::string_view s) {
 }
 
 // The keyword check table: candidates per hash value.
-constexpr auto kSlots = kw::BuildSlotTable<TPascalHighlighter::kKeywordTableSize, std::uint8_t>(
+constexpr auto kSlots = kw::BuildKeywordTable<TPascalHighlighter::kKeywordTableSize>(
     std::to_array(kKeywords), [](const Keyword& k) { return HashOf(k.word); });
 static_assert(HashOf("If") == 15 && HashOf("End") == 23 && HashOf("Initialization") == 168 &&
               HashOf("Stringresource") == 191);
 static_assert(kSlots.Candidates(63).size() == 5);  // Public, Record, Array, Try, Inline
+
+// Whether a keyword counts under the language version, the kind of source and the range.
+constexpr bool IsActive(const Keyword& k, Version version, bool packageSource, Range range) {
+    if (version < k.since) return false;
+    switch (k.condition) {
+        case cAlways:
+            return true;
+        case cPackage:
+            return packageSource;
+        case cProperty:
+            return range == Range::InProperty;
+        case cPropertyOrExports:
+            return range == Range::InProperty || range == Range::InExports;
+        case cExports:
+            return range == Range::InExports;
+    }
+    return false;
+}
 
 enum Rule : std::uint8_t {
     rSymbol,
@@ -218,17 +236,11 @@ enum Rule : std::uint8_t {
     rStray,
 };
 
-constexpr std::array<std::uint8_t, 256> kDispatch = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (auto& r : t) r = rSymbol;
-    t[0] = rEndOfLine;
-    for (int c = 1; c <= 32; ++c) t[c] = rSpace;
-    t[10] = rLineFeed;
-    t[13] = rCarriageReturn;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = rIdentifier;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = rIdentifier;
+constexpr std::array<Rule, 256> kDispatch = [] {
+    auto t = scan::BasicDispatch(rSymbol, rEndOfLine, rLineFeed, rCarriageReturn, rSpace);
+    scan::SetBytes(t, scan::kLetters, rIdentifier);
     t['_'] = rIdentifier;
-    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
+    scan::SetBytes(t, scan::kDigits, rNumber);
     t['$'] = rHex;
     t['#'] = rCharCode;
     t['\''] = rString;
@@ -245,10 +257,23 @@ constexpr std::array<std::uint8_t, 256> kDispatch = [] {
     return t;
 }();
 
-constexpr const char* kKindNames[] = {"Asm",    "Comment", "Identifier", "Key",    "EndOfLine",
-                                      "Number", "Space",   "String",     "Symbol", "Unknown",
-                                      "Float",  "Hex",     "Directive",  "Char"};
-static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == TPascalHighlighter::kTokenKindCount);
+constexpr TTokenKindRow kKinds[] = {
+    {Kind::Asm, "Asm", "Assembler"},
+    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
+    {Kind::Identifier, "Identifier", "Identifier"},
+    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
+    {Kind::EndOfLine, "EndOfLine"},
+    {Kind::Number, "Number", "Number"},
+    {Kind::Space, "Space", "Space"},
+    {Kind::String, "String", "String"},
+    {Kind::Symbol, "Symbol", "Symbol"},
+    {Kind::Unknown, "Unknown", "Symbol"},
+    {Kind::Float, "Float", "Float"},
+    {Kind::Hex, "Hex", "Hexadecimal"},
+    {Kind::Directive, "Directive", "Preprocessor", {.Style = fsItalic}},
+    {Kind::Char, "Char", "Character"},
+};
+static_assert(IsKindTable(kKinds));
 
 constexpr std::array<bool, 256> kInBrace = NotBreakOr('}');
 constexpr std::array<bool, 256> kInParenComment = NotBreakOr('*');
@@ -265,25 +290,10 @@ inline int PosOfLineEnd(const char* line, int pos) {
 // ----- construction --------------------------------------------------------------------------
 
 TPascalHighlighter::TPascalHighlighter() {
-    AsmAttri = NewAttribute("Assembler");
-    CommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
-    DirectiveAttri = NewAttribute("Preprocessor", clNone, clNone, fsItalic);
-    IdentifierAttri = NewAttribute("Identifier");
-    KeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
-    NumberAttri = NewAttribute("Number");
-    FloatAttri = NewAttribute("Float");
-    HexAttri = NewAttribute("Hexadecimal");
-    SpaceAttri = NewAttribute("Space");
-    StringAttri = NewAttribute("String");
-    CharAttri = NewAttribute("Character");
-    SymbolAttri = NewAttribute("Symbol");
-    BindAttributeChanges();
-    SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri,
-                      SymbolAttri);
+    UseKindTable(kKinds);
+    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
+                      SymbolAttri());
 
-    fKindAttri = {AsmAttri,    CommentAttri, IdentifierAttri, KeyAttri,    nullptr,
-                  NumberAttri, SpaceAttri,   StringAttri,     SymbolAttri, SymbolAttri,
-                  FloatAttri,  HexAttri,     DirectiveAttri,  CharAttri};
     SetRange(TRangeState::NoRange);
     SetDefaultFilter(kBuiltInFilter);
 }
@@ -316,26 +326,6 @@ std::string TPascalHighlighter::SampleText() const {
            "  end;\r\n"
            "  {$R-}\r\n"
            "end;";
-}
-
-std::string_view TPascalHighlighter::TokenKindName(int kind) const {
-    if (kind < 0 || kind >= kTokenKindCount) return {};
-    return kKindNames[kind];
-}
-
-void TPascalHighlighter::ListUserSchemes(std::vector<std::string>& list) {
-    list.assign(1, "Standard");
-}
-
-bool TPascalHighlighter::ApplyUserScheme(int index) {
-    if (index != 0) return false;
-    for (int i = 0; i < AttributeCount(); ++i) {
-        THighlighterAttributes* a = AttributeAt(i);
-        a->SetBackground(a->BackgroundDefault());
-        a->SetForeground(a->ForegroundDefault());
-        a->SetStyle(a->StyleDefault());
-    }
-    return true;
 }
 
 void TPascalHighlighter::SetDelphiVersion(TDelphiVersion value) {
@@ -400,12 +390,6 @@ void TPascalHighlighter::AdvanceToken() {
         case rLineFeed:
         case rCarriageReturn:
             LineEndProc(c);
-            break;
-        case rSpace:
-            SpaceProc();
-            break;
-        case rIdentifier:
-            IdentifierProc();
             break;
         case rNumber:
             NumberProc();
@@ -479,7 +463,7 @@ void TPascalHighlighter::AdvanceToken() {
 }
 
 void TPascalHighlighter::LineEndProc(unsigned char c) {
-    LineBreakToken(c, static_cast<int>(TtkTokenKind::EndOfLine), static_cast<int>(TtkTokenKind::Space));
+    LineBreakToken(c, TtkTokenKind::EndOfLine, TtkTokenKind::Space);
 }
 
 void TPascalHighlighter::SpaceProc() {
@@ -500,47 +484,28 @@ void TPascalHighlighter::IdentifierProc() {
     fRun = SkipWhile(fLine, fRun, kIdent);
 
     SetKind(TtkTokenKind::Identifier);
-    if (hash >= kKeywordTableSize) return;
-    for (const Keyword& k : kSlots.Candidates(static_cast<std::size_t>(hash))) {
-        if (!KeywordEqualsHashed(k.word, kHashValue.data())) continue;
-        bool active = fDelphiVersion >= k.since;
-        switch (k.condition) {
-            case cAlways:
-                break;
-            case cPackage:
-                active = active && fPackageSource;
-                break;
-            case cProperty:
-                active = active && InRange(TRangeState::InProperty);
-                break;
-            case cPropertyOrExports:
-                active =
-                    active && (InRange(TRangeState::InProperty) || InRange(TRangeState::InExports));
-                break;
-            case cExports:
-                active = active && InRange(TRangeState::InExports);
-                break;
-        }
-        if (!active) return;
-        SetKind(TtkTokenKind::Key);
-        switch (k.action) {
-            case aNone:
-                break;
-            case aEnd:
-                SetRange(TRangeState::NoRange);
-                break;
-            case aAsm:
-                SetRange(TRangeState::InAsm);
-                fAsmStart = true;
-                break;
-            case aProperty:
-                SetRange(TRangeState::InProperty);
-                break;
-            case aExports:
-                SetRange(TRangeState::InExports);
-                break;
-        }
+    const Keyword* k = kSlots.Find(static_cast<std::size_t>(hash), [this](const Keyword& w) {
+        return KeywordEqualsHashed(w.word, kHashValue.data());
+    });
+    if (!k || !IsActive(*k, fDelphiVersion, fPackageSource, static_cast<TRangeState>(fRange)))
         return;
+    SetKind(TtkTokenKind::Key);
+    switch (k->action) {
+        case aNone:
+            break;
+        case aEnd:
+            SetRange(TRangeState::NoRange);
+            break;
+        case aAsm:
+            SetRange(TRangeState::InAsm);
+            fAsmStart = true;
+            break;
+        case aProperty:
+            SetRange(TRangeState::InProperty);
+            break;
+        case aExports:
+            SetRange(TRangeState::InExports);
+            break;
     }
 }
 

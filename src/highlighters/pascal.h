@@ -75,20 +75,19 @@ class TPascalHighlighter final : public TCustomHighlighter {
         return hcUserSchemes | hcRegistryPersistence;
     }
     // One scheme, "Standard": the colours and styles the highlighter started with.
-    void ListUserSchemes(std::vector<std::string>& list) override;
-    bool ApplyUserScheme(int index) override;
+    void ListUserSchemes(std::vector<std::string>& list) override { ListStandardScheme(list); }
+    bool ApplyUserScheme(int index) override { return ApplyStandardScheme(index); }
 
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
     // Inside assembler code every token but comments, spaces and directives is reported as Asm.
     int TokenKindOf() const override;
-    THighlighterAttributes* TokenAttribute() const override { return fKindAttri[TokenKindOf()]; }
+    THighlighterAttributes* TokenAttribute() const override { return KindAttribute(TokenKindOf()); }
     std::uintptr_t SaveRange() const override { return fRange; }
     void RestoreRange(std::uintptr_t value) override {
         fRange = static_cast<std::uint8_t>(value & 0xFF);
     }
     void ClearRange() override { fRange = std::uint8_t(TRangeState::NoRange); }
-    std::string_view TokenKindName(int kind) const override;
 
     TRangeState Range() const { return static_cast<TRangeState>(fRange); }
 
@@ -103,18 +102,22 @@ class TPascalHighlighter final : public TCustomHighlighter {
     // Keyword hash of the letters at the start of `word`.
     static int KeywordHash(std::string_view word);
 
-    THighlighterAttributes* AsmAttri;
-    THighlighterAttributes* CommentAttri;
-    THighlighterAttributes* DirectiveAttri;
-    THighlighterAttributes* IdentifierAttri;
-    THighlighterAttributes* KeyAttri;
-    THighlighterAttributes* NumberAttri;
-    THighlighterAttributes* FloatAttri;
-    THighlighterAttributes* HexAttri;
-    THighlighterAttributes* SpaceAttri;
-    THighlighterAttributes* StringAttri;
-    THighlighterAttributes* CharAttri;
-    THighlighterAttributes* SymbolAttri;
+    THighlighterAttributes* AsmAttri() const { return KindAttribute(TtkTokenKind::Asm); }
+    THighlighterAttributes* CommentAttri() const { return KindAttribute(TtkTokenKind::Comment); }
+    THighlighterAttributes* DirectiveAttri() const {
+        return KindAttribute(TtkTokenKind::Directive);
+    }
+    THighlighterAttributes* IdentifierAttri() const {
+        return KindAttribute(TtkTokenKind::Identifier);
+    }
+    THighlighterAttributes* KeyAttri() const { return KindAttribute(TtkTokenKind::Key); }
+    THighlighterAttributes* NumberAttri() const { return KindAttribute(TtkTokenKind::Number); }
+    THighlighterAttributes* FloatAttri() const { return KindAttribute(TtkTokenKind::Float); }
+    THighlighterAttributes* HexAttri() const { return KindAttribute(TtkTokenKind::Hex); }
+    THighlighterAttributes* SpaceAttri() const { return KindAttribute(TtkTokenKind::Space); }
+    THighlighterAttributes* StringAttri() const { return KindAttribute(TtkTokenKind::String); }
+    THighlighterAttributes* CharAttri() const { return KindAttribute(TtkTokenKind::Char); }
+    THighlighterAttributes* SymbolAttri() const { return KindAttribute(TtkTokenKind::Symbol); }
 
   private:
     void IdentifierProc();
@@ -131,7 +134,6 @@ class TPascalHighlighter final : public TCustomHighlighter {
     void SetRange(TRangeState r) { fRange = static_cast<std::uint8_t>(r); }
     bool InRange(TRangeState r) const { return fRange == static_cast<std::uint8_t>(r); }
 
-    std::array<THighlighterAttributes*, kTokenKindCount> fKindAttri{};
     TDelphiVersion fDelphiVersion = dvDelphi2005;
     bool fPackageSource = true;
     bool fAsmStart = false;  // the current token is the "asm" that opened assembler code

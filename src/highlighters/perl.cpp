@@ -76,39 +76,15 @@ constexpr std::string_view kSpecialVariables[] = {
 };
 // clang-format on
 
-// Bytes of the keyword hash run: '$', '%', '@', digits, letters, '_'.
-constexpr scan::ByteTable kHashRun = scan::AlnumAnd("_$%@");
-
 inline const unsigned char* SkipWordRun(const unsigned char* p, const unsigned char* begin,
                                         const unsigned char* end) {
-    return scan::SkipRun(
-        p, begin, end,
-        [](auto v) {
-#if defined(__SSE2__)
-            using namespace scan;
-            return Or(Or(Letter(v), Digit(v)),
-                      Or(Or(Eq(v, '_'), Eq(v, '$')), Or(Eq(v, '%'), Eq(v, '@'))));
-#else
-            return v;
-#endif
-        },
-        [](unsigned char c) { return kHashRun[c]; });
+    return scan::SkipAlnumAnd<'_', '$', '%', '@'>(p, begin, end);
 }
 
 // Text of a double-quoted string up to a quote, a backslash or the end of the line.
 inline const unsigned char* SkipQuotedText(const unsigned char* p, const unsigned char* begin,
                                            const unsigned char* end) {
-    return scan::SkipRun(
-        p, begin, end,
-        [](auto v) {
-#if defined(__SSE2__)
-            using namespace scan;
-            return Not(Or(LineBreakOrNul(v), Or(Eq(v, '"'), Eq(v, '\\'))));
-#else
-            return v;
-#endif
-        },
-        [](unsigned char c) { return c != 0 && c != 10 && c != 13 && c != '"' && c != '\\'; });
+    return SkipToBreak<'"', '\\'>(p, begin, end);
 }
 
 // Bytes that make "$" plus that byte a special variable of its own.
@@ -129,7 +105,7 @@ constexpr bool IsLetterOrUnderscore(unsigned char c) {
 constexpr std::size_t kWordCount = std::size(kKeys) + std::size(kWordOperators) +
                                    std::size(kPragmas) + std::size(kSpecialVariables);
 
-constexpr auto kKeywordTable = kw::BuildByteSlotTable<kWordCount, Kind>({
+constexpr auto kKeywordTable = kw::BuildKindedTable<kWordCount, Kind>({
     {kKeys, Kind::Key},
     {kWordOperators, Kind::Operator},
     {kPragmas, Kind::Pragma},
@@ -163,16 +139,10 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    std::array<Rule, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = rStray;
-    for (int c = 1; c <= 32; ++c) t[c] = rSpaceRun;
-    t[0] = rEndOfLine;
-    t[10] = rLineFeed;
-    t[13] = rCarriageReturn;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = rWord;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = rWord;
-    for (char c : std::string_view("$%@_")) t[static_cast<unsigned char>(c)] = rWord;
-    for (int c = '0'; c <= '9'; ++c) t[c] = rNumberOrDot;
+    auto t = scan::BasicDispatch(rStray, rEndOfLine, rLineFeed, rCarriageReturn, rSpaceRun);
+    scan::SetBytes(t, scan::kLetters, rWord);
+    scan::SetBytes(t, "$%@_", rWord);
+    scan::SetBytes(t, scan::kDigits, rNumberOrDot);
     t['.'] = rNumberOrDot;
     t['#'] = rComment;
     t['"'] = rDoubleQuote;
@@ -189,49 +159,34 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     t['>'] = rGreater;
     t['^'] = rCaret;
     t['|'] = rBar;
-    for (char c : std::string_view("(),;?[\\]{}~")) t[static_cast<unsigned char>(c)] = rSymbol;
+    scan::SetBytes(t, "(),;?[\\]{}~", rSymbol);
     return t;
 }();
 
-// clang-format off
-constexpr std::string_view kKindNames[] = {
-    "Comment", "Identifier", "Key", "EndOfLine", "Number", "Operator", "Pragma", "Space", "String",
-    "Symbol", "Invalid", "Variable",
+constexpr TTokenKindRow kKinds[] = {
+    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
+    {Kind::Identifier, "Identifier", "Identifier"},
+    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
+    {Kind::EndOfLine, "EndOfLine"},
+    {Kind::Number, "Number", "Number"},
+    {Kind::Operator, "Operator", "Operator"},
+    {Kind::Pragma, "Pragma", "Pragma", {.Style = fsBold}},
+    {Kind::Space, "Space", "Space", {.Foreground = clWindow}},
+    {Kind::String, "String", "String"},
+    {Kind::Symbol, "Symbol", "Symbol"},
+    {Kind::Invalid, "Invalid", "Illegal Char"},
+    {Kind::Variable, "Variable", "Variable", {.Style = fsBold}},
 };
-// clang-format on
+static_assert(IsKindTable(kKinds));
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
 TPerlHighlighter::TPerlHighlighter() {
-    fCommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
-    fIdentifierAttri = NewAttribute("Identifier");
-    fInvalidAttri = NewAttribute("Illegal Char");
-    fKeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
-    fNumberAttri = NewAttribute("Number");
-    fOperatorAttri = NewAttribute("Operator");
-    fPragmaAttri = NewAttribute("Pragma", clNone, clNone, fsBold);
-    fSpaceAttri = NewAttribute("Space", clWindow);
-    fStringAttri = NewAttribute("String");
-    fSymbolAttri = NewAttribute("Symbol");
-    fVariableAttri = NewAttribute("Variable", clNone, clNone, fsBold);
-    BindAttributeChanges();
-    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri,
-                      fSymbolAttri);
-
-    fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
-    fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
-    fKindAttri[static_cast<int>(Kind::Key)] = fKeyAttri;
-    fKindAttri[static_cast<int>(Kind::EndOfLine)] = nullptr;
-    fKindAttri[static_cast<int>(Kind::Number)] = fNumberAttri;
-    fKindAttri[static_cast<int>(Kind::Operator)] = fOperatorAttri;
-    fKindAttri[static_cast<int>(Kind::Pragma)] = fPragmaAttri;
-    fKindAttri[static_cast<int>(Kind::Space)] = fSpaceAttri;
-    fKindAttri[static_cast<int>(Kind::String)] = fStringAttri;
-    fKindAttri[static_cast<int>(Kind::Symbol)] = fSymbolAttri;
-    fKindAttri[static_cast<int>(Kind::Invalid)] = fInvalidAttri;
-    fKindAttri[static_cast<int>(Kind::Variable)] = fVariableAttri;
+    UseKindTable(kKinds);
+    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
+                      SymbolAttri());
 
     SetDefaultFilter(kBuiltInFilter);
     fEnd = reinterpret_cast<const unsigned char*>(fLine);
@@ -261,11 +216,6 @@ std::string TPerlHighlighter::SampleText() const {
            "}";
 }
 
-std::string_view TPerlHighlighter::TokenKindName(int kind) const {
-    if (kind < 0 || kind >= static_cast<int>(std::size(kKindNames))) return {};
-    return kKindNames[kind];
-}
-
 [[gnu::flatten]] void TPerlHighlighter::AdvanceToken() {
     const auto* s = reinterpret_cast<const unsigned char*>(fLine);
     fTokenPos = fRun;
@@ -280,7 +230,7 @@ std::string_view TPerlHighlighter::TokenKindName(int kind) const {
         case rEndOfLine:
         case rLineFeed:
         case rCarriageReturn:
-            LineBreakToken(c, static_cast<int>(Kind::EndOfLine), static_cast<int>(Kind::Space));
+            LineBreakToken(c, Kind::EndOfLine, Kind::Space);
             return;
         case rSpaceRun:
             SetKind(Kind::Space);
@@ -418,8 +368,10 @@ void TPerlHighlighter::KeywordRun() {
     fStringLen = static_cast<int>(len);
     fRun += static_cast<int>(len);
     SetKind(Kind::Identifier);
-    Kind kind;
-    if (kw::FindByteSlotWord(kKeywordTable, end - len, len, kind)) SetKind(kind);
+    const unsigned char* word = end - len;
+    if (const auto* w = kKeywordTable.Find(kw::ByteSlotOf(word, len),
+                                           [&](const auto& c) { return c.Is(word, len); }))
+        SetKind(w->kind);
 }
 
 void TPerlHighlighter::NumberOrDot() {

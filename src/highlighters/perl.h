@@ -42,20 +42,18 @@ class TPerlHighlighter : public TCustomHighlighter {
     void StartLine(const char* line, int lineIndex) override;
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == static_cast<int>(Kind::EndOfLine); }
-    THighlighterAttributes* TokenAttribute() const override { return fKindAttri[fTokenKind]; }
-    std::string_view TokenKindName(int kind) const override;
 
-    THighlighterAttributes* CommentAttri() const { return fCommentAttri; }
-    THighlighterAttributes* IdentifierAttri() const { return fIdentifierAttri; }
-    THighlighterAttributes* InvalidAttri() const { return fInvalidAttri; }
-    THighlighterAttributes* KeyAttri() const { return fKeyAttri; }
-    THighlighterAttributes* NumberAttri() const { return fNumberAttri; }
-    THighlighterAttributes* OperatorAttri() const { return fOperatorAttri; }
-    THighlighterAttributes* PragmaAttri() const { return fPragmaAttri; }
-    THighlighterAttributes* SpaceAttri() const { return fSpaceAttri; }
-    THighlighterAttributes* StringAttri() const { return fStringAttri; }
-    THighlighterAttributes* SymbolAttri() const { return fSymbolAttri; }
-    THighlighterAttributes* VariableAttri() const { return fVariableAttri; }
+    THighlighterAttributes* CommentAttri() const { return KindAttribute(Kind::Comment); }
+    THighlighterAttributes* IdentifierAttri() const { return KindAttribute(Kind::Identifier); }
+    THighlighterAttributes* InvalidAttri() const { return KindAttribute(Kind::Invalid); }
+    THighlighterAttributes* KeyAttri() const { return KindAttribute(Kind::Key); }
+    THighlighterAttributes* NumberAttri() const { return KindAttribute(Kind::Number); }
+    THighlighterAttributes* OperatorAttri() const { return KindAttribute(Kind::Operator); }
+    THighlighterAttributes* PragmaAttri() const { return KindAttribute(Kind::Pragma); }
+    THighlighterAttributes* SpaceAttri() const { return KindAttribute(Kind::Space); }
+    THighlighterAttributes* StringAttri() const { return KindAttribute(Kind::String); }
+    THighlighterAttributes* SymbolAttri() const { return KindAttribute(Kind::Symbol); }
+    THighlighterAttributes* VariableAttri() const { return KindAttribute(Kind::Variable); }
 
   private:
     void SetKind(Kind k) { fTokenKind = static_cast<int>(k); }
@@ -64,18 +62,6 @@ class TPerlHighlighter : public TCustomHighlighter {
     void NumberOrDot();
     void DoubleQuoted();
 
-    THighlighterAttributes* fCommentAttri;
-    THighlighterAttributes* fIdentifierAttri;
-    THighlighterAttributes* fInvalidAttri;
-    THighlighterAttributes* fKeyAttri;
-    THighlighterAttributes* fNumberAttri;
-    THighlighterAttributes* fOperatorAttri;
-    THighlighterAttributes* fPragmaAttri;
-    THighlighterAttributes* fSpaceAttri;
-    THighlighterAttributes* fStringAttri;
-    THighlighterAttributes* fSymbolAttri;
-    THighlighterAttributes* fVariableAttri;
-    THighlighterAttributes* fKindAttri[12];
     const unsigned char* fEnd;  // the NUL that ends fLine
 };
 

@@ -55,7 +55,7 @@ constexpr std::array<std::int8_t, 256> kIdentHash = [] {
 constexpr scan::ByteTable kNumberChar = scan::HexDigitsAnd("-.LXlx");
 
 // Keyword candidates per hash value.
-constexpr auto kKeywordTable = kw::BuildSlotTable<kMaxKeywordHash + 1, std::uint8_t>(
+constexpr auto kKeywordTable = kw::BuildKeywordTable<kMaxKeywordHash + 1>(
     std::to_array(kKeywords), [](std::string_view w) { return kw::SumHash(kHashValue, w); });
 
 // Scanning rules by the first character of a token.
@@ -84,16 +84,10 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    std::array<Rule, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = rUnknown;
-    for (int c = 1; c <= 32; ++c) t[c] = rSpaceRun;
-    t[0] = rEndOfLine;
-    t[10] = rLineFeed;
-    t[13] = rCarriageReturn;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = rIdentifier;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = rIdentifier;
+    auto t = scan::BasicDispatch(rUnknown, rEndOfLine, rLineFeed, rCarriageReturn, rSpaceRun);
+    scan::SetBytes(t, scan::kLetters, rIdentifier);
     t['_'] = rIdentifier;
-    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
+    scan::SetBytes(t, scan::kDigits, rNumber);
     t['$'] = rVariable;
     t['\''] = rSingleQuote;
     t['"'] = rDoubleQuote;
@@ -106,45 +100,33 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     t['='] = rEquals;
     t['>'] = rGreater;
     t['<'] = rLess;
-    for (char c : std::string_view("*!%^")) t[static_cast<unsigned char>(c)] = rOpAssign;
-    for (char c : std::string_view("()[]{},;:.?~@")) t[static_cast<unsigned char>(c)] = rSymbol;
+    scan::SetBytes(t, "*!%^", rOpAssign);
+    scan::SetBytes(t, "()[]{},;:.?~@", rSymbol);
     return t;
 }();
 
-// clang-format off
-constexpr std::string_view kKindNames[] = {
-    "Comment", "Identifier", "Key", "EndOfLine", "Number", "Space", "String", "Symbol", "Unknown",
-    "Variable",
+constexpr TTokenKindRow kKinds[] = {
+    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
+    {Kind::Identifier, "Identifier", "Identifier"},
+    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
+    {Kind::EndOfLine, "EndOfLine"},
+    {Kind::Number, "Number", "Number"},
+    {Kind::Space, "Space", "Space"},
+    {Kind::String, "String", "String"},
+    {Kind::Symbol, "Symbol", "Symbol"},
+    {Kind::Unknown, "Unknown", "Identifier"},
+    {Kind::Variable, "Variable", "Variable"},
 };
-// clang-format on
+static_assert(IsKindTable(kKinds));
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
 TPhpHighlighter::TPhpHighlighter() {
-    fCommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
-    fIdentifierAttri = NewAttribute("Identifier");
-    fKeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
-    fNumberAttri = NewAttribute("Number");
-    fSpaceAttri = NewAttribute("Space");
-    fStringAttri = NewAttribute("String");
-    fSymbolAttri = NewAttribute("Symbol");
-    fVariableAttri = NewAttribute("Variable");
-    BindAttributeChanges();
-    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri,
-                      fSymbolAttri);
-
-    fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
-    fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
-    fKindAttri[static_cast<int>(Kind::Key)] = fKeyAttri;
-    fKindAttri[static_cast<int>(Kind::EndOfLine)] = nullptr;
-    fKindAttri[static_cast<int>(Kind::Number)] = fNumberAttri;
-    fKindAttri[static_cast<int>(Kind::Space)] = fSpaceAttri;
-    fKindAttri[static_cast<int>(Kind::String)] = fStringAttri;
-    fKindAttri[static_cast<int>(Kind::Symbol)] = fSymbolAttri;
-    fKindAttri[static_cast<int>(Kind::Unknown)] = fIdentifierAttri;
-    fKindAttri[static_cast<int>(Kind::Variable)] = fVariableAttri;
+    UseKindTable(kKinds);
+    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
+                      SymbolAttri());
 
     fRange = static_cast<std::uint8_t>(Range::NoRange);
     SetDefaultFilter(kBuiltInFilter);
@@ -170,15 +152,6 @@ std::string TPhpHighlighter::SampleText() const {
            "    $x += 1.0;\r\n"
            "  }\r\n"
            "}";
-}
-
-THighlighterAttributes* TPhpHighlighter::TokenAttribute() const {
-    return fKindAttri[fTokenKind];
-}
-
-std::string_view TPhpHighlighter::TokenKindName(int kind) const {
-    if (kind < 0 || kind >= static_cast<int>(std::size(kKindNames))) return {};
-    return kKindNames[kind];
 }
 
 [[gnu::flatten]] void TPhpHighlighter::AdvanceToken() {
@@ -216,7 +189,7 @@ void TPhpHighlighter::Dispatch() {
         case rEndOfLine:
         case rLineFeed:
         case rCarriageReturn:
-            LineBreakToken(c, static_cast<int>(Kind::EndOfLine), static_cast<int>(Kind::Space));
+            LineBreakToken(c, Kind::EndOfLine, Kind::Space);
             return;
         case rSpaceRun:
             SetKind(Kind::Space);
@@ -315,12 +288,10 @@ void TPhpHighlighter::Dispatch() {
 void TPhpHighlighter::IdentifierOrKeyword() {
     const int hash = ScanHashedIdentifier(kIdentHash.data());
     SetKind(Kind::Identifier);
-    if (hash > kMaxKeywordHash) return;
-    for (std::string_view w : kKeywordTable.Candidates(static_cast<std::size_t>(hash)))
-        if (KeywordEqualsHashed(w, kHashValue.data())) {
-            SetKind(Kind::Key);
-            return;
-        }
+    if (kKeywordTable.Find(static_cast<std::size_t>(hash), [this](std::string_view w) {
+            return KeywordEqualsHashed(w, kHashValue.data());
+        }))
+        SetKind(Kind::Key);
 }
 
 // Body of a block comment from the scan position: up to and including "*/", or up to the end

@@ -71,6 +71,30 @@ inline constexpr ByteTable kSpaceRun = [] {
     return t;
 }();
 
+// ----- character dispatch tables
+
+inline constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+inline constexpr std::string_view kDigits = "0123456789";
+
+// The start of a language's character dispatch table: every byte names `other`, NUL, LF and
+// CR name their rules and the other bytes up to the blank name `space`.
+template <class Rule>
+constexpr std::array<Rule, 256> BasicDispatch(Rule other, Rule endOfLine, Rule lineFeed,
+                                              Rule carriageReturn, Rule space) {
+    std::array<Rule, 256> t{};
+    t.fill(other);
+    for (int c = 1; c <= 32; ++c) t[c] = space;
+    t[0] = endOfLine;
+    t[10] = lineFeed;
+    t[13] = carriageReturn;
+    return t;
+}
+// Every byte of `bytes` names `rule`.
+template <class Rule>
+constexpr void SetBytes(std::array<Rule, 256>& t, std::string_view bytes, Rule rule) {
+    for (char c : bytes) t[static_cast<Byte>(c)] = rule;
+}
+
 // The hot loops run on locals, so that the scan position is stored once per token.
 inline int SkipWhile(const char* line, int pos, const ByteTable& table) {
     while (table[static_cast<Byte>(line[pos])]) ++pos;
@@ -111,6 +135,13 @@ inline Block AndNot(Block a, Block b) {
 }
 inline Block Not(Block a) {
     return _mm_xor_si128(a, _mm_set1_epi8(-1));
+}
+// Any of `bytes`.
+template <Byte... bytes>
+inline Block AnyOf(Block v) {
+    Block r = _mm_setzero_si128();
+    ((r = Or(r, Eq(v, bytes))), ...);
+    return r;
 }
 
 #endif
@@ -155,19 +186,34 @@ inline const Byte* SkipSpaceRun(const Byte* p, const Byte* begin, const Byte* en
         [](Byte c) { return IsSpaceRunChar(c); });
 }
 
-// Up to a line break or the end of the line, or up to `stop`.
-template <Byte stop>
+// Up to a line break or the end of the line, or up to one of `stops`.
+template <Byte... stops>
 inline const Byte* SkipToBreak(const Byte* p, const Byte* begin, const Byte* end) {
     return SkipRun(
         p, begin, end,
         [](auto v) {
 #if defined(__SSE2__)
-            return Not(Or(LineBreakOrNul(v), Eq(v, stop)));
+            return Not(Or(LineBreakOrNul(v), AnyOf<stops...>(v)));
 #else
             return v;
 #endif
         },
-        [](Byte c) { return !IsLineEnd(c) && c != stop; });
+        [](Byte c) { return !IsLineEnd(c) && ((c != stops) && ...); });
+}
+
+// Digits, ASCII letters and `extra` bytes.
+template <Byte... extra>
+inline const Byte* SkipAlnumAnd(const Byte* p, const Byte* begin, const Byte* end) {
+    return SkipRun(
+        p, begin, end,
+        [](auto v) {
+#if defined(__SSE2__)
+            return Or(Or(Letter(v), Digit(v)), AnyOf<extra...>(v));
+#else
+            return v;
+#endif
+        },
+        [](Byte c) { return IsLetter(c) || IsDigit(c) || ((c == extra) || ...); });
 }
 
 }  // namespace hl::scan

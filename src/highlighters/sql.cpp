@@ -97,17 +97,11 @@ enum Rule : std::uint8_t {
     rLess,
 };
 
-constexpr std::array<std::uint8_t, 256> kDispatch = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (auto& r : t) r = rStray;
-    t[0] = rEndOfLine;
-    for (int c = 1; c <= 32; ++c) t[c] = rSpace;
-    t[10] = rLineFeed;
-    t[13] = rCarriageReturn;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = rIdentifier;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = rIdentifier;
+constexpr std::array<Rule, 256> kDispatch = [] {
+    auto t = scan::BasicDispatch(rStray, rEndOfLine, rLineFeed, rCarriageReturn, rSpace);
+    scan::SetBytes(t, scan::kLetters, rIdentifier);
     t['_'] = rIdentifier;
-    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
+    scan::SetBytes(t, scan::kDigits, rNumber);
     t['\''] = rString;
     t['"'] = rDoubleQuote;
     t['-'] = rMinus;
@@ -124,30 +118,32 @@ constexpr std::array<std::uint8_t, 256> kDispatch = [] {
     t['='] = rEquals;
     t['>'] = rGreater;
     t['<'] = rLess;
-    for (char c : std::string_view("(),.;?]{}~")) t[static_cast<unsigned char>(c)] = rSingleSymbol;
+    scan::SetBytes(t, "(),.;?]{}~", rSingleSymbol);
     return t;
 }();
 
-constexpr const char* kKindNames[] = {"Comment",
-                                      "DataType",
-                                      "DefaultPackage",
-                                      "Exception",
-                                      "Function",
-                                      "Identifier",
-                                      "Key",
-                                      "EndOfLine",
-                                      "Number",
-                                      "Space",
-                                      "PLSQL",
-                                      "SQLPlus",
-                                      "String",
-                                      "Symbol",
-                                      "TableName",
-                                      "Unknown",
-                                      "Variable",
-                                      "ConditionalComment",
-                                      "DelimitedIdentifier"};
-static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == TSqlHighlighter::kTokenKindCount);
+constexpr TTokenKindRow kKinds[] = {
+    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
+    {Kind::DataType, "DataType", "Data Type", {.Style = fsBold}},
+    {Kind::DefaultPackage, "DefaultPackage", "Default Packages", {.Style = fsBold}},
+    {Kind::Exception, "Exception", "Exception", {.Style = fsItalic}},
+    {Kind::Function, "Function", "Function", {.Style = fsBold}},
+    {Kind::Identifier, "Identifier", "Identifier"},
+    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
+    {Kind::EndOfLine, "EndOfLine"},
+    {Kind::Number, "Number", "Number"},
+    {Kind::Space, "Space", "Space"},
+    {Kind::PLSQL, "PLSQL", "PL/SQL Reserved Word", {.Style = fsBold}},
+    {Kind::SQLPlus, "SQLPlus", "SQL*Plus Command", {.Style = fsBold}},
+    {Kind::String, "String", "String"},
+    {Kind::Symbol, "Symbol", "Symbol"},
+    {Kind::TableName, "TableName", "Table Name"},
+    {Kind::Unknown, "Unknown", "Identifier"},
+    {Kind::Variable, "Variable", "Variable"},
+    {Kind::ConditionalComment, "ConditionalComment", "Conditional Comment", {.Style = fsItalic}},
+    {Kind::DelimitedIdentifier, "DelimitedIdentifier", "Delimited Identifier"},
+};
+static_assert(IsKindTable(kKinds));
 
 constexpr const char* kDialectNames[] = {"sqlStandard", "sqlInterbase6", "sqlMSSQL7", "sqlMySQL",
                                          "sqlOracle",   "sqlSybase",     "sqlIngres", "sqlMSSQL2K"};
@@ -771,46 +767,10 @@ constexpr std::array<bool, 256> kNotStar = NotBreakOr('*');
 // ----- construction --------------------------------------------------------------------------
 
 TSqlHighlighter::TSqlHighlighter() {
-    CommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
-    ConditionalCommentAttri = NewAttribute("Conditional Comment", clNone, clNone, fsItalic);
-    DataTypeAttri = NewAttribute("Data Type", clNone, clNone, fsBold);
-    DefaultPackageAttri = NewAttribute("Default Packages", clNone, clNone, fsBold);
-    DelimitedIdentifierAttri = NewAttribute("Delimited Identifier");
-    ExceptionAttri = NewAttribute("Exception", clNone, clNone, fsItalic);
-    FunctionAttri = NewAttribute("Function", clNone, clNone, fsBold);
-    IdentifierAttri = NewAttribute("Identifier");
-    KeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
-    NumberAttri = NewAttribute("Number");
-    PLSQLAttri = NewAttribute("PL/SQL Reserved Word", clNone, clNone, fsBold);
-    SpaceAttri = NewAttribute("Space");
-    SQLPlusAttri = NewAttribute("SQL*Plus Command", clNone, clNone, fsBold);
-    StringAttri = NewAttribute("String");
-    SymbolAttri = NewAttribute("Symbol");
-    TableNameAttri = NewAttribute("Table Name");
-    VariableAttri = NewAttribute("Variable");
-    BindAttributeChanges();
-    SetRoleAttributes(CommentAttri, IdentifierAttri, KeyAttri, StringAttri, SpaceAttri,
-                      SymbolAttri);
+    UseKindTable(kKinds);
+    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
+                      SymbolAttri());
 
-    fKindAttri = {CommentAttri,
-                  DataTypeAttri,
-                  DefaultPackageAttri,
-                  ExceptionAttri,
-                  FunctionAttri,
-                  IdentifierAttri,
-                  KeyAttri,
-                  nullptr,
-                  NumberAttri,
-                  SpaceAttri,
-                  PLSQLAttri,
-                  SQLPlusAttri,
-                  StringAttri,
-                  SymbolAttri,
-                  TableNameAttri,
-                  IdentifierAttri,
-                  VariableAttri,
-                  ConditionalCommentAttri,
-                  DelimitedIdentifierAttri};
     SetDefaultFilter(kBuiltInFilter);
     SetRange(TRangeState::NoRange);
     RebuildKeywords();
@@ -824,11 +784,6 @@ TCharSet TSqlHighlighter::IdentifierSet() const {
 
 std::string TSqlHighlighter::SampleText() const {
     return kSamples[fDialect];
-}
-
-std::string_view TSqlHighlighter::TokenKindName(int kind) const {
-    if (kind < 0 || kind >= kTokenKindCount) return {};
-    return kKindNames[kind];
 }
 
 void TSqlHighlighter::Assign(const TPersistent& source) {
@@ -955,12 +910,8 @@ void TSqlHighlighter::AdvanceToken() {
         case TRangeState::InComment:
         case TRangeState::InConditionalComment: {
             const unsigned char c = At(fLine, fRun);
-            if (c == 0) {
-                EndOfLineProc();
-            } else if (c == 10) {
-                LineFeedProc();
-            } else if (c == 13) {
-                CarriageReturnProc();
+            if (IsLineEnd(c)) {
+                LineBreakToken(c, TtkTokenKind::EndOfLine, TtkTokenKind::Space);
             } else {
                 SetKind(fRange == std::uint8_t(TRangeState::InConditionalComment)
                             ? TtkTokenKind::ConditionalComment
@@ -987,19 +938,9 @@ void TSqlHighlighter::AdvanceToken() {
     }
     switch (rule) {
         case rEndOfLine:
-            EndOfLineProc();
-            break;
         case rLineFeed:
-            LineFeedProc();
-            break;
         case rCarriageReturn:
-            CarriageReturnProc();
-            break;
-        case rSpace:
-            SpaceProc();
-            break;
-        case rIdentifier:
-            IdentifierProc();
+            LineBreakToken(At(fLine, fRun), TtkTokenKind::EndOfLine, TtkTokenKind::Space);
             break;
         case rNumber:
             NumberProc();
@@ -1070,21 +1011,6 @@ void TSqlHighlighter::AdvanceToken() {
     }
 }
 
-void TSqlHighlighter::EndOfLineProc() {
-    SetKind(TtkTokenKind::EndOfLine);
-}
-
-void TSqlHighlighter::LineFeedProc() {
-    SetKind(TtkTokenKind::Space);
-    ++fRun;
-}
-
-void TSqlHighlighter::CarriageReturnProc() {
-    SetKind(TtkTokenKind::Space);
-    ++fRun;
-    if (fLine[fRun] == '\n') ++fRun;
-}
-
 void TSqlHighlighter::SpaceProc() {
     SetKind(TtkTokenKind::Space);
     fRun = SkipWhile(fLine, fRun + 1, kSpaceRun);
@@ -1118,7 +1044,7 @@ void TSqlHighlighter::NumberProc() {
 
 void TSqlHighlighter::StringProc() {
     if (fLine[fRun] == 0) {
-        EndOfLineProc();
+        SetKind(TtkTokenKind::EndOfLine);
         return;
     }
     SetKind(TtkTokenKind::String);

@@ -74,16 +74,11 @@ class TSqlHighlighter final : public TCustomHighlighter {
 
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
-    THighlighterAttributes* TokenAttribute() const override {
-        return static_cast<unsigned>(fTokenKind) < kTokenKindCount ? fKindAttri[fTokenKind]
-                                                                   : nullptr;
-    }
     std::uintptr_t SaveRange() const override { return fRange; }
     void RestoreRange(std::uintptr_t value) override {
         fRange = static_cast<std::uint8_t>(value & 0xFF);
     }
     void ClearRange() override { fRange = std::uint8_t(TRangeState::NoRange); }
-    std::string_view TokenKindName(int kind) const override;
 
     TRangeState Range() const { return static_cast<TRangeState>(fRange); }
 
@@ -106,32 +101,41 @@ class TSqlHighlighter final : public TCustomHighlighter {
     // Keyword hash of the leading identifier run of `word` with the current tables.
     int KeywordHash(std::string_view word) const;
 
-    THighlighterAttributes* CommentAttri;
-    THighlighterAttributes* ConditionalCommentAttri;
-    THighlighterAttributes* DataTypeAttri;
-    THighlighterAttributes* DefaultPackageAttri;
-    THighlighterAttributes* DelimitedIdentifierAttri;
-    THighlighterAttributes* ExceptionAttri;
-    THighlighterAttributes* FunctionAttri;
-    THighlighterAttributes* IdentifierAttri;
-    THighlighterAttributes* KeyAttri;
-    THighlighterAttributes* NumberAttri;
-    THighlighterAttributes* PLSQLAttri;
-    THighlighterAttributes* SpaceAttri;
-    THighlighterAttributes* SQLPlusAttri;
-    THighlighterAttributes* StringAttri;
-    THighlighterAttributes* SymbolAttri;
-    THighlighterAttributes* TableNameAttri;
-    THighlighterAttributes* VariableAttri;
+    THighlighterAttributes* CommentAttri() const { return KindAttribute(TtkTokenKind::Comment); }
+    THighlighterAttributes* ConditionalCommentAttri() const {
+        return KindAttribute(TtkTokenKind::ConditionalComment);
+    }
+    THighlighterAttributes* DataTypeAttri() const { return KindAttribute(TtkTokenKind::DataType); }
+    THighlighterAttributes* DefaultPackageAttri() const {
+        return KindAttribute(TtkTokenKind::DefaultPackage);
+    }
+    THighlighterAttributes* DelimitedIdentifierAttri() const {
+        return KindAttribute(TtkTokenKind::DelimitedIdentifier);
+    }
+    THighlighterAttributes* ExceptionAttri() const {
+        return KindAttribute(TtkTokenKind::Exception);
+    }
+    THighlighterAttributes* FunctionAttri() const { return KindAttribute(TtkTokenKind::Function); }
+    THighlighterAttributes* IdentifierAttri() const {
+        return KindAttribute(TtkTokenKind::Identifier);
+    }
+    THighlighterAttributes* KeyAttri() const { return KindAttribute(TtkTokenKind::Key); }
+    THighlighterAttributes* NumberAttri() const { return KindAttribute(TtkTokenKind::Number); }
+    THighlighterAttributes* PLSQLAttri() const { return KindAttribute(TtkTokenKind::PLSQL); }
+    THighlighterAttributes* SpaceAttri() const { return KindAttribute(TtkTokenKind::Space); }
+    THighlighterAttributes* SQLPlusAttri() const { return KindAttribute(TtkTokenKind::SQLPlus); }
+    THighlighterAttributes* StringAttri() const { return KindAttribute(TtkTokenKind::String); }
+    THighlighterAttributes* SymbolAttri() const { return KindAttribute(TtkTokenKind::Symbol); }
+    THighlighterAttributes* TableNameAttri() const {
+        return KindAttribute(TtkTokenKind::TableName);
+    }
+    THighlighterAttributes* VariableAttri() const { return KindAttribute(TtkTokenKind::Variable); }
 
   private:
     void RebuildKeywords();
     // Kind of the identifier at p (at most maxLen bytes); sets fToIdent and fStringLen.
     TtkTokenKind LookupIdentifier(const char* p, int maxLen);
 
-    void EndOfLineProc();
-    void LineFeedProc();
-    void CarriageReturnProc();
     void SpaceProc();
     void IdentifierProc();
     void NumberProc();
@@ -154,7 +158,6 @@ class TSqlHighlighter final : public TCustomHighlighter {
     TKeywordHashList fKeywords;
     const bool* fIdentTable = nullptr;         // scanner identifier table of the dialect
     const std::int32_t* fHashTable = nullptr;  // hash value table of the dialect
-    std::array<THighlighterAttributes*, kTokenKindCount> fKindAttri{};
 };
 
 }  // namespace hl

@@ -69,7 +69,7 @@ constexpr std::array<std::uint8_t, 256> kHashValue = [] {
 }();
 
 // Keyword candidates per hash value.
-constexpr auto kKeywordTable = kw::BuildSlotTable<kMaxKeywordHash + 1, std::uint8_t>(
+constexpr auto kKeywordTable = kw::BuildKeywordTable<kMaxKeywordHash + 1>(
     std::to_array(kKeywords), [](std::string_view w) { return kw::SumHash(kHashValue, w); });
 
 enum Rule : std::uint8_t {
@@ -89,57 +89,40 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    std::array<Rule, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = rStray;
-    for (int c = 1; c <= 32; ++c) t[c] = rSpaceRun;
-    t[0] = rEndOfLine;
-    t[10] = rLineFeed;
-    t[13] = rCarriageReturn;
+    auto t = scan::BasicDispatch(rStray, rEndOfLine, rLineFeed, rCarriageReturn, rSpaceRun);
     t['"'] = rString;
     t['#'] = rDate;
     t['\''] = rComment;
-    for (int c = '0'; c <= '9'; ++c) t[c] = rNumber;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = rIdentifier;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = rIdentifier;
+    scan::SetBytes(t, scan::kDigits, rNumber);
+    scan::SetBytes(t, scan::kLetters, rIdentifier);
     t['_'] = rIdentifier;
-    for (char c : std::string_view("&()*+,-./:;=^{}")) t[static_cast<unsigned char>(c)] = rSymbol;
+    scan::SetBytes(t, "&()*+,-./:;=^{}", rSymbol);
     t['<'] = rLess;
     t['>'] = rGreater;
     return t;
 }();
 
-// clang-format off
-constexpr std::string_view kKindNames[] = {
-    "Comment", "Identifier", "Key", "EndOfLine", "Number", "Space", "String", "Symbol", "Unknown",
+constexpr TTokenKindRow kKinds[] = {
+    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
+    {Kind::Identifier, "Identifier", "Identifier"},
+    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
+    {Kind::EndOfLine, "EndOfLine"},
+    {Kind::Number, "Number", "Number"},
+    {Kind::Space, "Space", "Space"},
+    {Kind::String, "String", "String"},
+    {Kind::Symbol, "Symbol", "Symbol"},
+    {Kind::Unknown, "Unknown", "Identifier"},
 };
-// clang-format on
+static_assert(IsKindTable(kKinds));
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
 TVBHighlighter::TVBHighlighter() {
-    fCommentAttri = NewAttribute("Comment", clNone, clNone, fsItalic);
-    fIdentifierAttri = NewAttribute("Identifier");
-    fKeyAttri = NewAttribute("Reserved Word", clNone, clNone, fsBold);
-    fNumberAttri = NewAttribute("Number");
-    fSpaceAttri = NewAttribute("Space");
-    fStringAttri = NewAttribute("String");
-    fSymbolAttri = NewAttribute("Symbol");
-    BindAttributeChanges();
-    SetRoleAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri, fStringAttri, fSpaceAttri,
-                      fSymbolAttri);
-
-    fKindAttri[static_cast<int>(Kind::Comment)] = fCommentAttri;
-    fKindAttri[static_cast<int>(Kind::Identifier)] = fIdentifierAttri;
-    fKindAttri[static_cast<int>(Kind::Key)] = fKeyAttri;
-    fKindAttri[static_cast<int>(Kind::EndOfLine)] = nullptr;
-    fKindAttri[static_cast<int>(Kind::Number)] = fNumberAttri;
-    fKindAttri[static_cast<int>(Kind::Space)] = fSpaceAttri;
-    fKindAttri[static_cast<int>(Kind::String)] = fStringAttri;
-    fKindAttri[static_cast<int>(Kind::Symbol)] = fSymbolAttri;
-    fKindAttri[static_cast<int>(Kind::Unknown)] = fIdentifierAttri;
-
+    UseKindTable(kKinds);
+    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
+                      SymbolAttri());
     SetDefaultFilter(kBuiltInFilter);
 }
 
@@ -163,11 +146,6 @@ std::string TVBHighlighter::SampleText() const {
            "End Function";
 }
 
-std::string_view TVBHighlighter::TokenKindName(int kind) const {
-    if (kind < 0 || kind >= static_cast<int>(std::size(kKindNames))) return {};
-    return kKindNames[kind];
-}
-
 void TVBHighlighter::AdvanceToken() {
     const auto* s = reinterpret_cast<const unsigned char*>(fLine);
     fTokenPos = fRun;
@@ -177,7 +155,7 @@ void TVBHighlighter::AdvanceToken() {
         case rEndOfLine:
         case rLineFeed:
         case rCarriageReturn:
-            LineBreakToken(c, static_cast<int>(Kind::EndOfLine), static_cast<int>(Kind::Space));
+            LineBreakToken(c, Kind::EndOfLine, Kind::Space);
             return;
         case rSpaceRun:
             SetKind(Kind::Space);
@@ -242,12 +220,10 @@ void TVBHighlighter::Delimited(unsigned char delimiter) {
 void TVBHighlighter::IdentifierOrKeyword() {
     const int hash = ScanHashedIdentifier(kIdentHash.data());
     SetKind(Kind::Identifier);
-    if (hash > kMaxKeywordHash) return;
-    for (std::string_view w : kKeywordTable.Candidates(static_cast<std::size_t>(hash)))
-        if (KeywordEqualsHashed(w, kHashValue.data())) {
-            SetKind(Kind::Key);
-            return;
-        }
+    if (kKeywordTable.Find(static_cast<std::size_t>(hash), [this](std::string_view w) {
+            return KeywordEqualsHashed(w, kHashValue.data());
+        }))
+        SetKind(Kind::Key);
 }
 
 }  // namespace hl

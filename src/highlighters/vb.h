@@ -37,30 +37,19 @@ class TVBHighlighter : public TCustomHighlighter {
 
     void AdvanceToken() override;
     bool LineEnded() const override { return fTokenKind == static_cast<int>(Kind::EndOfLine); }
-    THighlighterAttributes* TokenAttribute() const override { return fKindAttri[fTokenKind]; }
-    std::string_view TokenKindName(int kind) const override;
 
-    THighlighterAttributes* CommentAttri() const { return fCommentAttri; }
-    THighlighterAttributes* IdentifierAttri() const { return fIdentifierAttri; }
-    THighlighterAttributes* KeyAttri() const { return fKeyAttri; }
-    THighlighterAttributes* NumberAttri() const { return fNumberAttri; }
-    THighlighterAttributes* SpaceAttri() const { return fSpaceAttri; }
-    THighlighterAttributes* StringAttri() const { return fStringAttri; }
-    THighlighterAttributes* SymbolAttri() const { return fSymbolAttri; }
+    THighlighterAttributes* CommentAttri() const { return KindAttribute(Kind::Comment); }
+    THighlighterAttributes* IdentifierAttri() const { return KindAttribute(Kind::Identifier); }
+    THighlighterAttributes* KeyAttri() const { return KindAttribute(Kind::Key); }
+    THighlighterAttributes* NumberAttri() const { return KindAttribute(Kind::Number); }
+    THighlighterAttributes* SpaceAttri() const { return KindAttribute(Kind::Space); }
+    THighlighterAttributes* StringAttri() const { return KindAttribute(Kind::String); }
+    THighlighterAttributes* SymbolAttri() const { return KindAttribute(Kind::Symbol); }
 
   private:
     void SetKind(Kind k) { fTokenKind = static_cast<int>(k); }
     void IdentifierOrKeyword();
     void Delimited(unsigned char delimiter);
-
-    THighlighterAttributes* fCommentAttri;
-    THighlighterAttributes* fIdentifierAttri;
-    THighlighterAttributes* fKeyAttri;
-    THighlighterAttributes* fNumberAttri;
-    THighlighterAttributes* fSpaceAttri;
-    THighlighterAttributes* fStringAttri;
-    THighlighterAttributes* fSymbolAttri;
-    THighlighterAttributes* fKindAttri[9];
 };
 
 }  // namespace hl

@@ -27,23 +27,11 @@ R RangeOf(const TCppHighlighter& h) {
 
 const std::string DQ = "\"";
 
-struct LineCase {
-    const char* name;
-    std::string line;
-    std::vector<Tok> tokens;
-    R rangeAfter = R::NoRange;
-};
-
-void PrintTo(const LineCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class CppLine : public ::testing::TestWithParam<LineCase> {};
+using LineCase = hltest::LineCase<K, R>;
+using CppLine = hltest::LineTest<TCppHighlighter, LineCase>;
 
 TEST_P(CppLine, Tokens) {
-    TCppHighlighter h;
-    EXPECT_EQ(Scan(h, GetParam().line), GetParam().tokens);
-    EXPECT_EQ(RangeOf(h), GetParam().rangeAfter);
+    ExpectTokens(hltest::kCheckEndOfLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -320,104 +308,14 @@ TEST(CppKeywords, HashValues) {
     for (const auto& c : cases) EXPECT_EQ(TCppHighlighter::KeywordHash(c.word), c.hash) << c.word;
 }
 
+// Every word of the highlighter's own keyword table is a keyword in its own case only, and
+// only as a whole word; the assembler words open assembler code.
 TEST(CppKeywords, EveryKeywordIsFoundOnlyInItsOwnCase) {
-    const char* words[] = {"__asm",
-                           "__automated",
-                           "__cdecl",
-                           "__classid",
-                           "__closure",
-                           "__declspec",
-                           "__dispid",
-                           "__except",
-                           "__export",
-                           "__fastcall",
-                           "__finally",
-                           "__import",
-                           "__int16",
-                           "__int32",
-                           "__int64",
-                           "__int8",
-                           "__pascal",
-                           "__property",
-                           "__published",
-                           "__rtti",
-                           "__stdcall",
-                           "__thread",
-                           "__try",
-                           "_asm",
-                           "_cdecl",
-                           "_export",
-                           "_fastcall",
-                           "_import",
-                           "_pascal",
-                           "_stdcall",
-                           "asm",
-                           "auto",
-                           "bool",
-                           "break",
-                           "case",
-                           "catch",
-                           "cdecl",
-                           "char",
-                           "class",
-                           "const",
-                           "const_cast",
-                           "continue",
-                           "default",
-                           "delete",
-                           "do",
-                           "double",
-                           "dynamic_cast",
-                           "else",
-                           "enum",
-                           "explicit",
-                           "extern",
-                           "false",
-                           "float",
-                           "for",
-                           "friend",
-                           "goto",
-                           "if",
-                           "inline",
-                           "int",
-                           "interface",
-                           "long",
-                           "mutable",
-                           "namespace",
-                           "new",
-                           "operator",
-                           "pascal",
-                           "private",
-                           "protected",
-                           "public",
-                           "register",
-                           "reinterpret_cast",
-                           "return",
-                           "short",
-                           "signed",
-                           "sizeof",
-                           "static",
-                           "static_cast",
-                           "struct",
-                           "switch",
-                           "template",
-                           "this",
-                           "throw",
-                           "true",
-                           "try",
-                           "typedef",
-                           "typeid",
-                           "typename",
-                           "union",
-                           "unsigned",
-                           "using",
-                           "virtual",
-                           "void",
-                           "volatile",
-                           "wchar_t",
-                           "while"};
+    const auto words = TCppHighlighter::Keywords();
+    EXPECT_EQ(words.size(), 95u);
     TCppHighlighter h;
-    for (const std::string w : words) {
+    for (const std::string_view word : words) {
+        const std::string w(word);
         EXPECT_EQ(Scan(h, w), (std::vector<Tok>{{K::Key, w}})) << w;
         const R expected = w.ends_with("asm") ? R::InAsm : R::NoRange;
         EXPECT_EQ(RangeOf(h), expected) << w;
@@ -434,13 +332,13 @@ TEST(CppAttributes, RolesDefaultsAndReportedAttribute) {
     ASSERT_EQ(h.AttributeCount(), 14);
     EXPECT_EQ(h.AttributeAt(0)->Name(), "Assembler");
     EXPECT_EQ(h.AttributeAt(13)->Name(), "Symbol");
-    EXPECT_EQ(h.SpaceAttri->Foreground(), clWindow);
-    EXPECT_EQ(h.SpaceAttri->ForegroundDefault(), clWindow);
-    EXPECT_EQ(h.CommentAttri->Style(), fsItalic);
-    EXPECT_EQ(h.KeyAttri->Style(), fsBold);
-    EXPECT_EQ(h.DirecAttri->Name(), "Preprocessor");
-    EXPECT_EQ(h.InvalidAttri->Name(), "Illegal Char");
-    EXPECT_EQ(h.RoleAttribute(roleString), h.StringAttri);
+    EXPECT_EQ(h.SpaceAttri()->Foreground(), clWindow);
+    EXPECT_EQ(h.SpaceAttri()->ForegroundDefault(), clWindow);
+    EXPECT_EQ(h.CommentAttri()->Style(), fsItalic);
+    EXPECT_EQ(h.KeyAttri()->Style(), fsBold);
+    EXPECT_EQ(h.DirecAttri()->Name(), "Preprocessor");
+    EXPECT_EQ(h.InvalidAttri()->Name(), "Illegal Char");
+    EXPECT_EQ(h.RoleAttribute(roleString), h.StringAttri());
     EXPECT_EQ(h.RoleAttribute(-1), nullptr);
     EXPECT_EQ(h.LanguageTitle(), "C/C++");
     EXPECT_FALSE(h.FilterIsCustom());
@@ -450,7 +348,7 @@ TEST(CppAttributes, RolesDefaultsAndReportedAttribute) {
     h.RestoreRange(static_cast<std::uintptr_t>(R::InAsmBlock));
     h.StartLine("mov", 0);
     EXPECT_EQ(h.TokenKindOf(), static_cast<int>(K::Asm));
-    EXPECT_EQ(h.TokenAttribute(), h.AsmAttri);
+    EXPECT_EQ(h.TokenAttribute(), h.AsmAttri());
     EXPECT_EQ(h.TokenKindName(h.TokenKindOf()), "Asm");
 }
 
@@ -459,11 +357,11 @@ TEST(CppAttributes, StandardSchemeRestoresDefaults) {
     std::vector<std::string> schemes{"x", "y"};
     h.ListUserSchemes(schemes);
     EXPECT_EQ(schemes, std::vector<std::string>{"Standard"});
-    h.KeyAttri->SetForeground(clRed);
-    h.KeyAttri->SetStyle(0);
+    h.KeyAttri()->SetForeground(clRed);
+    h.KeyAttri()->SetStyle(0);
     EXPECT_TRUE(h.ApplyUserScheme(0));
-    EXPECT_EQ(h.KeyAttri->Foreground(), clNone);
-    EXPECT_EQ(h.KeyAttri->Style(), fsBold);
+    EXPECT_EQ(h.KeyAttri()->Foreground(), clNone);
+    EXPECT_EQ(h.KeyAttri()->Style(), fsBold);
     EXPECT_FALSE(h.ApplyUserScheme(1));
 }
 

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "support/scan.h"
+#include "support/tokens.h"
 
 using hl::TCssHighlighter;
+using K = TCssHighlighter::TtkTokenKind;
 using Range = TCssHighlighter::TRangeState;
 using hltest::ScanLine;
 using hltest::ScanLines;
@@ -19,102 +21,140 @@ constexpr std::uintptr_t R(Range r) {
     return static_cast<std::uintptr_t>(r);
 }
 
-struct LineCase {
-    const char* name;
-    std::string line;
-    Range start;
-    std::vector<std::string> tokens;
-    Range end;
+using LineCase = hltest::LineCase<K, Range, Range>;
+
+// Each case starts from the range it names.
+class CssLine : public hltest::LineTest<TCssHighlighter, LineCase> {
+  protected:
+    void Prepare(TCssHighlighter& h, const Range& start) override { h.RestoreRange(R(start)); }
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class CssLine : public ::testing::TestWithParam<LineCase> {};
-
 TEST_P(CssLine, TokensAndRange) {
-    const LineCase& c = GetParam();
-    TCssHighlighter h;
-    const auto scan = ScanLine(h, c.line, R(c.start));
-    EXPECT_EQ(scan.tokens, c.tokens);
-    EXPECT_EQ(scan.range, R(c.end));
+    ExpectTokens(hltest::kCheckEndOfLine);
 }
 
 const LineCase kLines[] = {
     {"Rule",
      "h1 { color: red; font: 12px Arial }",
+     {{K::Key, "h1 "},
+      {K::Symbol, "{"},
+      {K::Space, " "},
+      {K::Property, "color"},
+      {K::Symbol, ":"},
+      {K::Space, " "},
+      {K::Value, "red"},
+      {K::Symbol, ";"},
+      {K::Space, " "},
+      {K::Property, "font"},
+      {K::Symbol, ":"},
+      {K::Space, " "},
+      {K::Number, "12"},
+      {K::Value, "px Arial "},
+      {K::Symbol, "}"}},
      Range::NoRange,
-     {"Key:h1 ", "Symbol:{", "Space: ", "Property:color", "Symbol::", "Space: ", "Value:red",
-      "Symbol:;", "Space: ", "Property:font", "Symbol::", "Space: ", "Number:12", "Value:px Arial ",
-      "Symbol:}"},
      Range::NoRange},
     {"SelectorListIsOneToken",
      "a:hover, p.note {",
-     Range::NoRange,
-     {"Key:a:hover, p.note ", "Symbol:{"},
-     Range::InRule},
-    {"CloseBraceInSelectorText", "x } y", Range::NoRange, {"Key:x } y"}, Range::NoRange},
+     {{K::Key, "a:hover, p.note "}, {K::Symbol, "{"}},
+     Range::InRule,
+     Range::NoRange},
+    {"CloseBraceInSelectorText", "x } y", {{K::Key, "x } y"}}, Range::NoRange, Range::NoRange},
     {"UpperCaseProperty",
      "COLOR:x",
+     {{K::Property, "COLOR"}, {K::Symbol, ":"}, {K::Value, "x"}},
      Range::InRule,
-     {"Property:COLOR", "Symbol::", "Value:x"},
      Range::InRule},
     {"UnknownProperty",
      "made-up-property: 1",
-     Range::InRule,
-     {"UndefProperty:made-up-property", "Symbol::", "Space: ", "Number:1"},
-     Range::InValue},
-    {"MisspelledProperty", "colour", Range::InRule, {"UndefProperty:colour"}, Range::InRule},
+     {{K::UndefProperty, "made-up-property"}, {K::Symbol, ":"}, {K::Space, " "}, {K::Number, "1"}},
+     Range::InValue,
+     Range::InRule},
+    {"MisspelledProperty", "colour", {{K::UndefProperty, "colour"}}, Range::InRule, Range::InRule},
     {"PropertyAfterSemicolon",
      "z-index",
+     {{K::Property, "z-index"}},
      Range::InRuleAfterSemicolon,
-     {"Property:z-index"},
      Range::InRuleAfterSemicolon},
     {"PropertyNameRunsToStop",
      "color_x\"",
+     {{K::Property, "color_x"}, {K::String, "\""}},
      Range::InRule,
-     {"Property:color_x", "String:\""},
      Range::InRule},
     {"ColorCode",
      "#000099;",
-     Range::InValue,
-     {"Color:#000099", "Symbol:;"},
-     Range::InRuleAfterSemicolon},
-    {"BareHash", "# x", Range::InValue, {"Color:#", "Space: ", "Value:x"}, Range::InRule},
-    {"HashThenWord", "#xyz", Range::InValue, {"Color:#", "Value:xyz"}, Range::InRule},
-    {"LeadingPointNumber", ".5em", Range::InValue, {"Number:.5", "Value:em"}, Range::InRule},
-    {"DoublePoint", "1..2", Range::InValue, {"Number:1", "Number:..2"}, Range::InValue},
+     {{K::Color, "#000099"}, {K::Symbol, ";"}},
+     Range::InRuleAfterSemicolon,
+     Range::InValue},
+    {"BareHash",
+     "# x",
+     {{K::Color, "#"}, {K::Space, " "}, {K::Value, "x"}},
+     Range::InRule,
+     Range::InValue},
+    {"HashThenWord", "#xyz", {{K::Color, "#"}, {K::Value, "xyz"}}, Range::InRule, Range::InValue},
+    {"LeadingPointNumber",
+     ".5em",
+     {{K::Number, ".5"}, {K::Value, "em"}},
+     Range::InRule,
+     Range::InValue},
+    {"DoublePoint", "1..2", {{K::Number, "1"}, {K::Number, "..2"}}, Range::InValue, Range::InValue},
     {"ValueRunsToComma",
      "a b/c,d",
-     Range::InValue,
-     {"Value:a b/c", "Symbol:,", "Value:d"},
-     Range::InRule},
-    {"StringWithoutClose", "\"abc", Range::InValue, {"String:\"abc"}, Range::InValue},
-    {"StringCloses", "\"a\"b", Range::InValue, {"String:\"a\"", "Value:b"}, Range::InRule},
+     {{K::Value, "a b/c"}, {K::Symbol, ","}, {K::Value, "d"}},
+     Range::InRule,
+     Range::InValue},
+    {"StringWithoutClose", "\"abc", {{K::String, "\"abc"}}, Range::InValue, Range::InValue},
+    {"StringCloses",
+     "\"a\"b",
+     {{K::String, "\"a\""}, {K::Value, "b"}},
+     Range::InRule,
+     Range::InValue},
     {"CommentInRule",
      "p { /* note */ color: red }",
+     {{K::Key, "p "},
+      {K::Symbol, "{"},
+      {K::Space, " "},
+      {K::Comment, "/* note */"},
+      {K::Space, " "},
+      {K::Property, "color"},
+      {K::Symbol, ":"},
+      {K::Space, " "},
+      {K::Value, "red "},
+      {K::Symbol, "}"}},
      Range::NoRange,
-     {"Key:p ", "Symbol:{", "Space: ", "Comment:/* note */", "Space: ", "Property:color",
-      "Symbol::", "Space: ", "Value:red ", "Symbol:}"},
      Range::NoRange},
-    {"SlashAloneIsSymbol", "/a/b", Range::InRule, {"Symbol:/", "UndefProperty:a/b"}, Range::InRule},
-    {"SlashEndsSelector", "a/b", Range::NoRange, {"Key:a", "Symbol:/", "Key:b"}, Range::NoRange},
-    {"OpenCommentAtEnd", "/* a", Range::NoRange, {"Comment:/* a"}, Range::InComment},
-    {"CommentOpenerAtEndOfLine", "x/*", Range::NoRange, {"Key:x", "Comment:/*"}, Range::InComment},
+    {"SlashAloneIsSymbol",
+     "/a/b",
+     {{K::Symbol, "/"}, {K::UndefProperty, "a/b"}},
+     Range::InRule,
+     Range::InRule},
+    {"SlashEndsSelector",
+     "a/b",
+     {{K::Key, "a"}, {K::Symbol, "/"}, {K::Key, "b"}},
+     Range::NoRange,
+     Range::NoRange},
+    {"OpenCommentAtEnd", "/* a", {{K::Comment, "/* a"}}, Range::InComment, Range::NoRange},
+    {"CommentOpenerAtEndOfLine",
+     "x/*",
+     {{K::Key, "x"}, {K::Comment, "/*"}},
+     Range::InComment,
+     Range::NoRange},
     {"StarSlashOverlappingOpenerDoesNotClose",
      "/*/",
-     Range::NoRange,
-     {"Comment:/*/"},
-     Range::InComment},
+     {{K::Comment, "/*/"}},
+     Range::InComment,
+     Range::NoRange},
     {"CommentClosesToSelector",
      "b */ h2 {",
-     Range::InComment,
-     {"Comment:b */", "Key: h2 ", "Symbol:{"},
-     Range::InRule},
-    {"EmptyLineInComment", "", Range::InComment, {}, Range::InComment},
-    {"TabEndsSelector", "a\t  b", Range::NoRange, {"Key:a", "Space:\t  ", "Key:b"}, Range::NoRange},
-    {"CrLfInComment", "/* a\r\nb", Range::NoRange, {"Comment:/* a\r\nb"}, Range::InComment},
+     {{K::Comment, "b */"}, {K::Key, " h2 "}, {K::Symbol, "{"}},
+     Range::InRule,
+     Range::InComment},
+    {"EmptyLineInComment", "", {}, Range::InComment, Range::InComment},
+    {"TabEndsSelector",
+     "a\t  b",
+     {{K::Key, "a"}, {K::Space, "\t  "}, {K::Key, "b"}},
+     Range::NoRange,
+     Range::NoRange},
+    {"CrLfInComment", "/* a\r\nb", {{K::Comment, "/* a\r\nb"}}, Range::InComment, Range::NoRange},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, CssLine, ::testing::ValuesIn(kLines),
@@ -192,13 +232,13 @@ TEST(CssHighlighter, AttributesRolesAndTitles) {
                             "Space",       "String",  "Symbol", "Text",     "Undefined Property",
                             "Value"};
     for (int i = 0; i < 11; ++i) EXPECT_EQ(h.AttributeAt(i)->Name(), sorted[i]);
-    EXPECT_EQ(h.PropertyAttri->Style(), hl::fsBold);
-    EXPECT_EQ(h.KeyAttri->Foreground(), 0xFF0080u);
-    EXPECT_EQ(h.UndefPropertyAttri->Foreground(), 0xFF0080u);
-    EXPECT_EQ(h.ValueAttri->Foreground(), 0xFF8000u);
+    EXPECT_EQ(h.PropertyAttri()->Style(), hl::fsBold);
+    EXPECT_EQ(h.KeyAttri()->Foreground(), 0xFF0080u);
+    EXPECT_EQ(h.UndefPropertyAttri()->Foreground(), 0xFF0080u);
+    EXPECT_EQ(h.ValueAttri()->Foreground(), 0xFF8000u);
     EXPECT_EQ(h.RoleAttribute(hl::roleIdentifier), nullptr);
     EXPECT_EQ(h.RoleAttribute(hl::roleSymbol), nullptr);
-    EXPECT_EQ(h.RoleAttribute(hl::roleString), h.StringAttri);
+    EXPECT_EQ(h.RoleAttribute(hl::roleString), h.StringAttri());
     EXPECT_EQ(h.LanguageTitle(), "Cascading Style Sheet");
     EXPECT_EQ(h.DefaultFilter(), "Cascading Stylesheets (*.css)|*.css");
     EXPECT_FALSE(h.FilterIsCustom());

@@ -113,6 +113,63 @@ TEST(Attributes, DefaultsSnapshotDecidesWhatIsStored) {
     EXPECT_EQ(a->ForegroundDefault(), clTeal);
 }
 
+// A language described by its kind table: two kinds share one attribute, EndOfLine has none.
+class TKindTableHighlighter : public TCustomHighlighter {
+  public:
+    enum class Kind { EndOfLine, Word, Stray };
+    static constexpr TTokenKindRow kRows[] = {
+        {Kind::EndOfLine, "EndOfLine"},
+        {Kind::Word, "Word", "Identifier", {.Foreground = clNavy, .Style = fsBold}},
+        {Kind::Stray, "Stray", "Identifier", {.Foreground = clNavy, .Style = fsBold}},
+    };
+    TKindTableHighlighter() { UseKindTable(kRows); }
+    void AdvanceToken() override {
+        fTokenPos = fRun;
+        fTokenKind = int(fLine[fRun] ? Kind::Word : Kind::EndOfLine);
+        if (fLine[fRun]) ++fRun;
+    }
+    bool LineEnded() const override { return fTokenKind == int(Kind::EndOfLine); }
+};
+
+using KindRow = TKindTableHighlighter::Kind;
+constexpr TTokenKindRow kOutOfOrder[] = {{KindRow::Word, "Word"},
+                                         {KindRow::EndOfLine, "EndOfLine"}};
+constexpr TTokenKindRow kLooksDisagree[] = {
+    {KindRow::EndOfLine, "EndOfLine"},
+    {KindRow::Word, "Word", "Identifier"},
+    {KindRow::Stray, "Stray", "Identifier", {.Style = fsBold}}};
+static_assert(IsKindTable(TKindTableHighlighter::kRows));
+static_assert(!IsKindTable(kOutOfOrder));
+static_assert(!IsKindTable(kLooksDisagree));
+
+TEST(KindTable, NamesAttributesAndLooksComeFromTheRows) {
+    TKindTableHighlighter h;
+    ASSERT_EQ(h.AttributeCount(), 1);
+    THighlighterAttributes* ident = h.AttributeAt(0);
+    EXPECT_EQ(ident->Name(), "Identifier");
+    EXPECT_EQ(h.KindAttribute(KindRow::Word), ident);
+    EXPECT_EQ(h.KindAttribute(KindRow::Stray), ident);
+    EXPECT_EQ(h.KindAttribute(KindRow::EndOfLine), nullptr);
+    EXPECT_EQ(h.KindAttribute(-1), nullptr);
+    EXPECT_EQ(h.KindAttribute(99), nullptr);
+    // The look is the attribute's default, and changes reach the listeners.
+    EXPECT_EQ(ident->ForegroundDefault(), clNavy);
+    EXPECT_EQ(ident->StyleDefault(), fsBold);
+    Listener l;
+    h.AddChangeListener(l.Event());
+    ident->SetForeground(clRed);
+    EXPECT_EQ(l.senders, std::vector<TPersistent*>{ident});
+
+    EXPECT_EQ(h.TokenKindName(2), "Stray");
+    EXPECT_EQ(h.TokenKindName(3), "");
+    EXPECT_EQ(h.TokenKindName(-1), "");
+    h.StartLine("a", 0);
+    EXPECT_EQ(h.TokenAttribute(), ident);
+    h.AdvanceToken();
+    EXPECT_TRUE(h.LineEnded());
+    EXPECT_EQ(h.TokenAttribute(), nullptr);
+}
+
 TEST(AttributeList, SortedCaseInsensitivelyAndRefusesDuplicates) {
     TTestHighlighter h({"Zeta", "alpha", "Beta", "\xC4pfel", "delta"});
     ASSERT_EQ(h.AttributeCount(), 5);

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "support/scan.h"
+#include "support/tokens.h"
 
 using hl::THtmlHighlighter;
+using K = THtmlHighlighter::TtkTokenKind;
 using Range = THtmlHighlighter::TRangeState;
 using hltest::ScanLine;
 using hltest::ScanLines;
@@ -18,175 +20,219 @@ constexpr std::uintptr_t R(Range r) {
     return static_cast<std::uintptr_t>(r);
 }
 
-struct LineCase {
-    const char* name;
-    std::string line;
-    Range start;
-    std::vector<std::string> tokens;
-    Range end;
+using LineCase = hltest::LineCase<K, Range, Range>;
+
+// Each case starts from the range it names.
+class HtmlLine : public hltest::LineTest<THtmlHighlighter, LineCase> {
+  protected:
+    void Prepare(THtmlHighlighter& h, const Range& start) override { h.RestoreRange(R(start)); }
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class HtmlLine : public ::testing::TestWithParam<LineCase> {};
-
 TEST_P(HtmlLine, TokensAndRange) {
-    const LineCase& c = GetParam();
-    THtmlHighlighter h;
-    const auto scan = ScanLine(h, c.line, R(c.start));
-    EXPECT_EQ(scan.tokens, c.tokens);
-    EXPECT_EQ(scan.range, R(c.end));
+    ExpectTokens(hltest::kCheckEndOfLine | hltest::kAllowEmptyTokens);
 }
 
 const LineCase kLines[] = {
     {"TagWithAttribute",
      "<p class=x>",
+     {{K::Symbol, "<"},
+      {K::Key, "p"},
+      {K::Space, " "},
+      {K::Identifier, "class"},
+      {K::Symbol, "="},
+      {K::Value, "x"},
+      {K::Symbol, ">"}},
      Range::NoRange,
-     {"Symbol:<", "Key:p", "Space: ", "Identifier:class", "Symbol:=", "Value:x", "Symbol:>"},
      Range::NoRange},
     {"UnknownTag",
      "<foo>",
+     {{K::Symbol, "<"}, {K::UndefKey, "foo"}, {K::Symbol, ">"}},
      Range::NoRange,
-     {"Symbol:<", "UndefKey:foo", "Symbol:>"},
      Range::NoRange},
     {"LongUnknownTagBelowLimit",
      "<abcdefghijkl>",
+     {{K::Symbol, "<"}, {K::UndefKey, "abcdefghijkl"}, {K::Symbol, ">"}},
      Range::NoRange,
-     {"Symbol:<", "UndefKey:abcdefghijkl", "Symbol:>"},
      Range::NoRange},
     {"TagHashAboveLimitIsIdentifier",
      "<zzzzzzzzzz>",
+     {{K::Symbol, "<"}, {K::Identifier, "zzzzzzzzzz"}, {K::Symbol, ">"}},
      Range::NoRange,
-     {"Symbol:<", "Identifier:zzzzzzzzzz", "Symbol:>"},
      Range::NoRange},
     {"ClosingFormOfVoidTagIsUnknown",
      "</br>",
+     {{K::Symbol, "<"}, {K::UndefKey, "/br"}, {K::Symbol, ">"}},
      Range::NoRange,
-     {"Symbol:<", "UndefKey:/br", "Symbol:>"},
      Range::NoRange},
     {"DigitsEndTagName",
      "<h1x>",
+     {{K::Symbol, "<"}, {K::Key, "h1"}, {K::Identifier, "x"}, {K::Symbol, ">"}},
      Range::NoRange,
-     {"Symbol:<", "Key:h1", "Identifier:x", "Symbol:>"},
      Range::NoRange},
     {"DigitsCountByValue",
      "<h7>",
+     {{K::Symbol, "<"}, {K::UndefKey, "h7"}, {K::Symbol, ">"}},
      Range::NoRange,
-     {"Symbol:<", "UndefKey:h7", "Symbol:>"},
      Range::NoRange},
     {"Doctype",
      "<!DOCTYPE html>",
+     {{K::Symbol, "<"},
+      {K::Key, "!DOCTYPE"},
+      {K::Space, " "},
+      {K::Identifier, "html"},
+      {K::Symbol, ">"}},
      Range::NoRange,
-     {"Symbol:<", "Key:!DOCTYPE", "Space: ", "Identifier:html", "Symbol:>"},
      Range::NoRange},
     {"EmptyTagNameBeforeDot",
      "<.x>",
+     {{K::Symbol, "<"}, {K::UndefKey, ""}, {K::Identifier, ".x"}, {K::Symbol, ">"}},
      Range::NoRange,
-     {"Symbol:<", "UndefKey:", "Identifier:.x", "Symbol:>"},
      Range::NoRange},
-    {"AmpersandAfterTagOpen", "<&", Range::NoRange, {"Symbol:<", "Text:&"}, Range::NoRange},
+    {"AmpersandAfterTagOpen",
+     "<&",
+     {{K::Symbol, "<"}, {K::Text, "&"}},
+     Range::NoRange,
+     Range::NoRange},
     {"DoubleQuotedValue",
      "<a href=\"x y\" b='c'>",
+     {{K::Symbol, "<"},
+      {K::Key, "a"},
+      {K::Space, " "},
+      {K::Identifier, "href"},
+      {K::Symbol, "="},
+      {K::Value, "\"x y\""},
+      {K::Space, " "},
+      {K::Identifier, "b"},
+      {K::Symbol, "="},
+      {K::Value, "'c'"},
+      {K::Symbol, ">"}},
      Range::NoRange,
-     {"Symbol:<", "Key:a", "Space: ", "Identifier:href", "Symbol:=", "Value:\"x y\"",
-      "Space: ", "Identifier:b", "Symbol:=", "Value:'c'", "Symbol:>"},
      Range::NoRange},
     {"SingleQuotedValueOpenAtEnd",
      "<a href='one",
-     Range::NoRange,
-     {"Symbol:<", "Key:a", "Space: ", "Identifier:href", "Symbol:=", "Value:'one"},
-     Range::InSingleQuotedValue},
+     {{K::Symbol, "<"},
+      {K::Key, "a"},
+      {K::Space, " "},
+      {K::Identifier, "href"},
+      {K::Symbol, "="},
+      {K::Value, "'one"}},
+     Range::InSingleQuotedValue,
+     Range::NoRange},
     {"ContinuedSingleQuotedValue",
      "t\"wo'>",
-     Range::InSingleQuotedValue,
-     {"Value:t\"wo'", "Symbol:>"},
-     Range::NoRange},
-    {"EmptyLineKeepsValue", "", Range::InDoubleQuotedValue, {}, Range::InDoubleQuotedValue},
+     {{K::Value, "t\"wo'"}, {K::Symbol, ">"}},
+     Range::NoRange,
+     Range::InSingleQuotedValue},
+    {"EmptyLineKeepsValue", "", {}, Range::InDoubleQuotedValue, Range::InDoubleQuotedValue},
     {"UnquotedValueStopsAtTagClose",
      "<a b=c\"d>e",
+     {{K::Symbol, "<"},
+      {K::Key, "a"},
+      {K::Space, " "},
+      {K::Identifier, "b"},
+      {K::Symbol, "="},
+      {K::Value, "c\"d"},
+      {K::Symbol, ">"},
+      {K::Text, "e"}},
      Range::NoRange,
-     {"Symbol:<", "Key:a", "Space: ", "Identifier:b", "Symbol:=", "Value:c\"d", "Symbol:>",
-      "Text:e"},
      Range::NoRange},
     {"NamedReference",
      "a &amp; b",
+     {{K::Text, "a "}, {K::And, "&amp;"}, {K::Text, " b"}},
      Range::NoRange,
-     {"Text:a ", "And:&amp;", "Text: b"},
      Range::NoRange},
     {"ReferenceAtLineStart",
      "&amp;x",
+     {{K::Text, ""}, {K::And, "&amp;"}, {K::Text, "x"}},
      Range::NoRange,
-     {"Text:", "And:&amp;", "Text:x"},
      Range::NoRange},
-    {"ReferenceWrongCaseIsText", "x &AMP; y", Range::NoRange, {"Text:x &AMP; y"}, Range::NoRange},
-    {"LoneAmpersandIsText", "a & b", Range::NoRange, {"Text:a & b"}, Range::NoRange},
+    {"ReferenceWrongCaseIsText",
+     "x &AMP; y",
+     {{K::Text, "x &AMP; y"}},
+     Range::NoRange,
+     Range::NoRange},
+    {"LoneAmpersandIsText", "a & b", {{K::Text, "a & b"}}, Range::NoRange, Range::NoRange},
     {"LongerNameFirstInTable",
      "&sigmaf;&sigma;",
+     {{K::Text, ""}, {K::And, "&sigmaf;"}, {K::Text, ""}, {K::And, "&sigma;"}},
      Range::NoRange,
-     {"Text:", "And:&sigmaf;", "Text:", "And:&sigma;"},
      Range::NoRange},
-    {"HexReference", "&#x41;", Range::NoRange, {"Text:", "And:&#x41;"}, Range::NoRange},
+    {"HexReference", "&#x41;", {{K::Text, ""}, {K::And, "&#x41;"}}, Range::NoRange, Range::NoRange},
     {"DecimalReference",
      "x&#65;y",
+     {{K::Text, "x"}, {K::And, "&#65;"}, {K::Text, "y"}},
      Range::NoRange,
-     {"Text:x", "And:&#65;", "Text:y"},
      Range::NoRange},
-    {"EmptyNumericReference", "&#;", Range::NoRange, {"Text:", "And:&#;"}, Range::NoRange},
+    {"EmptyNumericReference",
+     "&#;",
+     {{K::Text, ""}, {K::And, "&#;"}},
+     Range::NoRange,
+     Range::NoRange},
     {"IncompleteNumericReference",
      "&#65 x",
+     {{K::Text, "&#65"}, {K::Text, " x"}},
      Range::NoRange,
-     {"Text:&#65", "Text: x"},
      Range::NoRange},
     {"IncompleteReferenceBeforeTag",
      "a&#<b>",
+     {{K::Text, "a&#"}, {K::Symbol, "<"}, {K::Key, "b"}, {K::Symbol, ">"}},
      Range::NoRange,
-     {"Text:a&#", "Symbol:<", "Key:b", "Symbol:>"},
      Range::NoRange},
     {"Comment",
      "<!-- a -->b",
+     {{K::Comment, "<!--"}, {K::Comment, " a -->"}, {K::Text, "b"}},
      Range::NoRange,
-     {"Comment:<!--", "Comment: a -->", "Text:b"},
      Range::NoRange},
     {"ShortestComment",
      "<!-->x",
+     {{K::Comment, "<!--"}, {K::Comment, ">"}, {K::Text, "x"}},
      Range::NoRange,
-     {"Comment:<!--", "Comment:>", "Text:x"},
      Range::NoRange},
-    {"OpenComment", "<!-- a", Range::NoRange, {"Comment:<!--", "Comment: a"}, Range::InComment},
+    {"OpenComment",
+     "<!-- a",
+     {{K::Comment, "<!--"}, {K::Comment, " a"}},
+     Range::InComment,
+     Range::NoRange},
     {"CommentContinues",
      "- ->x-->y",
-     Range::InComment,
-     {"Comment:- ->x-->", "Text:y"},
-     Range::NoRange},
+     {{K::Comment, "- ->x-->"}, {K::Text, "y"}},
+     Range::NoRange,
+     Range::InComment},
     {"CommentDashesFromEarlierLineDoNotClose",
      ">",
+     {{K::Comment, ">"}},
      Range::InComment,
-     {"Comment:>"},
      Range::InComment},
     {"TabEndsText",
      "a\t  b c",
+     {{K::Text, "a"}, {K::Space, "\t  "}, {K::Text, "b c"}},
      Range::NoRange,
-     {"Text:a", "Space:\t  ", "Text:b c"},
      Range::NoRange},
-    {"EveryTabStartsSpaceToken", "\t\t", Range::NoRange, {"Space:\t", "Space:\t"}, Range::NoRange},
+    {"EveryTabStartsSpaceToken",
+     "\t\t",
+     {{K::Space, "\t"}, {K::Space, "\t"}},
+     Range::NoRange,
+     Range::NoRange},
     {"CarriageReturnLineFeedInLine",
      "a\r\nb",
+     {{K::Text, "a"}, {K::Space, "\r\n"}, {K::Text, "b"}},
      Range::NoRange,
-     {"Text:a", "Space:\r\n", "Text:b"},
      Range::NoRange},
-    {"TagSpansLine", "<table", Range::NoRange, {"Symbol:<", "Key:table"}, Range::InTag},
+    {"TagSpansLine", "<table", {{K::Symbol, "<"}, {K::Key, "table"}}, Range::InTag, Range::NoRange},
     {"ValueAfterEqualsOnNextLine",
      "\"v\">",
-     Range::InTagValue,
-     {"Value:\"v\"", "Symbol:>"},
-     Range::NoRange},
-    {"TagNameOnNextLine", "div>", Range::InTagName, {"Key:div", "Symbol:>"}, Range::NoRange},
+     {{K::Value, "\"v\""}, {K::Symbol, ">"}},
+     Range::NoRange,
+     Range::InTagValue},
+    {"TagNameOnNextLine",
+     "div>",
+     {{K::Key, "div"}, {K::Symbol, ">"}},
+     Range::NoRange,
+     Range::InTagName},
     {"TextAfterTagCloseKeepsSymbols",
      "a=b\"c'>",
+     {{K::Text, "a=b\"c'>"}},
      Range::NoRange,
-     {"Text:a=b\"c'>"},
      Range::NoRange},
 };
 
@@ -251,16 +297,16 @@ TEST(HtmlHighlighter, AttributesRolesAndTitles) {
                             "Space",   "Symbol",           "Text",       "Unknown Word",
                             "Value"};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(h.AttributeAt(i)->Name(), sorted[i]);
-    EXPECT_EQ(h.KeyAttri->Foreground(), 0xFF0080u);
-    EXPECT_EQ(h.KeyAttri->Style(), hl::fsBold);
-    EXPECT_EQ(h.UndefKeyAttri->Foreground(), hl::clRed);
-    EXPECT_EQ(h.ValueAttri->Foreground(), 0xFF8000u);
-    EXPECT_EQ(h.ValueAttri->Style(), 0);
-    EXPECT_EQ(h.AndAttri->Foreground(), hl::clLime);
-    EXPECT_EQ(h.CommentAttri->Foreground(), hl::clNone);
+    EXPECT_EQ(h.KeyAttri()->Foreground(), 0xFF0080u);
+    EXPECT_EQ(h.KeyAttri()->Style(), hl::fsBold);
+    EXPECT_EQ(h.UndefKeyAttri()->Foreground(), hl::clRed);
+    EXPECT_EQ(h.ValueAttri()->Foreground(), 0xFF8000u);
+    EXPECT_EQ(h.ValueAttri()->Style(), 0);
+    EXPECT_EQ(h.AndAttri()->Foreground(), hl::clLime);
+    EXPECT_EQ(h.CommentAttri()->Foreground(), hl::clNone);
     EXPECT_EQ(h.RoleAttribute(hl::roleString), nullptr);
-    EXPECT_EQ(h.RoleAttribute(hl::roleKeyword), h.KeyAttri);
-    EXPECT_EQ(h.RoleAttribute(hl::roleWhitespace), h.SpaceAttri);
+    EXPECT_EQ(h.RoleAttribute(hl::roleKeyword), h.KeyAttri());
+    EXPECT_EQ(h.RoleAttribute(hl::roleWhitespace), h.SpaceAttri());
     EXPECT_EQ(h.LanguageTitle(), "HTML");
     EXPECT_FALSE(h.FilterIsCustom());
     h.SetDefaultFilter("Web (*.htm)|*.htm");

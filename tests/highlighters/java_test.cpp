@@ -25,18 +25,11 @@ R RangeOf(const TJavaHighlighter& h) {
     return hltest::RangeOf<R>(h);
 }
 
-struct LineCase {
-    const char* name;
-    std::string line;
-    std::vector<Tok> tokens;
-};
-
-class JavaLine : public ::testing::TestWithParam<LineCase> {};
+using LineCase = hltest::LineCase<K, R>;
+using JavaLine = hltest::LineTest<TJavaHighlighter, LineCase>;
 
 TEST_P(JavaLine, Tokens) {
-    TJavaHighlighter h;
-    EXPECT_EQ(Scan(h, GetParam().line), GetParam().tokens);
-    EXPECT_EQ(RangeOf(h), R::NoRange);
+    ExpectTokens(hltest::kCheckCover);
 }
 
 INSTANTIATE_TEST_SUITE_P(

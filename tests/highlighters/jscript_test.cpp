@@ -25,18 +25,11 @@ R RangeOf(const TJScriptHighlighter& h) {
     return hltest::RangeOf<R>(h);
 }
 
-struct LineCase {
-    const char* name;
-    std::string line;
-    std::vector<Tok> tokens;
-};
-
-class JsLine : public ::testing::TestWithParam<LineCase> {};
+using LineCase = hltest::LineCase<K, R>;
+using JsLine = hltest::LineTest<TJScriptHighlighter, LineCase>;
 
 TEST_P(JsLine, Tokens) {
-    TJScriptHighlighter h;
-    EXPECT_EQ(Scan(h, GetParam().line), GetParam().tokens);
-    EXPECT_EQ(RangeOf(h), R::NoRange);
+    ExpectTokens(hltest::kCheckCover);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -375,12 +375,12 @@ TEST(PascalAttributes, RolesDefaultsAndReportedAttribute) {
     EXPECT_EQ(h.SaveRange(), 10u);
     ASSERT_EQ(h.AttributeCount(), 12);
     EXPECT_EQ(h.AttributeAt(0)->Name(), "Assembler");
-    EXPECT_EQ(h.DirectiveAttri->Name(), "Preprocessor");
-    EXPECT_EQ(h.DirectiveAttri->Style(), fsItalic);
-    EXPECT_EQ(h.CommentAttri->Style(), fsItalic);
-    EXPECT_EQ(h.KeyAttri->Style(), fsBold);
-    EXPECT_EQ(h.RoleAttribute(roleSymbol), h.SymbolAttri);
-    EXPECT_EQ(h.RoleAttribute(roleWhitespace), h.SpaceAttri);
+    EXPECT_EQ(h.DirectiveAttri()->Name(), "Preprocessor");
+    EXPECT_EQ(h.DirectiveAttri()->Style(), fsItalic);
+    EXPECT_EQ(h.CommentAttri()->Style(), fsItalic);
+    EXPECT_EQ(h.KeyAttri()->Style(), fsBold);
+    EXPECT_EQ(h.RoleAttribute(roleSymbol), h.SymbolAttri());
+    EXPECT_EQ(h.RoleAttribute(roleWhitespace), h.SpaceAttri());
     EXPECT_EQ(h.LanguageTitle(), "Object Pascal");
     EXPECT_FALSE(h.FilterIsCustom());
     EXPECT_EQ(h.FeatureSet(), hcUserSchemes | hcRegistryPersistence);
@@ -388,12 +388,12 @@ TEST(PascalAttributes, RolesDefaultsAndReportedAttribute) {
     // A vertical bar is Unknown, painted like a symbol.
     h.StartLine("|", 0);
     EXPECT_EQ(h.TokenKindOf(), static_cast<int>(K::Unknown));
-    EXPECT_EQ(h.TokenAttribute(), h.SymbolAttri);
+    EXPECT_EQ(h.TokenAttribute(), h.SymbolAttri());
     EXPECT_EQ(h.TokenKindName(h.TokenKindOf()), "Unknown");
     // Inside assembler code, the attribute follows the reported kind.
     h.RestoreRange(static_cast<std::uintptr_t>(R::InAsm));
     h.StartLine("mov", 0);
-    EXPECT_EQ(h.TokenAttribute(), h.AsmAttri);
+    EXPECT_EQ(h.TokenAttribute(), h.AsmAttri());
 }
 
 TEST(PascalAttributes, SampleTextHasTwentyOneLinesAndEndsClosed) {

@@ -20,17 +20,11 @@ std::vector<Tok> Scan(TPerlHighlighter& h, const std::string& line) {
     return hltest::ScanTokens<K>(h, line, std::nullopt, hltest::kCheckNoRange);
 }
 
-struct LineCase {
-    const char* name;
-    std::string line;
-    std::vector<Tok> tokens;
-};
-
-class PerlLine : public ::testing::TestWithParam<LineCase> {};
+using LineCase = hltest::LineCase<K>;
+using PerlLine = hltest::LineTest<TPerlHighlighter, LineCase>;
 
 TEST_P(PerlLine, Tokens) {
-    TPerlHighlighter h;
-    EXPECT_EQ(Scan(h, GetParam().line), GetParam().tokens);
+    ExpectTokens(hltest::kCheckNoRange);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -25,17 +25,11 @@ R RangeOf(const TPhpHighlighter& h) {
     return hltest::RangeOf<R>(h);
 }
 
-struct LineCase {
-    const char* name;
-    std::string line;
-    std::vector<Tok> tokens;
-};
-
-class PhpLine : public ::testing::TestWithParam<LineCase> {};
+using LineCase = hltest::LineCase<K, R>;
+using PhpLine = hltest::LineTest<TPhpHighlighter, LineCase>;
 
 TEST_P(PhpLine, Tokens) {
-    TPhpHighlighter h;
-    EXPECT_EQ(Scan(h, GetParam().line), GetParam().tokens);
+    ExpectTokens(hltest::kCheckCover);
 }
 
 const std::string DQ = "\"";

@@ -31,33 +31,21 @@ const std::string DQ = "\"";
 
 // ----- single lines ------------------------------------------------------------------------
 
-struct LineCase {
-    const char* name;
-    D dialect;
-    std::string line;
-    std::vector<Tok> tokens;
-    R rangeAfter = R::NoRange;
+using LineCase = hltest::LineCase<K, R, D>;
+
+class SqlLine : public hltest::LineTest<TSqlHighlighter, LineCase> {
+  protected:
+    void Prepare(TSqlHighlighter& h, const D& dialect) override { h.SetSQLDialect(dialect); }
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class SqlLine : public ::testing::TestWithParam<LineCase> {};
-
 TEST_P(SqlLine, Tokens) {
-    const LineCase& c = GetParam();
-    TSqlHighlighter h;
-    h.SetSQLDialect(c.dialect);
-    EXPECT_EQ(Scan(h, c.line), c.tokens);
-    EXPECT_EQ(RangeOf(h), c.rangeAfter);
+    ExpectTokens(hltest::kCheckEndOfLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sybase, SqlLine,
     ::testing::Values(
         LineCase{"select_from",
-                 D::sqlSybase,
                  "SELECT * FROM t",
                  {{K::Key, "SELECT"},
                   {K::Space, " "},
@@ -65,107 +53,139 @@ INSTANTIATE_TEST_SUITE_P(
                   {K::Space, " "},
                   {K::Key, "FROM"},
                   {K::Space, " "},
-                  {K::Identifier, "t"}}},
+                  {K::Identifier, "t"}},
+                 R::NoRange,
+                 D::sqlSybase},
         LineCase{"keyword_case",
-                 D::sqlSybase,
                  "select Select",
-                 {{K::Key, "select"}, {K::Space, " "}, {K::Key, "Select"}}},
+                 {{K::Key, "select"}, {K::Space, " "}, {K::Key, "Select"}},
+                 R::NoRange,
+                 D::sqlSybase},
         LineCase{"not_keywords",
-                 D::sqlSybase,
                  "GetDate rowcount2 rowcount",
                  {{K::Identifier, "GetDate"},
                   {K::Space, " "},
                   {K::Identifier, "rowcount2"},
                   {K::Space, " "},
-                  {K::Key, "rowcount"}}},
+                  {K::Key, "rowcount"}},
+                 R::NoRange,
+                 D::sqlSybase},
         LineCase{"hash_dollar_inside",
-                 D::sqlSybase,
                  "a#b e$x",
-                 {{K::Identifier, "a#b"}, {K::Space, " "}, {K::Identifier, "e$x"}}},
-        LineCase{"leading_hash", D::sqlSybase, "#temp", {{K::Unknown, "#"}, {K::Key, "temp"}}},
-        LineCase{
-            "accented", D::sqlSybase, "caf\xE9", {{K::Identifier, "caf"}, {K::Unknown, "\xE9"}}},
-        LineCase{"variable", D::sqlSybase, "@Integer", {{K::Variable, "@Integer"}}},
+                 {{K::Identifier, "a#b"}, {K::Space, " "}, {K::Identifier, "e$x"}},
+                 R::NoRange,
+                 D::sqlSybase},
+        LineCase{"leading_hash",
+                 "#temp",
+                 {{K::Unknown, "#"}, {K::Key, "temp"}},
+                 R::NoRange,
+                 D::sqlSybase},
+        LineCase{"accented",
+                 "caf\xE9",
+                 {{K::Identifier, "caf"}, {K::Unknown, "\xE9"}},
+                 R::NoRange,
+                 D::sqlSybase},
+        LineCase{"variable", "@Integer", {{K::Variable, "@Integer"}}, R::NoRange, D::sqlSybase},
         LineCase{"double_at",
-                 D::sqlSybase,
                  "@@rowcount",
-                 {{K::Variable, "@"}, {K::Variable, "@rowcount"}}},
+                 {{K::Variable, "@"}, {K::Variable, "@rowcount"}},
+                 R::NoRange,
+                 D::sqlSybase},
         LineCase{"lone_at",
-                 D::sqlSybase,
                  "@ x",
-                 {{K::Variable, "@"}, {K::Space, " "}, {K::Identifier, "x"}}},
+                 {{K::Variable, "@"}, {K::Space, " "}, {K::Identifier, "x"}},
+                 R::NoRange,
+                 D::sqlSybase},
         LineCase{"colon",
-                 D::sqlSybase,
                  "a:b",
-                 {{K::Identifier, "a"}, {K::Symbol, ":"}, {K::Identifier, "b"}}},
+                 {{K::Identifier, "a"}, {K::Symbol, ":"}, {K::Identifier, "b"}},
+                 R::NoRange,
+                 D::sqlSybase},
         LineCase{"string_closed",
-                 D::sqlSybase,
                  "'abc' x",
-                 {{K::String, "'abc'"}, {K::Space, " "}, {K::Identifier, "x"}}},
+                 {{K::String, "'abc'"}, {K::Space, " "}, {K::Identifier, "x"}},
+                 R::NoRange,
+                 D::sqlSybase},
         LineCase{"doubled_quote_is_two_strings",
-                 D::sqlSybase,
                  "'it''s'",
-                 {{K::String, "'it'"}, {K::String, "'s'"}}},
+                 {{K::String, "'it'"}, {K::String, "'s'"}},
+                 R::NoRange,
+                 D::sqlSybase},
         LineCase{"string_open",
-                 D::sqlSybase,
                  "x 'abc",
                  {{K::Identifier, "x"}, {K::Space, " "}, {K::String, "'abc"}},
-                 R::InString},
-        LineCase{"comment_open", D::sqlSybase, "/* a", {{K::Comment, "/* a"}}, R::InComment},
+                 R::InString,
+                 D::sqlSybase},
+        LineCase{"comment_open", "/* a", {{K::Comment, "/* a"}}, R::InComment, D::sqlSybase},
         LineCase{
-            "comment_slash_star_slash", D::sqlSybase, "/*/", {{K::Comment, "/*/"}}, R::InComment},
+            "comment_slash_star_slash", "/*/", {{K::Comment, "/*/"}}, R::InComment, D::sqlSybase},
+        LineCase{"comment_closed",
+                 "/**/x",
+                 {{K::Comment, "/**/"}, {K::Identifier, "x"}},
+                 R::NoRange,
+                 D::sqlSybase},
+        LineCase{"line_comment", "-- x /*", {{K::Comment, "-- x /*"}}, R::NoRange, D::sqlSybase},
         LineCase{
-            "comment_closed", D::sqlSybase, "/**/x", {{K::Comment, "/**/"}, {K::Identifier, "x"}}},
-        LineCase{"line_comment", D::sqlSybase, "-- x /*", {{K::Comment, "-- x /*"}}},
-        LineCase{"minus_equals", D::sqlSybase, "-=", {{K::Symbol, "-"}, {K::Symbol, "="}}},
+            "minus_equals", "-=", {{K::Symbol, "-"}, {K::Symbol, "="}}, R::NoRange, D::sqlSybase},
         LineCase{"slash_symbols",
-                 D::sqlSybase,
                  "/= /",
-                 {{K::Symbol, "/="}, {K::Space, " "}, {K::Symbol, "/"}}},
+                 {{K::Symbol, "/="}, {K::Space, " "}, {K::Symbol, "/"}},
+                 R::NoRange,
+                 D::sqlSybase},
         LineCase{"delimited",
-                 D::sqlSybase,
                  DQ + "Positives Only" + DQ,
-                 {{K::DelimitedIdentifier, DQ + "Positives Only" + DQ}}},
+                 {{K::DelimitedIdentifier, DQ + "Positives Only" + DQ}},
+                 R::NoRange,
+                 D::sqlSybase},
         LineCase{"delimited_doubled",
-                 D::sqlSybase,
                  DQ + "a" + DQ + DQ + "b" + DQ + "c",
-                 {{K::DelimitedIdentifier, DQ + "a" + DQ + DQ + "b" + DQ}, {K::Identifier, "c"}}},
-        LineCase{
-            "delimited_unclosed", D::sqlSybase, DQ + "abc", {{K::DelimitedIdentifier, DQ + "abc"}}},
+                 {{K::DelimitedIdentifier, DQ + "a" + DQ + DQ + "b" + DQ}, {K::Identifier, "c"}},
+                 R::NoRange,
+                 D::sqlSybase},
+        LineCase{"delimited_unclosed",
+                 DQ + "abc",
+                 {{K::DelimitedIdentifier, DQ + "abc"}},
+                 R::NoRange,
+                 D::sqlSybase},
         LineCase{"bracket",
-                 D::sqlSybase,
                  "[x]",
-                 {{K::Symbol, "["}, {K::Identifier, "x"}, {K::Symbol, "]"}}},
+                 {{K::Symbol, "["}, {K::Identifier, "x"}, {K::Symbol, "]"}},
+                 R::NoRange,
+                 D::sqlSybase},
         LineCase{"backquote",
-                 D::sqlSybase,
                  "`x`",
-                 {{K::Unknown, "`"}, {K::Identifier, "x"}, {K::Unknown, "`"}}},
-        LineCase{"not_equal", D::sqlSybase, "<>", {{K::Symbol, "<"}, {K::Symbol, ">"}}},
+                 {{K::Unknown, "`"}, {K::Identifier, "x"}, {K::Unknown, "`"}},
+                 R::NoRange,
+                 D::sqlSybase},
+        LineCase{"not_equal", "<>", {{K::Symbol, "<"}, {K::Symbol, ">"}}, R::NoRange, D::sqlSybase},
         LineCase{"numbers",
-                 D::sqlSybase,
                  "3.14 1-2 1e5",
                  {{K::Number, "3.14"},
                   {K::Space, " "},
                   {K::Number, "1-2"},
                   {K::Space, " "},
                   {K::Number, "1"},
-                  {K::Identifier, "e5"}}},
+                  {K::Identifier, "e5"}},
+                 R::NoRange,
+                 D::sqlSybase},
         LineCase{"range_dots",
-                 D::sqlSybase,
                  "1..10",
-                 {{K::Number, "1"}, {K::Symbol, "."}, {K::Symbol, "."}, {K::Number, "10"}}},
+                 {{K::Number, "1"}, {K::Symbol, "."}, {K::Symbol, "."}, {K::Number, "10"}},
+                 R::NoRange,
+                 D::sqlSybase},
+        LineCase{"tab_and_crlf",
+                 "a\t\r\nb",
+                 {{K::Identifier, "a"}, {K::Space, "\t"}, {K::Space, "\r\n"}, {K::Identifier, "b"}},
+                 R::NoRange,
+                 D::sqlSybase},
         LineCase{
-            "tab_and_crlf",
-            D::sqlSybase,
-            "a\t\r\nb",
-            {{K::Identifier, "a"}, {K::Space, "\t"}, {K::Space, "\r\n"}, {K::Identifier, "b"}}},
-        LineCase{"lone_cr_lf", D::sqlSybase, "\n\r", {{K::Space, "\n"}, {K::Space, "\r"}}},
+            "lone_cr_lf", "\n\r", {{K::Space, "\n"}, {K::Space, "\r"}}, R::NoRange, D::sqlSybase},
         LineCase{"stray_bytes",
-                 D::sqlSybase,
                  "$\\\x7F",
-                 {{K::Unknown, "$"}, {K::Unknown, "\\"}, {K::Unknown, "\x7F"}}},
+                 {{K::Unknown, "$"}, {K::Unknown, "\\"}, {K::Unknown, "\x7F"}},
+                 R::NoRange,
+                 D::sqlSybase},
         LineCase{"single_symbols",
-                 D::sqlSybase,
                  "(),.;?]{}~",
                  {{K::Symbol, "("},
                   {K::Symbol, ")"},
@@ -176,7 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {K::Symbol, "]"},
                   {K::Symbol, "{"},
                   {K::Symbol, "}"},
-                  {K::Symbol, "~"}}}));
+                  {K::Symbol, "~"}},
+                 R::NoRange,
+                 D::sqlSybase}));
 
 // Every two- and three-byte operator is one token; each line holds exactly that operator.
 class SqlOperator : public ::testing::TestWithParam<const char*> {};
@@ -195,78 +217,108 @@ INSTANTIATE_TEST_SUITE_P(
     Dialects, SqlLine,
     ::testing::Values(
         LineCase{"mysql_hash_comment",
-                 D::sqlMySQL,
                  "a # b",
-                 {{K::Identifier, "a"}, {K::Space, " "}, {K::Comment, "# b"}}},
+                 {{K::Identifier, "a"}, {K::Space, " "}, {K::Comment, "# b"}},
+                 R::NoRange,
+                 D::sqlMySQL},
         LineCase{"mysql_conditional_comment",
-                 D::sqlMySQL,
                  "/*!40101 set",
                  {{K::ConditionalComment, "/*!40101 set"}},
-                 R::InConditionalComment},
+                 R::InConditionalComment,
+                 D::sqlMySQL},
         LineCase{"mysql_conditional_closed",
-                 D::sqlMySQL,
                  "/*! x */y",
-                 {{K::ConditionalComment, "/*! x */"}, {K::Identifier, "y"}}},
+                 {{K::ConditionalComment, "/*! x */"}, {K::Identifier, "y"}},
+                 R::NoRange,
+                 D::sqlMySQL},
         LineCase{"other_dialect_no_conditional",
-                 D::sqlSybase,
                  "/*! x",
                  {{K::Comment, "/*! x"}},
-                 R::InComment},
+                 R::InComment,
+                 D::sqlSybase},
         LineCase{"mysql_backquote",
-                 D::sqlMySQL,
                  "`a``b` x",
-                 {{K::DelimitedIdentifier, "`a``b`"}, {K::Space, " "}, {K::Identifier, "x"}}},
+                 {{K::DelimitedIdentifier, "`a``b`"}, {K::Space, " "}, {K::Identifier, "x"}},
+                 R::NoRange,
+                 D::sqlMySQL},
         LineCase{"mysql_escaped_quote",
-                 D::sqlMySQL,
                  "'O\\'Neill' x",
-                 {{K::String, "'O\\'Neill'"}, {K::Space, " "}, {K::Identifier, "x"}}},
+                 {{K::String, "'O\\'Neill'"}, {K::Space, " "}, {K::Identifier, "x"}},
+                 R::NoRange,
+                 D::sqlMySQL},
         LineCase{"sybase_backslash_ends",
-                 D::sqlSybase,
                  "'O\\'Neill'",
                  {{K::String, "'O\\'"}, {K::Identifier, "Neill"}, {K::String, "'"}},
-                 R::InString},
-        LineCase{"mysql_at_symbol", D::sqlMySQL, "@a", {{K::Symbol, "@"}, {K::Identifier, "a"}}},
+                 R::InString,
+                 D::sqlSybase},
+        LineCase{"mysql_at_symbol",
+                 "@a",
+                 {{K::Symbol, "@"}, {K::Identifier, "a"}},
+                 R::NoRange,
+                 D::sqlMySQL},
         LineCase{"mysql_types_functions",
-                 D::sqlMySQL,
                  "varchar concat",
-                 {{K::DataType, "varchar"}, {K::Space, " "}, {K::Function, "concat"}}},
+                 {{K::DataType, "varchar"}, {K::Space, " "}, {K::Function, "concat"}},
+                 R::NoRange,
+                 D::sqlMySQL},
         LineCase{"mssql_brackets",
-                 D::sqlMSSQL7,
                  "[Order Details]",
-                 {{K::DelimitedIdentifier, "[Order Details]"}}},
+                 {{K::DelimitedIdentifier, "[Order Details]"}},
+                 R::NoRange,
+                 D::sqlMSSQL7},
         LineCase{"mssql_doubled_bracket",
-                 D::sqlMSSQL2K,
                  "[a]]b] c",
-                 {{K::DelimitedIdentifier, "[a]]b]"}, {K::Space, " "}, {K::Identifier, "c"}}},
+                 {{K::DelimitedIdentifier, "[a]]b]"}, {K::Space, " "}, {K::Identifier, "c"}},
+                 R::NoRange,
+                 D::sqlMSSQL2K},
         LineCase{"mssql_global_variable",
-                 D::sqlMSSQL7,
                  "@@ROWCOUNT @@rowcount",
-                 {{K::Function, "@@ROWCOUNT"}, {K::Space, " "}, {K::Function, "@@rowcount"}}},
-        LineCase{
-            "mssql_unknown_global", D::sqlMSSQL2K, "@@nothing", {{K::Identifier, "@@nothing"}}},
+                 {{K::Function, "@@ROWCOUNT"}, {K::Space, " "}, {K::Function, "@@rowcount"}},
+                 R::NoRange,
+                 D::sqlMSSQL7},
+        LineCase{"mssql_unknown_global",
+                 "@@nothing",
+                 {{K::Identifier, "@@nothing"}},
+                 R::NoRange,
+                 D::sqlMSSQL2K},
         LineCase{"mssql_local_variable",
-                 D::sqlMSSQL7,
                  "@a@b x",
-                 {{K::Variable, "@a@b"}, {K::Space, " "}, {K::Identifier, "x"}}},
-        LineCase{"mssql_colon", D::sqlMSSQL2K, ":a", {{K::Symbol, ":"}, {K::Identifier, "a"}}},
+                 {{K::Variable, "@a@b"}, {K::Space, " "}, {K::Identifier, "x"}},
+                 R::NoRange,
+                 D::sqlMSSQL7},
+        LineCase{"mssql_colon",
+                 ":a",
+                 {{K::Symbol, ":"}, {K::Identifier, "a"}},
+                 R::NoRange,
+                 D::sqlMSSQL2K},
         LineCase{"mssql_kinds",
-                 D::sqlMSSQL2K,
                  "select money getdate",
                  {{K::Key, "select"},
                   {K::Space, " "},
                   {K::DataType, "money"},
                   {K::Space, " "},
-                  {K::Function, "getdate"}}},
-        LineCase{"oracle_rem", D::sqlOracle, "REM note 'x", {{K::Comment, "REM note 'x"}}},
-        LineCase{"oracle_rem_abbrev_lower", D::sqlOracle, "rema x", {{K::Comment, "rema x"}}},
-        LineCase{"oracle_remarks_is_not", D::sqlOracle, "remarks", {{K::Identifier, "remarks"}}},
+                  {K::Function, "getdate"}},
+                 R::NoRange,
+                 D::sqlMSSQL2K},
+        LineCase{
+            "oracle_rem", "REM note 'x", {{K::Comment, "REM note 'x"}}, R::NoRange, D::sqlOracle},
+        LineCase{"oracle_rem_abbrev_lower",
+                 "rema x",
+                 {{K::Comment, "rema x"}},
+                 R::NoRange,
+                 D::sqlOracle},
+        LineCase{"oracle_remarks_is_not",
+                 "remarks",
+                 {{K::Identifier, "remarks"}},
+                 R::NoRange,
+                 D::sqlOracle},
         LineCase{
             "oracle_bind_variable",
-            D::sqlOracle,
             ":empno#1 @x",
-            {{K::Variable, ":empno#1"}, {K::Space, " "}, {K::Symbol, "@"}, {K::Identifier, "x"}}},
+            {{K::Variable, ":empno#1"}, {K::Space, " "}, {K::Symbol, "@"}, {K::Identifier, "x"}},
+            R::NoRange,
+            D::sqlOracle},
         LineCase{"oracle_kinds",
-                 D::sqlOracle,
                  "varchar2 no_data_found nvl dbms_output pragma spool select",
                  {{K::DataType, "varchar2"},
                   {K::Space, " "},
@@ -280,21 +332,29 @@ INSTANTIATE_TEST_SUITE_P(
                   {K::Space, " "},
                   {K::SQLPlus, "spool"},
                   {K::Space, " "},
-                  {K::Key, "select"}}},
-        LineCase{"ingres_colon_variable", D::sqlIngres, ":minprice", {{K::Variable, ":minprice"}}},
-        LineCase{"ingres_at_variable", D::sqlIngres, "@v", {{K::Variable, "@v"}}},
+                  {K::Key, "select"}},
+                 R::NoRange,
+                 D::sqlOracle},
+        LineCase{"ingres_colon_variable",
+                 ":minprice",
+                 {{K::Variable, ":minprice"}},
+                 R::NoRange,
+                 D::sqlIngres},
+        LineCase{"ingres_at_variable", "@v", {{K::Variable, "@v"}}, R::NoRange, D::sqlIngres},
         LineCase{"standard_minus_word_not_scanned_whole",
-                 D::sqlStandard,
                  "end-exec",
-                 {{K::Key, "end"}, {K::Symbol, "-"}, {K::Key, "exec"}}},
+                 {{K::Key, "end"}, {K::Symbol, "-"}, {K::Key, "exec"}},
+                 R::NoRange,
+                 D::sqlStandard},
         LineCase{"interbase_kinds",
-                 D::sqlInterbase6,
                  "varchar gen_id select",
                  {{K::DataType, "varchar"},
                   {K::Space, " "},
                   {K::Function, "gen_id"},
                   {K::Space, " "},
-                  {K::Key, "select"}}}));
+                  {K::Key, "select"}},
+                 R::NoRange,
+                 D::sqlInterbase6}));
 
 // ----- ranges across lines -----------------------------------------------------------------
 
@@ -505,10 +565,10 @@ TEST(SqlSettings, DialectChangeNotifiesOnce) {
 TEST(SqlSettings, AssignCopiesDialect) {
     TSqlHighlighter a, b;
     a.SetSQLDialect(D::sqlMySQL);
-    a.KeyAttri->SetForeground(clBlue);
+    a.KeyAttri()->SetForeground(clBlue);
     b.Assign(a);
     EXPECT_EQ(b.SQLDialect(), D::sqlMySQL);
-    EXPECT_EQ(b.KeyAttri->Foreground(), clBlue);
+    EXPECT_EQ(b.KeyAttri()->Foreground(), clBlue);
 }
 
 TEST(SqlSettings, DialectNames) {
@@ -526,15 +586,15 @@ TEST(SqlSettings, AttributesRolesAndDefaults) {
     ASSERT_EQ(h.AttributeCount(), 17);
     EXPECT_EQ(h.AttributeAt(0)->Name(), "Comment");
     EXPECT_EQ(h.AttributeAt(16)->Name(), "Variable");
-    EXPECT_EQ(h.RoleAttribute(roleComment), h.CommentAttri);
-    EXPECT_EQ(h.RoleAttribute(roleString), h.StringAttri);
-    EXPECT_EQ(h.RoleAttribute(roleWhitespace), h.SpaceAttri);
+    EXPECT_EQ(h.RoleAttribute(roleComment), h.CommentAttri());
+    EXPECT_EQ(h.RoleAttribute(roleString), h.StringAttri());
+    EXPECT_EQ(h.RoleAttribute(roleWhitespace), h.SpaceAttri());
     EXPECT_EQ(h.RoleAttribute(6), nullptr);
-    EXPECT_EQ(h.KeyAttri->Name(), "Reserved Word");
-    EXPECT_EQ(h.KeyAttri->Style(), fsBold);
-    EXPECT_EQ(h.ExceptionAttri->Style(), fsItalic);
-    EXPECT_EQ(h.SQLPlusAttri->Name(), "SQL*Plus Command");
-    EXPECT_EQ(h.KeyAttri->StyleDefault(), fsBold);
+    EXPECT_EQ(h.KeyAttri()->Name(), "Reserved Word");
+    EXPECT_EQ(h.KeyAttri()->Style(), fsBold);
+    EXPECT_EQ(h.ExceptionAttri()->Style(), fsItalic);
+    EXPECT_EQ(h.SQLPlusAttri()->Name(), "SQL*Plus Command");
+    EXPECT_EQ(h.KeyAttri()->StyleDefault(), fsBold);
     EXPECT_EQ(h.LanguageTitle(), "SQL");
     EXPECT_FALSE(h.FilterIsCustom());
     h.SetDefaultFilter("x");
@@ -544,7 +604,7 @@ TEST(SqlSettings, AttributesRolesAndDefaults) {
     h.ClearRange();
     h.StartLine("#", 0);
     EXPECT_EQ(static_cast<K>(h.TokenKindOf()), K::Unknown);
-    EXPECT_EQ(h.TokenAttribute(), h.IdentifierAttri);
+    EXPECT_EQ(h.TokenAttribute(), h.IdentifierAttri());
     EXPECT_EQ(h.TokenKindName(h.TokenKindOf()), "Unknown");
 }
 

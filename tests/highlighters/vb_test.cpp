@@ -20,17 +20,11 @@ std::vector<Tok> Scan(TVBHighlighter& h, const std::string& line) {
     return hltest::ScanTokens<K>(h, line, std::nullopt, hltest::kCheckNoRange);
 }
 
-struct LineCase {
-    const char* name;
-    std::string line;
-    std::vector<Tok> tokens;
-};
-
-class VbLine : public ::testing::TestWithParam<LineCase> {};
+using LineCase = hltest::LineCase<K>;
+using VbLine = hltest::LineTest<TVBHighlighter, LineCase>;
 
 TEST_P(VbLine, Tokens) {
-    TVBHighlighter h;
-    EXPECT_EQ(Scan(h, GetParam().line), GetParam().tokens);
+    ExpectTokens(hltest::kCheckNoRange);
 }
 
 INSTANTIATE_TEST_SUITE_P(

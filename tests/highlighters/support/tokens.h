@@ -34,6 +34,8 @@ enum ScanChecks : unsigned {
     kCheckEndOfLine = 1,
     // The range after the line is 0.
     kCheckNoRange = 2,
+    // Tokens may be empty (HTML gives an empty text token before a reference).
+    kAllowEmptyTokens = 4,
 };
 
 // Scans one line, from `from` when given (RestoreRange), else from the range the highlighter
@@ -48,7 +50,9 @@ std::vector<Tok<Kind>> ScanTokens(hl::TCustomHighlighter& h, const std::string& 
     int expectedStart = 0;
     while (!h.LineEnded()) {
         EXPECT_EQ(h.TokenStart(), expectedStart) << line;
-        EXPECT_FALSE(h.TokenText().empty()) << line;
+        if (!(checks & kAllowEmptyTokens)) {
+            EXPECT_FALSE(h.TokenText().empty()) << line;
+        }
         out.push_back({static_cast<Kind>(h.TokenKindOf()), std::string(h.TokenText())});
         expectedStart += static_cast<int>(h.TokenText().size());
         h.AdvanceToken();
@@ -66,6 +70,44 @@ std::vector<Tok<Kind>> ScanTokens(hl::TCustomHighlighter& h, const std::string& 
     }
     return out;
 }
+
+// One line, the tokens it gives from the cleared range and the range it leaves (unset: the
+// cleared range). `setting` is what a language's fixture applies before the scan (a dialect,
+// the range to start from).
+template <class Kind, class Range = int, class Setting = int>
+struct LineCase {
+    using KindType = Kind;
+    using RangeType = Range;
+    const char* name;
+    std::string line;
+    std::vector<Tok<Kind>> tokens;
+    std::optional<Range> rangeAfter = std::nullopt;
+    Setting setting{};
+
+    friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// The fixture of a language's LineCase table.
+template <class Highlighter, class Case>
+class LineTest : public ::testing::TestWithParam<Case> {
+  protected:
+    // Scans the case's line in a new highlighter and checks its tokens (with `checks`) and the
+    // range after it.
+    void ExpectTokens(unsigned checks) {
+        const Case& c = this->GetParam();
+        Highlighter h;
+        h.ClearRange();
+        const std::uintptr_t cleared = h.SaveRange();
+        Prepare(h, c.setting);
+        using Kind = typename Case::KindType;
+        using Range = typename Case::RangeType;
+        EXPECT_EQ((ScanTokens<Kind, Range>(h, c.line, std::nullopt, checks)), c.tokens);
+        const std::uintptr_t expected =
+            c.rangeAfter ? static_cast<std::uintptr_t>(*c.rangeAfter) : cleared;
+        EXPECT_EQ(h.SaveRange(), expected);
+    }
+    virtual void Prepare(Highlighter&, const decltype(Case::setting)&) {}
+};
 
 // The range after the last scanned line.
 template <class Range>
