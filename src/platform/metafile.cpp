@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text/cp1252.h"
+
 namespace platform {
 namespace {
 
@@ -62,19 +64,11 @@ class Bytes {
     qint64 n_;
 };
 
-// Code page 1252 for the 8-bit strings of WMF text records: Latin-1 apart
-// from 0x80..0x9F; the five undefined bytes stay C1 controls.
+// The 8-bit strings of WMF text records are code page 1252.
 QString FromCp1252(const uchar* s, qint64 n) {
-    static const char16_t k80[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     QString out;
     out.reserve(n);
-    for (qint64 i = 0; i < n; ++i) {
-        const uchar c = s[i];
-        out.append(c >= 0x80 && c < 0xA0 ? QChar(k80[c - 0x80]) : QChar(c));
-    }
+    for (qint64 i = 0; i < n; ++i) out.append(QChar(text::Cp1252ToUnicode(s[i])));
     return out;
 }
 

@@ -4,64 +4,83 @@
 
 #include "regex/engine_impl.h"
 
-using namespace rx_detail;
-
+namespace rx {
 namespace {
-
-// Bytes a node occupies before the next node in the buffer (a repeat's operand node follows
-// its header and counts as a node of its own).
-int32_t NodeSize(const uint8_t* p, int32_t node) {
-    switch (p[node]) {
-        case TRegexEngine::OpLiteral:
-        case TRegexEngine::OpLiteralCI: {
-            // An escape that decodes to NUL is stored as that NUL plus the terminating one.
-            const int32_t l = int32_t(std::strlen(reinterpret_cast<const char*>(p + node + kHeader)));
-            return kHeader + (l == 0 ? 2 : l + 1);
-        }
-        case TRegexEngine::OpBraces:
-        case TRegexEngine::OpBracesNonGreedy:
-            return kBracesHeader;
-        case TRegexEngine::OpLoop:
-        case TRegexEngine::OpLoopNonGreedy:
-            return kHeader + 12;
-        case TRegexEngine::OpTinySet:
-        case TRegexEngine::OpTinySetNot:
-            return kHeader + 3;
-        case TRegexEngine::OpFullSet:
-            return kHeader + 32;
-        case TRegexEngine::OpBackRef:
-        case TRegexEngine::OpBackRefCI:
-            return kHeader + 1;
-        default:
-            return kHeader;
-    }
-}
 
 bool IsCountable(uint8_t op) {
     switch (op) {
-        case TRegexEngine::OpAnyChar:
-        case TRegexEngine::OpLiteral:
-        case TRegexEngine::OpLiteralCI:
-        case TRegexEngine::OpDigit:
-        case TRegexEngine::OpNotDigit:
-        case TRegexEngine::OpTinySet:
-        case TRegexEngine::OpTinySetNot:
-        case TRegexEngine::OpFullSet:
+        case OpAnyChar:
+        case OpLiteral:
+        case OpLiteralCI:
+        case OpDigit:
+        case OpNotDigit:
+        case OpTinySet:
+        case OpTinySetNot:
+        case OpFullSet:
             return true;
         default:
             return false;
     }
 }
 
+// For each OpBack node the loop it closes, and the ".*" / ".+" repeats the matcher runs
+// without backtracking through each character.
+void AnalyseLoops(CompiledProgram& prog) {
+    const uint8_t* p = prog.Data();
+    const int32_t size = int32_t(prog.bytes.size());
+    auto next = [&](int32_t node) { return NextNode(p, node); };
+    std::vector<uint32_t>& annot = prog.annot;
+    annot.assign(size_t(size), 0);
+    prog.branchLoopExit.clear();
+    for (int32_t node = 1; node + kHeader <= size; node += NodeSize(p, node)) {
+        if (p[node] != OpBack) continue;
+        const int32_t target = next(node);
+        if (target <= 0) continue;
+        int32_t exitNode = -1;
+        if (p[target] == OpBranch) {  // x*: the head is the first branch
+            const int32_t second = next(target);
+            if (second > 0) exitNode = second + kHeader;
+            if (p[target + kHeader] == OpAnyButSeparator && next(target + kHeader) == node)
+                annot[size_t(target)] |= CompiledProgram::kFastRepeat;
+        } else if (node >= 1 + kHeader && p[node - kHeader] == OpBranch) {  // x+
+            const int32_t first = node - kHeader;
+            const int32_t second = next(first);
+            if (second > 0) exitNode = second + kHeader;
+            if (p[target] == OpAnyButSeparator && next(target) == first)
+                annot[size_t(target)] |= CompiledProgram::kFastRepeat;
+        }
+        if (exitNode < 0) continue;
+        prog.branchLoopExit.push_back(exitNode);
+        annot[size_t(node)] = uint32_t(prog.branchLoopExit.size());
+    }
+}
+
 }  // namespace
 
-void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
-    const uint8_t* p = program.data();
-    const int32_t size = int32_t(program.size());
-    auto next = [&](int32_t node) -> int32_t {
-        const int32_t off = ReadI32(p + node + 1);
-        return off == 0 ? -1 : node + off;
-    };
+void ComputeStartOptimisations(CompiledProgram& prog, const Settings& settings, bool leadingRepeat,
+                               TRegexEngine& owner) {
+    const uint8_t* p = prog.Data();
+    const int32_t size = int32_t(prog.bytes.size());
+    auto next = [&](int32_t node) { return NextNode(p, node); };
+    const uint8_t* flipTable = settings.flipTable;
+    auto& startCharSet = prog.startCharSet;
+    auto& startLiteralChar = prog.startLiteralChar;
+    auto& anchoredAtStart = prog.anchoredAtStart;
+    auto& requiredLiteralOffset = prog.requiredLiteralOffset;
+    auto& requiredLiteralLength = prog.requiredLiteralLength;
+    auto& leadingLiteralOffset = prog.leadingLiteralOffset;
+    auto& leadingLiteralLength = prog.leadingLiteralLength;
+    auto& leadingRunNode = prog.leadingRunNode;
+    auto& runLiteralOffset = prog.runLiteralOffset;
+    auto& runLiteralLength = prog.runLiteralLength;
+    auto& runMinimum = prog.runMinimum;
+    auto& runIsAnyButSeparator = prog.runIsAnyButSeparator;
+    auto& prefixLiterals = prog.prefixLiterals;
+    auto& startTable = prog.startTable;
+    auto& startSetCount = prog.startSetCount;
+    auto& startMembers = prog.startMembers;
+    auto& runTable = prog.runTable;
+    using PrefixLiteral = CompiledProgram::PrefixLiteral;
 
     startCharSet.fill(0);
     startLiteralChar = 0;
@@ -75,7 +94,7 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
     runLiteralLength = 0;
     prefixLiterals.clear();
 
-    AnalyseLoops();
+    AnalyseLoops(prog);
 
     // Characters that some path can consume first. Each node adds the same whatever the path
     // that reaches it, so every node is visited once; loops built from branches cannot send
@@ -160,18 +179,18 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
                 case OpBraces:
                 case OpBracesNonGreedy:
                     work.push_back(node + kBracesHeader);
-                    cont = ReadI32(p + node + kHeader) <= 0;
+                    cont = RepeatMin(p, node) <= 0;
                     break;
                 case OpLoopEntry:
                     work.push_back(nx);
                     break;
                 case OpLoop:
                 case OpLoopNonGreedy:
-                    work.push_back(node + ReadI32(p + node + kHeader + 8));
-                    if (ReadI32(p + node + kHeader) == 0) work.push_back(nx);
+                    work.push_back(LoopBody(p, node));
+                    if (RepeatMin(p, node) == 0) work.push_back(nx);
                     break;
                 default:
-                    owner->RaiseError(ErrMemoryCorruption);
+                    owner.RaiseError(TRegexEngine::ErrMemoryCorruption);
             }
             if (!cont) break;
             node = nx;
@@ -209,8 +228,7 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
     if (p[first] == OpLiteral) {
         startLiteralChar = p[first + kHeader];
         leadingLiteralOffset = first + kHeader;
-        leadingLiteralLength =
-            uint32_t(std::strlen(reinterpret_cast<const char*>(p + leadingLiteralOffset)));
+        leadingLiteralLength = uint32_t(LiteralLength(p, first));
     } else if (p[first] == OpInputStart) {
         anchoredAtStart = true;
     }
@@ -219,7 +237,7 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
         size_t bestLen = 0;
         for (int32_t scan = first; scan > 0; scan = next(scan)) {
             if (p[scan] != OpLiteral) continue;
-            const size_t l = std::strlen(reinterpret_cast<const char*>(p + scan + kHeader));
+            const size_t l = LiteralLength(p, scan);
             // An empty literal (from \x00) is contained in everything.
             if (l > 0 && l >= bestLen) {
                 best = scan + kHeader;
@@ -240,7 +258,7 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
             break;
         case OpBranch:
         case OpAnyButSeparator:
-            if (annot[size_t(first)] & kFastRepeat) leadingRunNode = first;
+            if (prog.annot[size_t(first)] & CompiledProgram::kFastRepeat) leadingRunNode = first;
             break;
         case OpLiteralCI:
             if (p[first + kHeader] != 0) prefixLiterals = {{first + kHeader, true}};
@@ -285,7 +303,7 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
     }
     for (int guard = 0; cont > 0 && guard < 16; ++guard) {
         if (p[cont] == OpLiteral) {
-            const size_t l = std::strlen(reinterpret_cast<const char*>(p + cont + kHeader));
+            const size_t l = LiteralLength(p, cont);
             if (l > 0) {
                 runLiteralOffset = cont + kHeader;
                 runLiteralLength = uint32_t(l);
@@ -297,37 +315,4 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
     }
 }
 
-void TRegexEngine::Impl::AnalyseLoops() {
-    const uint8_t* p = program.data();
-    const int32_t size = int32_t(program.size());
-    auto next = [&](int32_t node) -> int32_t {
-        const int32_t off = ReadI32(p + node + 1);
-        return off == 0 ? -1 : node + off;
-    };
-    annot.assign(size_t(size), 0);
-    branchLoopExit.clear();
-    for (int32_t node = 1; node + kHeader <= size; node += NodeSize(p, node)) {
-        if (p[node] != OpBack) continue;
-        const int32_t target = next(node);
-        if (target <= 0) continue;
-        int32_t exitNode = -1;
-        if (p[target] == OpBranch) {  // x*: the head is the first branch
-            const int32_t second = next(target);
-            if (second > 0) exitNode = second + kHeader;
-            if (p[target + kHeader] == OpAnyButSeparator && next(target + kHeader) == node)
-                annot[size_t(target)] |= kFastRepeat;
-        } else if (node >= 1 + kHeader && p[node - kHeader] == OpBranch) {  // x+
-            const int32_t first = node - kHeader;
-            const int32_t second = next(first);
-            if (second > 0) exitNode = second + kHeader;
-            if (p[target] == OpAnyButSeparator && next(target) == first)
-                annot[size_t(target)] |= kFastRepeat;
-        }
-        if (exitNode < 0) continue;
-        branchLoopExit.push_back(exitNode);
-        annot[size_t(node)] = uint32_t(branchLoopExit.size());
-    }
-    slots.resize(size_t(kSlotBranchLoop) + branchLoopExit.size(), -1);
-    std::fill(slots.begin() + kSlotCounter, slots.end(), -1);
-    slots[kSlotDepth] = 0;
-}
+}  // namespace rx
