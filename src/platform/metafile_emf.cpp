@@ -276,7 +276,7 @@ QImage PlayEmf(const QByteArray& data, const PictureLimits& limits) {
             case emf::kPolyPolygon:
             case emf::kPolyPolyline16:
             case emf::kPolyPolygon16: {
-                const bool small = type >= 90;
+                const bool small = type == emf::kPolyPolyline16 || type == emf::kPolyPolygon16;
                 const qint64 n = r.u32(24), total = r.u32(28);
                 if (n > r.size() / 4 || !r.has(32, n * 4)) FailShort();
                 qint64 at = 32 + n * 4;

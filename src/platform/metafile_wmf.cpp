@@ -96,6 +96,23 @@ class WmfObjects {
     std::set<int> free_;
 };
 
+// A rectangle stored as bottom, right, top, left: the order of WMF parameters.
+QRectF WmfRect(const Bytes& r, qint64 off) {
+    return Player::Rect(r.i16(off + 6), r.i16(off + 4), r.i16(off + 2), r.i16(off));
+}
+
+// Draws a packed DIB (info header, colours, bits); the source rectangle is in GDI terms.
+void BlitDib(Player& p, const Bytes& dib, const QRectF& dest, double sx, double sy, double sw,
+             double sh, uint32_t rop) {
+    if (dib.size() < 12) FailShort();
+    const qint64 infoSize = Player::DibInfoSize(dib);
+    if (infoSize > dib.size()) FailShort();
+    const QByteArray info = dib.copy(0, infoSize);
+    const QImage img = p.DecodeDib(info, dib.copy(infoSize, dib.size() - infoSize));
+    if (img.isNull()) return;
+    p.Blit(img, dest, Player::SourceRect(img, sx, sy, sw, sh, Player::BottomUp(info)), rop);
+}
+
 }  // namespace
 
 QImage PlayWmf(const QByteArray& data, const PictureLimits& limits) {
@@ -276,14 +293,13 @@ QImage PlayWmf(const QByteArray& data, const PictureLimits& limits) {
                 break;
             }
             case wmf::kRectangle:
-                p.Rectangle(Player::Rect(r.i16(6), r.i16(4), r.i16(2), r.i16(0)));
+                p.Rectangle(WmfRect(r, 0));
                 break;
             case wmf::kEllipse:
-                p.Ellipse(Player::Rect(r.i16(6), r.i16(4), r.i16(2), r.i16(0)));
+                p.Ellipse(WmfRect(r, 0));
                 break;
             case wmf::kRoundRect:
-                p.RoundRect(Player::Rect(r.i16(10), r.i16(8), r.i16(6), r.i16(4)), r.i16(2),
-                            r.i16(0));
+                p.RoundRect(WmfRect(r, 4), r.i16(2), r.i16(0));
                 break;
             case wmf::kArc:
             case wmf::kChord:
@@ -291,8 +307,8 @@ QImage PlayWmf(const QByteArray& data, const PictureLimits& limits) {
                 const Player::ArcKind kind = func == wmf::kArc     ? Player::Arc
                                              : func == wmf::kChord ? Player::Chord
                                                                    : Player::Pie;
-                p.ArcShape(kind, Player::Rect(r.i16(14), r.i16(12), r.i16(10), r.i16(8)),
-                           QPointF(r.i16(6), r.i16(4)), QPointF(r.i16(2), r.i16(0)));
+                p.ArcShape(kind, WmfRect(r, 8), QPointF(r.i16(6), r.i16(4)),
+                           QPointF(r.i16(2), r.i16(0)));
                 break;
             }
             case wmf::kSetPixel:
@@ -324,10 +340,10 @@ QImage PlayWmf(const QByteArray& data, const PictureLimits& limits) {
                 break;
             }
             case wmf::kIntersectClipRect:
-                p.IntersectClip(Player::Rect(r.i16(6), r.i16(4), r.i16(2), r.i16(0)));
+                p.IntersectClip(WmfRect(r, 0));
                 break;
             case wmf::kExcludeClipRect:
-                p.ExcludeClip(Player::Rect(r.i16(6), r.i16(4), r.i16(2), r.i16(0)));
+                p.ExcludeClip(WmfRect(r, 0));
                 break;
             case wmf::kOffsetClipRgn:
                 p.OffsetClip(QPointF(r.i16(2), r.i16(0)));
@@ -360,30 +376,14 @@ QImage PlayWmf(const QByteArray& data, const PictureLimits& limits) {
                     p.Blit(QImage(), QRectF(dx, dy, dw, dh), QRectF(), rop);
                     break;
                 }
-                const Bytes dib = r.slice(at, r.size() - at);
-                if (dib.size() < 12) FailShort();
-                const qint64 infoSize = Player::DibInfoSize(dib);
-                if (infoSize > dib.size()) FailShort();
-                const QByteArray info = dib.copy(0, infoSize);
-                const QImage img = p.DecodeDib(info, dib.copy(infoSize, dib.size() - infoSize));
-                if (img.isNull()) break;
-                p.Blit(img, QRectF(dx, dy, dw, dh),
-                       Player::SourceRect(img, sx, sy, sw, sh, Player::BottomUp(info)), rop);
+                BlitDib(p, r.slice(at, r.size() - at), QRectF(dx, dy, dw, dh), sx, sy, sw, sh, rop);
                 break;
             }
             case wmf::kStretchDib: {
                 const uint32_t rop = r.u32(0);
                 const double sh = r.i16(6), sw = r.i16(8), sy = r.i16(10), sx = r.i16(12);
                 const double dh = r.i16(14), dw = r.i16(16), dy = r.i16(18), dx = r.i16(20);
-                const Bytes dib = r.slice(22, r.size() - 22);
-                if (dib.size() < 12) FailShort();
-                const qint64 infoSize = Player::DibInfoSize(dib);
-                if (infoSize > dib.size()) FailShort();
-                const QByteArray info = dib.copy(0, infoSize);
-                const QImage img = p.DecodeDib(info, dib.copy(infoSize, dib.size() - infoSize));
-                if (img.isNull()) break;
-                p.Blit(img, QRectF(dx, dy, dw, dh),
-                       Player::SourceRect(img, sx, sy, sw, sh, Player::BottomUp(info)), rop);
+                BlitDib(p, r.slice(22, r.size() - 22), QRectF(dx, dy, dw, dh), sx, sy, sw, sh, rop);
                 break;
             }
             default:
