@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -49,7 +50,9 @@ class Matcher {
           s_(reinterpret_cast<const uint8_t*>(input.c_str())),
           len_(int32_t(input.size())),
           slots_(state.slots.data()),
-          annot_(program.annot.data()) {}
+          annot_(program.annot.data()),
+          stepLimit_(state.stepLimit),
+          abortFlag_(state.abortFlag) {}
 
     // Runs the program from node at pos; on success endPos is the end of the match.
     bool Run(int32_t node, int32_t pos, int32_t& endPos);
@@ -75,6 +78,8 @@ class Matcher {
     const uint32_t* annot_;
     int32_t* sp_ = nullptr;
     int32_t* stackEnd_ = nullptr;
+    const uint64_t stepLimit_;
+    const std::atomic<bool>* const abortFlag_;
     uint32_t abortTick_ = 0;
 
     [[noreturn]] void Fail(int code) const {
@@ -361,10 +366,6 @@ bool Matcher::LoopStep(int32_t& node, int32_t pos) {
 }
 
 bool Matcher::Backtrack(int32_t& node, int32_t& pos) {
-    const uint64_t stepLimit = st_.stepLimit;
-    // Checked every 1024 backtracking steps: cheap, yet a stop request is seen within
-    // microseconds.
-    const std::atomic<bool>* const abortFlag = st_.abortFlag;
     for (;;) {
         if (sp_ == Base()) return false;
         const int32_t tag = sp_[-1];
@@ -373,8 +374,10 @@ bool Matcher::Backtrack(int32_t& node, int32_t& pos) {
             slots_[-sp_[1] - 1] = sp_[0];
             continue;
         }
-        if (stepLimit && ++st_.steps > stepLimit) Fail(E::ErrStepLimit);
-        if (abortFlag && (++abortTick_ & 1023) == 0 && abortFlag->load(std::memory_order_relaxed))
+        if (stepLimit_ && ++st_.steps > stepLimit_) Fail(E::ErrStepLimit);
+        // Checked every 1024 backtracking steps: cheap, yet a stop request is seen within
+        // microseconds.
+        if (abortFlag_ && (++abortTick_ & 1023) == 0 && abortFlag_->load(std::memory_order_relaxed))
             Fail(E::ErrAborted);
         switch (tag) {
             case kBranch: {
@@ -401,7 +404,7 @@ bool Matcher::Backtrack(int32_t& node, int32_t& pos) {
                 if (i == f.bound)
                     sp_ = at;
                 else
-                    at[2] = i;  // RepeatFrame::count
+                    at[offsetof(RepeatFrame, count) / sizeof(int32_t)] = i;
                 pos = f.start + i * f.step;
                 node = f.next;
                 return true;
@@ -433,7 +436,7 @@ bool Matcher::Run(int32_t node, int32_t pos, int32_t& endPos) {
     sp_ = Base();
     stackEnd_ = Base() + st_.stack.size;
     // Checked once per attempt, and in Backtrack every 1024 steps.
-    if (st_.abortFlag && st_.abortFlag->load(std::memory_order_relaxed)) Fail(E::ErrAborted);
+    if (abortFlag_ && abortFlag_->load(std::memory_order_relaxed)) Fail(E::ErrAborted);
 
     for (;;) {
         const uint8_t* nd = p_ + node;

@@ -153,7 +153,11 @@ std::string Dump(const uint8_t* p, size_t size) {
         char head[24];
         std::snprintf(head, sizeof head, "%5d  ", node);
         out += head;
-        if (node + kHeader > end || node + NodeSize(p, node) > end) {
+        const bool literal = p[node] == OpLiteral || p[node] == OpLiteralCI;
+        // A literal's text must end inside the program before its length can be read.
+        if (node + kHeader > end ||
+            (literal && !std::memchr(p + node + kHeader, 0, size_t(end - node - kHeader))) ||
+            node + NodeSize(p, node) > end) {
             out += "truncated\n";
             break;
         }
