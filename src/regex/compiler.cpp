@@ -80,7 +80,7 @@ private:
         }
         const int32_t at = int32_t(emitPos_);
         P()[at] = op;
-        WriteI32(P() + at + 1, 0);
+        SetNextOffset(P(), at, 0);
         emitPos_ += kHeader;
         return at;
     }
@@ -106,7 +106,7 @@ private:
         }
         std::memmove(P() + operand + size, P() + operand, emitPos_ - size_t(operand));
         P()[operand] = op;
-        std::memset(P() + operand + 1, 0, size_t(size - 1));
+        std::memset(P() + operand + 1, 0, size_t(size - 1));  // no next node, no operands
         emitPos_ += size_t(size);
     }
     int32_t NextNode(int32_t node) const { return rx::NextNode(program_.data(), node); }
@@ -114,7 +114,7 @@ private:
         if (Sizing()) return;
         int32_t scan = node;
         for (int32_t next = NextNode(scan); next >= 0; next = NextNode(scan)) scan = next;
-        WriteI32(P() + scan + 1, target - scan);
+        SetNextOffset(P(), scan, target - scan);
     }
     void LinkOperandTail(int32_t node, int32_t target) {
         if (Sizing() || P()[node] != OpBranch) return;
@@ -320,10 +320,7 @@ int Compiler::ParseQuantified(int32_t& node) {
                 LinkOperandTail(ret, empty);
             } else if (oneChar) {
                 InsertNodeBefore(OpBracesNonGreedy, ret, kBracesHeader);
-                if (!Sizing()) {
-                    WriteI32(P() + ret + kHeader, 0);
-                    WriteI32(P() + ret + kHeader + 4, 1);
-                }
+                if (!Sizing()) SetRepeatBounds(P(), ret, 0, 1);
             } else {
                 AddLoopNodes(ret, 0, 1, true);
             }
@@ -333,10 +330,7 @@ int Compiler::ParseQuantified(int32_t& node) {
             if (oneChar) {
                 InsertNodeBefore(nonGreedy ? OpBracesNonGreedy : OpBraces,
                                  ret, kBracesHeader);
-                if (!Sizing()) {
-                    WriteI32(P() + ret + kHeader, min);
-                    WriteI32(P() + ret + kHeader + 4, max);
-                }
+                if (!Sizing()) SetRepeatBounds(P(), ret, min, max);
             } else {
                 AddLoopNodes(ret, min, max, nonGreedy);
             }

@@ -139,6 +139,16 @@ inline int32_t RepeatOperand(const uint8_t* p, int32_t node) {
     return node + (op == OpBraces || op == OpBracesNonGreedy ? kBracesHeader : kHeader);
 }
 
+// --- writers (the compiler) ----------------------------------------------------------------
+
+inline void SetNextOffset(uint8_t* p, int32_t node, int32_t offset) {
+    WriteI32(p + node + 1, offset);
+}
+inline void SetRepeatBounds(uint8_t* p, int32_t node, int32_t min, int32_t max) {
+    WriteI32(p + node + kHeader, min);
+    WriteI32(p + node + kHeader + 4, max);
+}
+
 // Bytes a node occupies before the next node in the buffer.
 int32_t NodeSize(const uint8_t* p, int32_t node);
 

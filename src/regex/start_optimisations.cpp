@@ -134,11 +134,11 @@ void ComputeStartOptimisations(CompiledProgram& prog, const Settings& settings, 
                     addAll();
                     break;
                 case OpLiteral:
-                    BitSet(set, p[node + kHeader]);
+                    BitSet(set, Operands(p, node)[0]);
                     break;
                 case OpLiteralCI:
-                    BitSet(set, p[node + kHeader]);
-                    BitSet(set, flipTable[p[node + kHeader]]);
+                    BitSet(set, Operands(p, node)[0]);
+                    BitSet(set, flipTable[Operands(p, node)[0]]);
                     break;
                 case OpDigit:
                     for (int c = '0'; c <= '9'; ++c) BitSet(set, uint8_t(c));
@@ -148,16 +148,16 @@ void ComputeStartOptimisations(CompiledProgram& prog, const Settings& settings, 
                         if (c < '0' || c > '9') BitSet(set, uint8_t(c));
                     break;
                 case OpTinySet:
-                    for (int k = 0; k < 3; ++k) BitSet(set, p[node + kHeader + k]);
+                    for (int k = 0; k < 3; ++k) BitSet(set, Operands(p, node)[k]);
                     break;
                 case OpTinySetNot:
                     for (int c = 0; c < 256; ++c)
-                        if (c != p[node + kHeader] && c != p[node + kHeader + 1] &&
-                            c != p[node + kHeader + 2])
+                        if (c != Operands(p, node)[0] && c != Operands(p, node)[1] &&
+                            c != Operands(p, node)[2])
                             BitSet(set, uint8_t(c));
                     break;
                 case OpFullSet:
-                    for (int k = 0; k < 32; ++k) set[k] |= p[node + kHeader + k];
+                    for (int k = 0; k < 32; ++k) set[k] |= Operands(p, node)[k];
                     break;
                 case OpBranch:
                     if (nx < 0 || p[nx] != OpBranch) {
@@ -211,7 +211,8 @@ void ComputeStartOptimisations(CompiledProgram& prog, const Settings& settings, 
         std::vector<PrefixLiteral> lits;
         for (int32_t b = branch; b > 0 && p[b] == OpBranch; b = next(b)) {
             const int32_t n = b + kHeader;
-            if ((p[n] != OpLiteral && p[n] != OpLiteralCI) || p[n + kHeader] == 0 || lits.size() >= 8)
+            if ((p[n] != OpLiteral && p[n] != OpLiteralCI) || Operands(p, n)[0] == 0 ||
+                lits.size() >= 8)
                 return;
             lits.push_back({n + kHeader, p[n] == OpLiteralCI});
         }
@@ -226,7 +227,7 @@ void ComputeStartOptimisations(CompiledProgram& prog, const Settings& settings, 
     const int32_t first = 1 + kHeader;
     if (p[first] >= OpOpenBase + 1 && p[first] <= OpOpenBase + 14) collect(next(first));
     if (p[first] == OpLiteral) {
-        startLiteralChar = p[first + kHeader];
+        startLiteralChar = Operands(p, first)[0];
         leadingLiteralOffset = first + kHeader;
         leadingLiteralLength = uint32_t(LiteralLength(p, first));
     } else if (p[first] == OpInputStart) {
@@ -254,14 +255,14 @@ void ComputeStartOptimisations(CompiledProgram& prog, const Settings& settings, 
         case OpPlus:
         case OpStarNonGreedy:
         case OpPlusNonGreedy:
-            if (IsCountable(p[first + kHeader])) leadingRunNode = first;
+            if (IsCountable(p[RepeatOperand(p, first)])) leadingRunNode = first;
             break;
         case OpBranch:
         case OpAnyButSeparator:
             if (prog.annot[size_t(first)] & CompiledProgram::kFastRepeat) leadingRunNode = first;
             break;
         case OpLiteralCI:
-            if (p[first + kHeader] != 0) prefixLiterals = {{first + kHeader, true}};
+            if (Operands(p, first)[0] != 0) prefixLiterals = {{first + kHeader, true}};
             break;
         default:
             break;
