@@ -5,11 +5,7 @@
 
 namespace text {
 
-bool UnicodeToCp1252(char32_t ch, unsigned char& byte) {
-    if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) {
-        byte = static_cast<unsigned char>(ch);
-        return true;
-    }
+bool SpecialToCp1252(char32_t ch, unsigned char& byte) {
     for (int i = 0; i < 32; ++i) {
         if (kCp1252High[i] == ch) {
             byte = static_cast<unsigned char>(0x80 + i);
@@ -49,22 +45,6 @@ int DecodeUtf8(const unsigned char* p, const unsigned char* end, char32_t& ch) {
     }
     if (ch < min || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return 0;
     return len;
-}
-
-int EncodeUtf8(char16_t ch, char* out) {
-    if (ch < 0x80) {
-        out[0] = static_cast<char>(ch);
-        return 1;
-    }
-    if (ch < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (ch >> 6));
-        out[1] = static_cast<char>(0x80 | (ch & 0x3F));
-        return 2;
-    }
-    out[0] = static_cast<char>(0xE0 | (ch >> 12));
-    out[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (ch & 0x3F));
-    return 3;
 }
 
 std::size_t Utf8ToCp1252(const char* utf8, std::size_t size, char* out, char substitute,

@@ -22,8 +22,17 @@ constexpr char16_t Cp1252ToUnicode(unsigned char byte) {
     return byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : char16_t(byte);
 }
 
+// The 1252 byte of one of the 27 characters 1252 puts at 0x80..0x9F; false for others.
+bool SpecialToCp1252(char32_t ch, unsigned char& byte);
+
 // The 1252 byte of a Unicode character; false when 1252 cannot hold it.
-bool UnicodeToCp1252(char32_t ch, unsigned char& byte);
+inline bool UnicodeToCp1252(char32_t ch, unsigned char& byte) {
+    if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) {
+        byte = static_cast<unsigned char>(ch);
+        return true;
+    }
+    return SpecialToCp1252(ch, byte);
+}
 
 // Upper and lower case of every byte. Bytes without a case partner map to themselves; ß and µ
 // have none, and ÿ pairs with Ÿ (0x9F) as Windows does.
@@ -64,7 +73,21 @@ constexpr unsigned char Cp1252FlipCase(unsigned char byte) {
 int DecodeUtf8(const unsigned char* p, const unsigned char* end, char32_t& ch);
 
 // Writes the UTF-8 form of a character of the Basic Multilingual Plane; returns its length.
-int EncodeUtf8(char16_t ch, char* out);
+inline int EncodeUtf8(char16_t ch, char* out) {
+    if (ch < 0x80) {
+        out[0] = static_cast<char>(ch);
+        return 1;
+    }
+    if (ch < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (ch >> 6));
+        out[1] = static_cast<char>(0x80 | (ch & 0x3F));
+        return 2;
+    }
+    out[0] = static_cast<char>(0xE0 | (ch >> 12));
+    out[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (ch & 0x3F));
+    return 3;
+}
 
 // One UTF-8 text into 1252, one byte per character. `out` must hold `size` bytes; returns the
 // number of bytes written. Invalid bytes pass through unchanged; characters 1252 cannot hold
