@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size copy, so that a read past the end is caught.
     std::vector<uint8_t> bytes(data, data + size);
     if (!bytes.empty()) bytes[0] = rx::kProgramMagic;
-    if (rx::Dump(bytes.data(), bytes.size()).empty()) __builtin_trap();
+    const std::string raw = rx::Dump(bytes.data(), bytes.size());
+    if (!raw.empty() && raw.back() != '\n') __builtin_trap();
 
     TRegexEngine re;
     try {

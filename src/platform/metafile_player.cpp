@@ -347,11 +347,13 @@ QImage Player::DecodeDib(const QByteArray& info, const QByteArray& bits) const {
     const Bytes b(reinterpret_cast<const uchar*>(info.constData()), info.size());
     const uint32_t hsize = b.u32(0);
     qint64 w = 0, h = 0;
+    int bpp = 0;
+    uint32_t compression = 0;
     if (hsize == 12) {
-        w = b.u16(4), h = b.u16(6);
+        w = b.u16(4), h = b.u16(6), bpp = b.u16(10);
     } else if (hsize >= 40 && b.has(0, 40)) {
-        w = b.i32(4), h = b.i32(8);
-        const uint32_t compression = b.u32(16);
+        w = b.i32(4), h = b.i32(8), bpp = b.u16(14);
+        compression = b.u32(16);
         if (compression == 4 || compression == 5) return {};  // embedded JPEG/PNG
     } else {
         return {};
@@ -359,19 +361,26 @@ QImage Player::DecodeDib(const QByteArray& info, const QByteArray& bits) const {
     h = std::abs(h);
     if (w <= 0 || h <= 0 || w > limits_.maxSide || h > limits_.maxSide || w * h > limits_.maxPixels)
         return {};
+    // Qt's reader leaves the rows it finds no bits for uninitialised: bits missing from an
+    // uncompressed DIB are zero instead.
+    qint64 missing = 0;
+    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    if (uncompressed && bpp > 0 && bpp <= 32)
+        missing = std::max<qint64>(0, (w * bpp + 31) / 32 * 4 * h - bits.size());
     QByteArray file;
-    file.reserve(14 + info.size() + bits.size());
+    file.reserve(14 + info.size() + bits.size() + missing);
     file.append("BM");
     const auto put32 = [&file](quint32 v) {
         char buf[4];
         qToLittleEndian(v, buf);
         file.append(buf, 4);
     };
-    put32(quint32(14 + info.size() + bits.size()));
+    put32(quint32(14 + info.size() + bits.size() + missing));
     put32(0);
     put32(quint32(14 + info.size()));
     file.append(info);
     file.append(bits);
+    file.append(missing, '\0');
     QBuffer buffer(&file);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "bmp");

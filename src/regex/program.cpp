@@ -195,8 +195,8 @@ std::string Dump(const uint8_t* p, size_t size) {
             case OpLoop:
             case OpLoopNonGreedy:
                 AppendBound(out, RepeatMin(p, node), RepeatMax(p, node));
-                out += " body ";
-                out += std::to_string(LoopBody(p, node));
+                out += " body ";  // offsets of a damaged program may point anywhere
+                out += std::to_string(int64_t(node) + ReadI32(arg + 8));
                 break;
             default:
                 if (IsOpen(op) || IsClose(op)) {
@@ -207,7 +207,7 @@ std::string Dump(const uint8_t* p, size_t size) {
         }
         if (NextOffset(p, node) != 0) {
             out += " -> ";
-            out += std::to_string(NextNode(p, node));
+            out += std::to_string(int64_t(node) + NextOffset(p, node));
         }
         out += '\n';
         if (OpcodeName(op)[0] == '?') break;  // the rest cannot be laid out
