@@ -4,6 +4,8 @@
 
 namespace platform {
 
+using text::DecodeUtf8;
+
 char16_t Cp1252ToUnicode(unsigned char byte) {
     return text::Cp1252ToUnicode(byte);
 }
