@@ -164,8 +164,6 @@ struct TRegexEngine::Impl {
     void DiscardProgram();
     void BuildProgram(const char* text);
 
-    // matcher.cpp
+    // Searches the subject from the 1-based offset (matcher.cpp).
     bool ExecPrim(int32_t offset);
-    bool MatchAt(int32_t pos);
-    int32_t LeadingRunEnd(int32_t pos);
 };

@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -22,16 +21,17 @@ enum : int32_t {
     kLoopIterate,  // loop node, position: run the body after the continuation failed
 };
 
-// A counted repeat on the stack: the candidate counts left lie between count and bound.
-struct RepeatFrame {
-    int32_t next;       // the continuation
-    int32_t start;      // subject position before the repeat
-    int32_t count;      // the count being tried
-    int32_t bound;      // the last count to try: the minimum (greedy) or the maximum (lazy)
-    int32_t step;       // characters per count (a back reference's length, else 1)
-    int32_t lookAhead;  // the continuation's first character, or -1
+// The fields of a counted repeat's frame; the candidate counts left lie between count and
+// bound.
+enum RepeatField {
+    kNext,       // the continuation
+    kStart,      // subject position before the repeat
+    kCount,      // the count being tried
+    kBound,      // the last count to try: the minimum (greedy) or the maximum (lazy)
+    kStep,       // characters per count (a back reference's length, else 1)
+    kLookAhead,  // the continuation's first character, or -1
+    kRepeatFrameSize
 };
-constexpr int kRepeatFrameSize = int(sizeof(RepeatFrame) / sizeof(int32_t));
 
 using S = MatchState;
 using E = TRegexEngine;
@@ -53,6 +53,11 @@ class Matcher {
           annot_(program.annot.data()),
           stepLimit_(state.stepLimit),
           abortFlag_(state.abortFlag) {}
+
+    // One attempt of the whole program at pos; on success the registers hold the match.
+    bool MatchAt(int32_t pos);
+    // Next start worth trying after a failed attempt at pos behind the leading repeat.
+    int32_t LeadingRunEnd(int32_t pos) const;
 
     // Runs the program from node at pos; on success endPos is the end of the match.
     bool Run(int32_t node, int32_t pos, int32_t& endPos);
@@ -116,9 +121,15 @@ class Matcher {
         sp_[2] = tag;
         sp_ += 3;
     }
-    void PushRepeat(const RepeatFrame& f, int32_t tag) {
+    void PushRepeat(int32_t next, int32_t start, int32_t count, int32_t bound, int32_t step,
+                    int32_t lookAhead, int32_t tag) {
         Reserve(kRepeatFrameSize + 1);
-        std::memcpy(sp_, &f, sizeof f);
+        sp_[kNext] = next;
+        sp_[kStart] = start;
+        sp_[kCount] = count;
+        sp_[kBound] = bound;
+        sp_[kStep] = step;
+        sp_[kLookAhead] = lookAhead;
         sp_[kRepeatFrameSize] = tag;
         sp_ += kRepeatFrameSize + 1;
     }
@@ -324,7 +335,7 @@ bool Matcher::StartRepeat(int32_t next, int32_t start, int32_t n, int32_t minimu
     const int32_t i = Seek(start, from, bound, step, lookAhead, greedy);
     if (i < 0) return false;
     if (i != bound)
-        PushRepeat({next, start, i, bound, step, lookAhead}, greedy ? kRepeatDown : kRepeatUp);
+        PushRepeat(next, start, i, bound, step, lookAhead, greedy ? kRepeatDown : kRepeatUp);
     pos = start + i * step;
     node = next;
     return true;
@@ -391,22 +402,20 @@ bool Matcher::Backtrack(int32_t& node, int32_t& pos) {
             }
             case kRepeatDown:
             case kRepeatUp: {
-                RepeatFrame f;
-                int32_t* at = sp_ - 1 - kRepeatFrameSize;
-                std::memcpy(&f, at, sizeof f);
+                int32_t* f = sp_ - 1 - kRepeatFrameSize;
                 const bool down = tag == kRepeatDown;
-                const int32_t i = Seek(f.start, down ? f.count - 1 : f.count + 1, f.bound, f.step,
-                                       f.lookAhead, down);
+                const int32_t i = Seek(f[kStart], down ? f[kCount] - 1 : f[kCount] + 1, f[kBound],
+                                       f[kStep], f[kLookAhead], down);
                 if (i < 0) {
-                    sp_ = at;
+                    sp_ = f;
                     continue;
                 }
-                if (i == f.bound)
-                    sp_ = at;
+                if (i == f[kBound])
+                    sp_ = f;
                 else
-                    at[offsetof(RepeatFrame, count) / sizeof(int32_t)] = i;
-                pos = f.start + i * f.step;
-                node = f.next;
+                    f[kCount] = i;
+                pos = f[kStart] + i * f[kStep];
+                node = f[kNext];
                 return true;
             }
             case kLoopLeave: {
@@ -437,6 +446,7 @@ bool Matcher::Run(int32_t node, int32_t pos, int32_t& endPos) {
     stackEnd_ = Base() + st_.stack.size;
     // Checked once per attempt, and in Backtrack every 1024 steps.
     if (abortFlag_ && abortFlag_->load(std::memory_order_relaxed)) Fail(E::ErrAborted);
+    abortTick_ = 0;
 
     for (;;) {
         const uint8_t* nd = p_ + node;
@@ -552,17 +562,22 @@ bool Matcher::Run(int32_t node, int32_t pos, int32_t& endPos) {
             case OpStar:
             case OpPlus:
             case OpStarNonGreedy:
-            case OpPlusNonGreedy:
+            case OpPlusNonGreedy: {
+                const int32_t minimum = op == OpPlus || op == OpPlusNonGreedy;
+                int32_t step;
+                const int32_t n = Count(node + kHeader, kInfinite, pos, minimum, step);
+                ok = StartRepeat(Next(node), pos, n, minimum, step, op == OpStar || op == OpPlus,
+                                 node, pos);
+                if (ok) continue;
+                break;
+            }
             case OpBraces:
             case OpBracesNonGreedy: {
-                const bool braces = op == OpBraces || op == OpBracesNonGreedy;
-                const int32_t minimum =
-                    braces ? RepeatMin(p_, node) : (op == OpPlus || op == OpPlusNonGreedy);
-                const int32_t max = braces ? RepeatMax(p_, node) : kInfinite;
-                const bool greedy = op == OpStar || op == OpPlus || op == OpBraces;
+                const int32_t minimum = RepeatMin(p_, node);
                 int32_t step;
-                const int32_t n = Count(RepeatOperand(p_, node), max, pos, minimum, step);
-                ok = StartRepeat(Next(node), pos, n, minimum, step, greedy, node, pos);
+                const int32_t n =
+                    Count(node + kBracesHeader, RepeatMax(p_, node), pos, minimum, step);
+                ok = StartRepeat(Next(node), pos, n, minimum, step, op == OpBraces, node, pos);
                 if (ok) continue;
                 break;
             }
@@ -581,6 +596,34 @@ bool Matcher::Run(int32_t node, int32_t pos, int32_t& endPos) {
         else if (!Backtrack(node, pos))
             return false;
     }
+}
+
+bool Matcher::MatchAt(int32_t pos) {
+    st_.ClearRegisters();
+    int32_t end;
+    if (!Run(1, pos, end)) return false;
+    slots_[S::kSlotStart] = pos;
+    slots_[S::kSlotEnd] = end;
+    st_.registersDirty = true;
+    st_.loopStateDirty = true;
+    return true;
+}
+
+int32_t Matcher::LeadingRunEnd(int32_t pos) const {
+    const int32_t node = prog_.leadingRunNode;
+    const uint8_t op = p_[node];
+    int32_t run, minimum;
+    if (op == OpBranch || op == OpAnyButSeparator) {
+        run = CountAnyButSeparator(pos);
+        minimum = op == OpBranch ? 0 : 1;
+    } else {
+        int32_t step;
+        run = Count(RepeatOperand(p_, node), kInfinite, pos, 0, step);
+        minimum = (op == OpPlus || op == OpPlusNonGreedy) ? 1 : 0;
+    }
+    // A star at the run's end only retries what the attempt at pos already tried.
+    const int32_t e = pos + run;
+    return std::max(pos + 1, minimum == 0 ? e + 1 : e);
 }
 
 // First occurrence of lit at or after from, or -1.
@@ -621,37 +664,6 @@ bool MatchState::Stack::Resize(size_t entries) {
 
 using namespace rx;
 
-int32_t TRegexEngine::Impl::LeadingRunEnd(int32_t pos) {
-    // Next start worth trying after a failed attempt at pos behind the leading repeat.
-    const Matcher m(program, settings, state, input, *owner);
-    const int32_t node = program.leadingRunNode;
-    const uint8_t op = program.bytes[size_t(node)];
-    int32_t run, minimum;
-    if (op == OpBranch || op == OpAnyButSeparator) {
-        run = m.CountAnyButSeparator(pos);
-        minimum = op == OpBranch ? 0 : 1;
-    } else {
-        int32_t step;
-        run = m.Count(RepeatOperand(program.Data(), node), kInfinite, pos, 0, step);
-        minimum = (op == OpPlus || op == OpPlusNonGreedy) ? 1 : 0;
-    }
-    // A star at the run's end only retries what the attempt at pos already tried.
-    const int32_t e = pos + run;
-    return std::max(pos + 1, minimum == 0 ? e + 1 : e);
-}
-
-bool TRegexEngine::Impl::MatchAt(int32_t pos) {
-    state.ClearRegisters();
-    Matcher m(program, settings, state, input, *owner);
-    int32_t end;
-    if (!m.Run(1, pos, end)) return false;
-    state.slots[S::kSlotStart] = pos;
-    state.slots[S::kSlotEnd] = end;
-    state.registersDirty = true;
-    state.loopStateDirty = true;
-    return true;
-}
-
 bool TRegexEngine::Impl::ExecPrim(int32_t offset) {
     // Prepare.
     if (modifiers != program.modifiers) DiscardProgram();
@@ -685,8 +697,9 @@ bool TRegexEngine::Impl::ExecPrim(int32_t offset) {
     }
     state.slots[S::kSlotDepth] = 0;
 
+    Matcher m(program, settings, state, input, *owner);
     try {
-        if (pr.anchoredAtStart) return MatchAt(start);
+        if (pr.anchoredAtStart) return m.MatchAt(start);
 
         if (pr.startLiteralChar != 0) {
             // The whole leading literal must be there; positions where only its first
@@ -702,7 +715,7 @@ bool TRegexEngine::Impl::ExecPrim(int32_t offset) {
                     return false;
                 }
                 p = at;
-                if (MatchAt(p)) return true;
+                if (m.MatchAt(p)) return true;
                 ++p;
             }
         }
@@ -760,8 +773,8 @@ bool TRegexEngine::Impl::ExecPrim(int32_t offset) {
                     from = q + 1;
                     continue;
                 }
-                if (MatchAt(b)) return true;
-                p = LeadingRunEnd(b);
+                if (m.MatchAt(b)) return true;
+                p = m.LeadingRunEnd(b);
                 from = p;  // the run reached q, so later starts need a later literal
             }
         }
@@ -788,8 +801,8 @@ bool TRegexEngine::Impl::ExecPrim(int32_t offset) {
                 ++p;
                 continue;
             }
-            if (MatchAt(p)) return true;
-            p = pr.leadingRunNode >= 0 ? LeadingRunEnd(p) : p + 1;
+            if (m.MatchAt(p)) return true;
+            p = pr.leadingRunNode >= 0 ? m.LeadingRunEnd(p) : p + 1;
         }
     } catch (...) {
         state.registersDirty = true;
