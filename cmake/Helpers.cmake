@@ -1,9 +1,3 @@
-# Globs the sources of one folder; new files are picked up without editing CMake.
-function(qp_glob out dir)
-  file(GLOB _files CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.h)
-  set(${out} ${_files} PARENT_SCOPE)
-endfunction()
-
 # One GoogleTest executable from every *_test.cpp of a folder.
 function(qp_gtest name dir)
   file(GLOB _tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
@@ -13,13 +7,11 @@ function(qp_gtest name dir)
   file(GLOB _support CONFIGURE_DEPENDS ${dir}/support/*.cpp)
   add_executable(${name} ${_tests} ${_support})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
-  if(NOT TARGET_MAIN_${name})
-    file(GLOB _main CONFIGURE_DEPENDS ${dir}/main.cpp)
-    if(_main)
-      target_sources(${name} PRIVATE ${_main})
-    else()
-      target_link_libraries(${name} PRIVATE GTest::gtest_main)
-    endif()
+  file(GLOB _main CONFIGURE_DEPENDS ${dir}/main.cpp)
+  if(_main)
+    target_sources(${name} PRIVATE ${_main})
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   # The environment goes through a launcher: a semicolon-separated ENVIRONMENT
   # property does not survive test discovery.

@@ -1,13 +1,15 @@
 // Command-line runner for the expression engine:
 //   rx-run [-m LETTERS] [-a] [--dump] PATTERN FILE
 // Prints MATCH<TAB>group<TAB>start<TAB>length per group (start and length -1 when unset),
-// NOMATCH, or ERROR<TAB>code<TAB>position<TAB>message (exit code 2).
+// NOMATCH, or ERROR<TAB>code<TAB>position<TAB>message (exit code 2). --dump prints the compiled
+// program in hex, its start fields and a listing of its nodes.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "regex/program.h"
 #include "regex/regex_engine.h"
 
 namespace {
@@ -23,6 +25,7 @@ void PrintMatch(const TRegexEngine& re) {
         std::printf("MATCH\t%d\t%d\t%d\n", k, re.MatchStart(k), re.MatchLength(k));
 }
 
+// The program in hex (as earlier versions printed it), the start fields, then the listing.
 void Dump(const TRegexEngine& re) {
     const auto& prog = re.Program();
     for (size_t i = 0; i < prog.size(); ++i)
@@ -33,6 +36,7 @@ void Dump(const TRegexEngine& re) {
     std::printf("StartCharSet\t");
     for (uint8_t b : re.StartCharSet()) std::printf("%02X", b);
     std::printf("\n");
+    std::fputs(rx::Dump(prog.data(), prog.size()).c_str(), stdout);
 }
 
 }  // namespace

@@ -4,51 +4,25 @@
 #include <array>
 #include <typeinfo>
 
+#include "text/cp1252.h"
+
 namespace hl {
 
 // ---------------------------------------------------------------------------------------------
 // Code page 1252
 
-namespace {
-
-struct CaseTables {
-    std::array<unsigned char, 256> upper{};
-    std::array<unsigned char, 256> lower{};
-    constexpr CaseTables() {
-        for (int c = 0; c < 256; ++c) {
-            upper[c] = static_cast<unsigned char>(c);
-            lower[c] = static_cast<unsigned char>(c);
-        }
-        auto pair = [this](int up, int low) {
-            lower[up] = static_cast<unsigned char>(low);
-            upper[low] = static_cast<unsigned char>(up);
-        };
-        for (int c = 'A'; c <= 'Z'; ++c) pair(c, c + 32);
-        for (int c = 0xC0; c <= 0xDE; ++c)
-            if (c != 0xD7) pair(c, c + 32);
-        pair(0x8A, 0x9A);  // S caron
-        pair(0x8C, 0x9C);  // OE
-        pair(0x8E, 0x9E);  // Z caron
-        pair(0x9F, 0xFF);  // Y diaeresis
-    }
-};
-
-constexpr CaseTables kCase;
-
-}  // namespace
-
 unsigned char AnsiUpper(unsigned char c) {
-    return kCase.upper[c];
+    return text::Cp1252Upper(c);
 }
 unsigned char AnsiLower(unsigned char c) {
-    return kCase.lower[c];
+    return text::Cp1252Lower(c);
 }
 
 int AnsiCompareText(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const int ca = kCase.upper[static_cast<unsigned char>(a[i])];
-        const int cb = kCase.upper[static_cast<unsigned char>(b[i])];
+        const int ca = text::Cp1252Upper(static_cast<unsigned char>(a[i]));
+        const int cb = text::Cp1252Upper(static_cast<unsigned char>(b[i]));
         if (ca != cb) return ca - cb;
     }
     if (a.size() == b.size()) return 0;

@@ -6,8 +6,7 @@
 
 #include "regex/engine_impl.h"
 
-using namespace rx_detail;
-
+namespace rx {
 namespace {
 
 constexpr int kNonEmpty = 1;
@@ -29,77 +28,100 @@ int HexValue(char c) {
     return -1;
 }
 
-}  // namespace
-
-// The parser proper; works on the engine's compiler fields.
+// The parser proper: one pass over the expression, counting bytes (sizing) or writing them.
 class Compiler {
 public:
-    explicit Compiler(TRegexEngine::Impl& e) : e_(e) {}
+    Compiler(const char* text, uint32_t modifiers, const Settings& settings, TRegexEngine& owner,
+             int& errorOffset, std::vector<uint8_t>& program, bool sizing)
+        : start_(text),
+          pos_(text),
+          parseModifiers_(modifiers),
+          settings_(settings),
+          owner_(owner),
+          errorOffset_(errorOffset),
+          program_(program),
+          sizing_(sizing) {}
 
-    int ParseReg(bool inGroup, int32_t& node);
+    // Parses the whole expression behind the magic byte; returns the top level's flags.
+    int ParseProgram() {
+        AppendByte(kProgramMagic);
+        int32_t node;
+        return ParseReg(false, node);
+    }
+    // Bytes counted by a sizing pass.
+    int64_t Size() const { return programSize_; }
 
 private:
-    TRegexEngine::Impl& e_;
+    const char* const start_;
+    const char* pos_;  // the parse position
+    int groupCounter_ = 1;
+    uint32_t parseModifiers_;
+    const Settings& settings_;
+    TRegexEngine& owner_;
+    int& errorOffset_;
+    std::vector<uint8_t>& program_;
+    const bool sizing_;
+    size_t emitPos_ = 0;
+    int64_t programSize_ = 0;
 
     [[noreturn]] void Fail(int code) {
-        e_.owner->RaiseError(code);
+        errorOffset_ = int(pos_ - start_);
+        owner_.RaiseError(code);
         __builtin_unreachable();
     }
-    char Cur() const { return *e_.parsePos; }
-    bool Sizing() const { return e_.sizing; }
-    uint8_t* P() { return e_.program.data(); }
+    char Cur() const { return *pos_; }
+    bool Sizing() const { return sizing_; }
+    uint8_t* P() { return program_.data(); }
 
     int32_t AppendNode(uint8_t op) {
         if (Sizing()) {
-            e_.programSize += kHeader;
+            programSize_ += kHeader;
             return kSizingMarker;
         }
-        const int32_t at = int32_t(e_.emitPos);
+        const int32_t at = int32_t(emitPos_);
         P()[at] = op;
-        WriteI32(P() + at + 1, 0);
-        e_.emitPos += kHeader;
+        SetNextOffset(P(), at, 0);
+        emitPos_ += kHeader;
         return at;
     }
     void AppendByte(uint8_t b) {
         if (Sizing()) {
-            e_.programSize += 1;
+            programSize_ += 1;
             return;
         }
-        P()[e_.emitPos++] = b;
+        P()[emitPos_++] = b;
     }
     void AppendI32(int32_t v) {
         if (Sizing()) {
-            e_.programSize += 4;
+            programSize_ += 4;
             return;
         }
-        WriteI32(P() + e_.emitPos, v);
-        e_.emitPos += 4;
+        WriteI32(P() + emitPos_, v);
+        emitPos_ += 4;
     }
     void InsertNodeBefore(uint8_t op, int32_t operand, int size) {
         if (Sizing()) {
-            e_.programSize += size;
+            programSize_ += size;
             return;
         }
-        std::memmove(P() + operand + size, P() + operand, e_.emitPos - size_t(operand));
+        std::memmove(P() + operand + size, P() + operand, emitPos_ - size_t(operand));
         P()[operand] = op;
-        std::memset(P() + operand + 1, 0, size_t(size - 1));
-        e_.emitPos += size_t(size);
+        std::memset(P() + operand + 1, 0, size_t(size - 1));  // no next node, no operands
+        emitPos_ += size_t(size);
     }
-    int32_t NextNode(int32_t node) const {
-        const int32_t off = ReadI32(e_.program.data() + node + 1);
-        return off == 0 ? -1 : node + off;
-    }
+    int32_t NextNode(int32_t node) const { return rx::NextNode(program_.data(), node); }
     void LinkTail(int32_t node, int32_t target) {
         if (Sizing()) return;
         int32_t scan = node;
         for (int32_t next = NextNode(scan); next >= 0; next = NextNode(scan)) scan = next;
-        WriteI32(P() + scan + 1, target - scan);
+        SetNextOffset(P(), scan, target - scan);
     }
     void LinkOperandTail(int32_t node, int32_t target) {
-        if (Sizing() || P()[node] != TRegexEngine::OpBranch) return;
+        if (Sizing() || P()[node] != OpBranch) return;
         LinkTail(node + kHeader, target);
     }
 
+    int ParseReg(bool inGroup, int32_t& node);
     int ParseAlternative(int32_t& node);
     int ParseQuantified(int32_t& node);
     int ParseAtom(int32_t& node);
@@ -118,20 +140,20 @@ private:
     void AddMember(ClassBuilder& cb, uint8_t c) const;
     void AddMemberCased(ClassBuilder& cb, uint8_t c) const {
         AddMember(cb, c);
-        if (cb.caseInsensitive) AddMember(cb, e_.flipTable[c]);
+        if (cb.caseInsensitive) AddMember(cb, settings_.flipTable[c]);
     }
     int32_t EmitClass(ClassBuilder& cb, bool negated);
 };
 
 int Compiler::ParseReg(bool inGroup, int32_t& node) {
     int flags = kNonEmpty;
-    const uint32_t savedModifiers = e_.parseModifiers;
+    const uint32_t savedModifiers = parseModifiers_;
     int32_t ret = -1;
     int group = 0;
     if (inGroup) {
-        if (e_.groupCounter > 14) Fail(TRegexEngine::ErrTooManyGroups);
-        group = e_.groupCounter++;
-        ret = AppendNode(uint8_t(TRegexEngine::OpOpenBase + group));
+        if (groupCounter_ > 14) Fail(TRegexEngine::ErrTooManyGroups);
+        group = groupCounter_++;
+        ret = AppendNode(uint8_t(OpOpenBase + group));
     }
     int32_t br;
     int brFlags = ParseAlternative(br);
@@ -143,7 +165,7 @@ int Compiler::ParseReg(bool inGroup, int32_t& node) {
     flags |= brFlags & kLeadingRepeat;
     int32_t lastBr = br;  // the chain from ret ends here; linking to it directly saves a walk
     while (Cur() == '|') {
-        ++e_.parsePos;
+        ++pos_;
         brFlags = ParseAlternative(br);
         LinkTail(lastBr, br);
         lastBr = br;
@@ -151,24 +173,24 @@ int Compiler::ParseReg(bool inGroup, int32_t& node) {
         flags |= brFlags & kLeadingRepeat;
     }
     const int32_t ender =
-        AppendNode(inGroup ? uint8_t(TRegexEngine::OpCloseBase + group) : uint8_t(TRegexEngine::OpEnd));
+        AppendNode(inGroup ? uint8_t(OpCloseBase + group) : uint8_t(OpEnd));
     LinkTail(ret, ender);
     if (!Sizing())
         for (int32_t scan = ret; scan >= 0; scan = NextNode(scan)) LinkOperandTail(scan, ender);
     if (inGroup) {
         if (Cur() != ')') Fail(TRegexEngine::ErrUnmatchedParen);
-        ++e_.parsePos;
+        ++pos_;
     } else if (Cur() != '\0') {
         Fail(Cur() == ')' ? TRegexEngine::ErrUnexpectedCloseParen : TRegexEngine::ErrJunkOnEnd);
     }
-    e_.parseModifiers = savedModifiers;
+    parseModifiers_ = savedModifiers;
     node = ret;
     return flags;
 }
 
 int Compiler::ParseAlternative(int32_t& node) {
     int flags = 0;
-    const int32_t ret = AppendNode(TRegexEngine::OpBranch);
+    const int32_t ret = AppendNode(OpBranch);
     int32_t chain = -2;  // -2: no piece yet
     while (Cur() != '\0' && Cur() != '|' && Cur() != ')') {
         int32_t latest;
@@ -180,14 +202,14 @@ int Compiler::ParseAlternative(int32_t& node) {
             LinkTail(chain, latest);
         chain = latest;
     }
-    if (chain == -2) AppendNode(TRegexEngine::OpEmpty);
+    if (chain == -2) AppendNode(OpEmpty);
     node = ret;
     return flags;
 }
 
 bool Compiler::ParseBraces(int32_t& min, int32_t& max) {
     // parsePos is at '{'. Returns false (parsePos unchanged) when it does not start braces.
-    const char* p = e_.parsePos + 1;
+    const char* p = pos_ + 1;
     const char* minStart = p;
     while (*p >= '0' && *p <= '9') ++p;
     const char* minEnd = p;
@@ -203,7 +225,7 @@ bool Compiler::ParseBraces(int32_t& min, int32_t& max) {
     }
     auto number = [&](const char* a, const char* b) -> int32_t {
         if (b - a > 8) {
-            e_.parsePos = b;
+            pos_ = b;
             Fail(TRegexEngine::ErrBracesTooBig);
         }
         int32_t v = 0;
@@ -217,17 +239,17 @@ bool Compiler::ParseBraces(int32_t& min, int32_t& max) {
         max = kLoopInfinite;
     else
         max = number(maxStart, maxEnd);
-    e_.parsePos = p;  // at '}'
+    pos_ = p;  // at '}'
     if (max < min) {
-        ++e_.parsePos;
+        ++pos_;
         Fail(TRegexEngine::ErrBracesMinAboveMax);
     }
     return true;
 }
 
 void Compiler::AddLoopNodes(int32_t atom, int32_t min, int32_t max, bool nonGreedy) {
-    InsertNodeBefore(TRegexEngine::OpLoopEntry, atom, kHeader);
-    const int32_t loop = AppendNode(nonGreedy ? TRegexEngine::OpLoopNonGreedy : TRegexEngine::OpLoop);
+    InsertNodeBefore(OpLoopEntry, atom, kHeader);
+    const int32_t loop = AppendNode(nonGreedy ? OpLoopNonGreedy : OpLoop);
     AppendI32(min);
     AppendI32(max);
     AppendI32(Sizing() ? 0 : (atom + kHeader) - loop);
@@ -244,64 +266,61 @@ int Compiler::ParseQuantified(int32_t& node) {
     if (op != '?' && !(flags & kNonEmpty)) Fail(TRegexEngine::ErrOperandCouldBeEmpty);
 
     const bool oneChar = (flags & kOneChar) != 0;
-    const bool gOff = !(e_.parseModifiers & TRegexEngine::ModifierG);
+    const bool gOff = !(parseModifiers_ & TRegexEngine::ModifierG);
     int pieceFlags = 0;
     int32_t min = 0, max = 0;
     if (op == '{') {
-        const char* bracePos = e_.parsePos;
+        const char* bracePos = pos_;
         if (!ParseBraces(min, max)) {
-            e_.parsePos = bracePos;
+            pos_ = bracePos;
             return flags;  // the '{' starts a literal run in the next piece
         }
         // parsePos at '}'
     }
-    const bool nonGreedy = e_.parsePos[1] == '?' || gOff;
+    const bool nonGreedy = pos_[1] == '?' || gOff;
     switch (op) {
         case '*':
             pieceFlags = kLeadingRepeat;
             if (oneChar) {
-                InsertNodeBefore(nonGreedy ? TRegexEngine::OpStarNonGreedy : TRegexEngine::OpStar,
+                InsertNodeBefore(nonGreedy ? OpStarNonGreedy : OpStar,
                                  ret, kHeader);
             } else if (nonGreedy) {
                 AddLoopNodes(ret, 0, kLoopInfinite, true);
             } else {  // x* as (x back | empty)
-                InsertNodeBefore(TRegexEngine::OpBranch, ret, kHeader);
-                const int32_t back = AppendNode(TRegexEngine::OpBack);
+                InsertNodeBefore(OpBranch, ret, kHeader);
+                const int32_t back = AppendNode(OpBack);
                 LinkOperandTail(ret, back);
                 LinkOperandTail(ret, ret);
-                LinkTail(ret, AppendNode(TRegexEngine::OpBranch));
-                LinkTail(ret, AppendNode(TRegexEngine::OpEmpty));
+                LinkTail(ret, AppendNode(OpBranch));
+                LinkTail(ret, AppendNode(OpEmpty));
             }
             break;
         case '+':
             pieceFlags = kNonEmpty | kLeadingRepeat;
             if (oneChar) {
-                InsertNodeBefore(nonGreedy ? TRegexEngine::OpPlusNonGreedy : TRegexEngine::OpPlus,
+                InsertNodeBefore(nonGreedy ? OpPlusNonGreedy : OpPlus,
                                  ret, kHeader);
             } else if (nonGreedy) {
                 AddLoopNodes(ret, 1, kLoopInfinite, true);
             } else {  // x+ as x (back | empty)
-                const int32_t next = AppendNode(TRegexEngine::OpBranch);
+                const int32_t next = AppendNode(OpBranch);
                 LinkTail(ret, next);
-                LinkTail(AppendNode(TRegexEngine::OpBack), ret);
-                LinkTail(next, AppendNode(TRegexEngine::OpBranch));
-                LinkTail(ret, AppendNode(TRegexEngine::OpEmpty));
+                LinkTail(AppendNode(OpBack), ret);
+                LinkTail(next, AppendNode(OpBranch));
+                LinkTail(ret, AppendNode(OpEmpty));
             }
             break;
         case '?':
             pieceFlags = 0;
             if (!nonGreedy) {  // x? as (x | empty)
-                InsertNodeBefore(TRegexEngine::OpBranch, ret, kHeader);
-                LinkTail(ret, AppendNode(TRegexEngine::OpBranch));
-                const int32_t empty = AppendNode(TRegexEngine::OpEmpty);
+                InsertNodeBefore(OpBranch, ret, kHeader);
+                LinkTail(ret, AppendNode(OpBranch));
+                const int32_t empty = AppendNode(OpEmpty);
                 LinkTail(ret, empty);
                 LinkOperandTail(ret, empty);
             } else if (oneChar) {
-                InsertNodeBefore(TRegexEngine::OpBracesNonGreedy, ret, kBracesHeader);
-                if (!Sizing()) {
-                    WriteI32(P() + ret + kHeader, 0);
-                    WriteI32(P() + ret + kHeader + 4, 1);
-                }
+                InsertNodeBefore(OpBracesNonGreedy, ret, kBracesHeader);
+                if (!Sizing()) SetRepeatBounds(P(), ret, 0, 1);
             } else {
                 AddLoopNodes(ret, 0, 1, true);
             }
@@ -309,19 +328,16 @@ int Compiler::ParseQuantified(int32_t& node) {
         default:  // braces
             pieceFlags = max > 0 ? (kNonEmpty | kLeadingRepeat) : 0;
             if (oneChar) {
-                InsertNodeBefore(nonGreedy ? TRegexEngine::OpBracesNonGreedy : TRegexEngine::OpBraces,
+                InsertNodeBefore(nonGreedy ? OpBracesNonGreedy : OpBraces,
                                  ret, kBracesHeader);
-                if (!Sizing()) {
-                    WriteI32(P() + ret + kHeader, min);
-                    WriteI32(P() + ret + kHeader + 4, max);
-                }
+                if (!Sizing()) SetRepeatBounds(P(), ret, min, max);
             } else {
                 AddLoopNodes(ret, min, max, nonGreedy);
             }
             break;
     }
-    ++e_.parsePos;  // the operator, or the '}'
-    if (Cur() == '?') ++e_.parsePos;
+    ++pos_;  // the operator, or the '}'
+    if (Cur() == '?') ++pos_;
     if (IsRepeatOp(Cur())) Fail(TRegexEngine::ErrNestedRepeat);
     return pieceFlags;
 }
@@ -339,9 +355,9 @@ uint8_t Compiler::DecodeEscape() {
         case 'x': break;
         default: return uint8_t(c);
     }
-    const char* p = e_.parsePos + 1;
+    const char* p = pos_ + 1;
     auto failAt = [&](const char* at, int code) {
-        e_.parsePos = at;
+        pos_ = at;
         Fail(code);
     };
     if (*p == '\0') failAt(p, TRegexEngine::ErrNoHexCode);
@@ -356,7 +372,7 @@ uint8_t Compiler::DecodeEscape() {
             if (value >= 16) failAt(p + 1, TRegexEngine::ErrHexCodeTooBig);
             value = value * 16 + h;
         }
-        e_.parsePos = p;
+        pos_ = p;
         return uint8_t(value);
     }
     const int h1 = HexValue(p[0]);
@@ -364,7 +380,7 @@ uint8_t Compiler::DecodeEscape() {
     if (p[1] == '\0') failAt(p + 1, TRegexEngine::ErrNoHexCode);
     const int h2 = HexValue(p[1]);
     if (h2 < 0) failAt(p + 2, TRegexEngine::ErrBadHexDigit);
-    e_.parsePos = p + 1;
+    pos_ = p + 1;
     return uint8_t(h1 * 16 + h2);
 }
 
@@ -377,11 +393,11 @@ void Compiler::AddMember(ClassBuilder& cb, uint8_t c) const {
 
 int32_t Compiler::EmitClass(ClassBuilder& cb, bool negated) {
     if (cb.count > 3) {
-        const int32_t node = AppendNode(TRegexEngine::OpFullSet);
+        const int32_t node = AppendNode(OpFullSet);
         for (int i = 0; i < 32; ++i) AppendByte(negated ? uint8_t(~cb.set[i]) : cb.set[i]);
         return node;
     }
-    const int32_t node = AppendNode(negated ? TRegexEngine::OpTinySetNot : TRegexEngine::OpTinySet);
+    const int32_t node = AppendNode(negated ? OpTinySetNot : OpTinySet);
     uint8_t members[3] = {0, 0, 0};
     int k = 0;
     for (int c = 1; c < 256 && k < 3; ++c)
@@ -403,11 +419,11 @@ int32_t Compiler::ParseClass() {
     bool negated = false;
     if (Cur() == '^') {
         negated = true;
-        ++e_.parsePos;
+        ++pos_;
     }
     ClassBuilder cb{};
     std::memset(cb.set, 0, sizeof cb.set);
-    cb.caseInsensitive = (e_.parseModifiers & TRegexEngine::ModifierI) != 0;
+    cb.caseInsensitive = (parseModifiers_ & TRegexEngine::ModifierI) != 0;
     bool rangeAllowed = false;
     uint8_t last = 0;
     auto single = [&](uint8_t c) {
@@ -421,28 +437,28 @@ int32_t Compiler::ParseClass() {
     };
     if (Cur() == ']') {
         single(']');
-        ++e_.parsePos;
+        ++pos_;
     }
     while (Cur() != '\0' && Cur() != ']') {
         const char c = Cur();
-        if (c == '-' && rangeAllowed && e_.parsePos[1] != '\0' && e_.parsePos[1] != ']') {
-            ++e_.parsePos;  // the '-'
-            if (Cur() == '\\' && e_.parsePos[1] != '\0' &&
-                std::strchr("dDsSwW", e_.parsePos[1]) != nullptr) {
+        if (c == '-' && rangeAllowed && pos_[1] != '\0' && pos_[1] != ']') {
+            ++pos_;  // the '-'
+            if (Cur() == '\\' && pos_[1] != '\0' &&
+                std::strchr("dDsSwW", pos_[1]) != nullptr) {
                 single('-');  // the escape is read as the next item
                 continue;
             }
             uint8_t end;
             if (Cur() == '\\') {
-                ++e_.parsePos;
+                ++pos_;
                 if (Cur() == '\0') Fail(TRegexEngine::ErrClassTrailingBackslash);
                 end = DecodeEscape();
             } else {
                 end = uint8_t(Cur());
             }
-            ++e_.parsePos;
+            ++pos_;
             const uint8_t b = last;
-            const bool r = (e_.parseModifiers & TRegexEngine::ModifierR) != 0;
+            const bool r = (parseModifiers_ & TRegexEngine::ModifierR) != 0;
             auto addRange = [&](int from, int to) {
                 for (int x = from; x <= to; ++x) AddMemberCased(cb, uint8_t(x));
             };
@@ -465,85 +481,85 @@ int32_t Compiler::ParseClass() {
             continue;
         }
         if (c == '\\') {
-            ++e_.parsePos;
+            ++pos_;
             const char esc = Cur();
             if (esc == '\0') Fail(TRegexEngine::ErrClassTrailingBackslash);
             if (esc == 'd') {
                 addList("0123456789");
             } else if (esc == 's') {
-                addList(e_.spaceChars);
+                addList(settings_.spaceChars);
             } else if (esc == 'w') {
-                addList(e_.wordChars);
+                addList(settings_.wordChars);
             } else {
                 single(DecodeEscape());
             }
-            ++e_.parsePos;
+            ++pos_;
             continue;
         }
         single(uint8_t(c));
-        ++e_.parsePos;
+        ++pos_;
     }
     if (Cur() == '\0') Fail(TRegexEngine::ErrUnmatchedBracket);
-    ++e_.parsePos;  // ']'
+    ++pos_;  // ']'
     return EmitClass(cb, negated);
 }
 
 int Compiler::ParseAtom(int32_t& node) {
     const char first = Cur();
-    ++e_.parsePos;
-    const uint32_t mods = e_.parseModifiers;
+    ++pos_;
+    const uint32_t mods = parseModifiers_;
     const bool lineMode = (mods & TRegexEngine::ModifierM) &&
-                          (!e_.lineBreakChars.empty() || e_.pairedSet);
+                          (!settings_.lineBreakChars.empty() || settings_.pairedSet);
     switch (first) {
         case '\0':
         case '|':
         case ')':
             Fail(TRegexEngine::ErrInternalUrp);
         case '^':
-            node = AppendNode(lineMode ? TRegexEngine::OpLineStart : TRegexEngine::OpInputStart);
+            node = AppendNode(lineMode ? OpLineStart : OpInputStart);
             return 0;
         case '$':
-            node = AppendNode(lineMode ? TRegexEngine::OpLineEnd : TRegexEngine::OpInputEnd);
+            node = AppendNode(lineMode ? OpLineEnd : OpInputEnd);
             return 0;
         case '.':
             if (mods & TRegexEngine::ModifierS) {
-                node = AppendNode(TRegexEngine::OpAnyChar);
+                node = AppendNode(OpAnyChar);
                 return kNonEmpty | kOneChar;
             }
-            node = AppendNode(TRegexEngine::OpAnyButSeparator);
+            node = AppendNode(OpAnyButSeparator);
             return kNonEmpty;
         case '[':
             node = ParseClass();
             return kNonEmpty | kOneChar;
         case '(':
             if (Cur() == '?') {
-                if (e_.parsePos[1] == '#') {
-                    const char* close = std::strchr(e_.parsePos, ')');
+                if (pos_[1] == '#') {
+                    const char* close = std::strchr(pos_, ')');
                     if (!close) {
-                        e_.parsePos += std::strlen(e_.parsePos);
+                        pos_ += std::strlen(pos_);
                         Fail(TRegexEngine::ErrUnclosedComment);
                     }
-                    e_.parsePos = close + 1;
-                    node = AppendNode(TRegexEngine::OpComment);
+                    pos_ = close + 1;
+                    node = AppendNode(OpComment);
                     return 0;
                 }
-                const char* letters = e_.parsePos + 1;
+                const char* letters = pos_ + 1;
                 const char* close = std::strchr(letters, ')');
-                uint32_t bits = e_.parseModifiers;
+                uint32_t bits = parseModifiers_;
                 if (!close) {
-                    e_.parsePos = letters + std::strlen(letters);
+                    pos_ = letters + std::strlen(letters);
                     Fail(TRegexEngine::ErrUnknownModifier);
                 }
                 if (!TRegexEngine::ParseModifierLetters(
                         std::string_view(letters, size_t(close - letters)), bits)) {
                     const char* bad = letters;
                     while (std::strchr("irsgmxIRSGMX-", *bad)) ++bad;
-                    e_.parsePos = bad + 1;
+                    pos_ = bad + 1;
                     Fail(TRegexEngine::ErrUnknownModifier);
                 }
-                e_.parseModifiers = bits;
-                e_.parsePos = close + 1;
-                node = AppendNode(TRegexEngine::OpComment);
+                parseModifiers_ = bits;
+                pos_ = close + 1;
+                node = AppendNode(OpComment);
                 return 0;
             } else {
                 int32_t n;
@@ -561,37 +577,37 @@ int Compiler::ParseAtom(int32_t& node) {
             const bool ci = (mods & TRegexEngine::ModifierI) != 0;
             int flags = kNonEmpty | kOneChar;
             if (esc >= '1' && esc <= '9') {
-                node = AppendNode(ci ? TRegexEngine::OpBackRefCI : TRegexEngine::OpBackRef);
+                node = AppendNode(ci ? OpBackRefCI : OpBackRef);
                 AppendByte(uint8_t(esc - '0'));
             } else {
                 switch (esc) {
-                    case 'A': node = AppendNode(TRegexEngine::OpInputStart); flags = 0; break;
-                    case 'Z': node = AppendNode(TRegexEngine::OpInputEnd); flags = 0; break;
-                    case 'b': node = AppendNode(TRegexEngine::OpWordBoundary); flags = 0; break;
-                    case 'B': node = AppendNode(TRegexEngine::OpNotWordBoundary); flags = 0; break;
-                    case 'd': node = AppendNode(TRegexEngine::OpDigit); break;
-                    case 'D': node = AppendNode(TRegexEngine::OpNotDigit); break;
-                    case 's': node = EmitCharList(e_.spaceChars, false); break;
-                    case 'S': node = EmitCharList(e_.spaceChars, true); break;
-                    case 'w': node = EmitCharList(e_.wordChars, false); break;
-                    case 'W': node = EmitCharList(e_.wordChars, true); break;
+                    case 'A': node = AppendNode(OpInputStart); flags = 0; break;
+                    case 'Z': node = AppendNode(OpInputEnd); flags = 0; break;
+                    case 'b': node = AppendNode(OpWordBoundary); flags = 0; break;
+                    case 'B': node = AppendNode(OpNotWordBoundary); flags = 0; break;
+                    case 'd': node = AppendNode(OpDigit); break;
+                    case 'D': node = AppendNode(OpNotDigit); break;
+                    case 's': node = EmitCharList(settings_.spaceChars, false); break;
+                    case 'S': node = EmitCharList(settings_.spaceChars, true); break;
+                    case 'w': node = EmitCharList(settings_.wordChars, false); break;
+                    case 'W': node = EmitCharList(settings_.wordChars, true); break;
                     default: {
                         const uint8_t c = DecodeEscape();
-                        node = AppendNode(ci ? TRegexEngine::OpLiteralCI : TRegexEngine::OpLiteral);
+                        node = AppendNode(ci ? OpLiteralCI : OpLiteral);
                         AppendByte(c);
                         AppendByte(0);
                         break;
                     }
                 }
             }
-            ++e_.parsePos;
+            ++pos_;
             return flags;
         }
         default:
             break;
     }
     // x-mode whitespace and comments, or a literal run.
-    const char* start = e_.parsePos - 1;
+    const char* start = pos_ - 1;
     const bool xMode = (mods & TRegexEngine::ModifierX) != 0;
     if (xMode && (IsXSpace(first) || first == '#')) {
         const char* p = start;
@@ -601,8 +617,8 @@ int Compiler::ParseAtom(int32_t& node) {
         } else {
             while (IsXSpace(*p)) ++p;
         }
-        e_.parsePos = p;
-        node = AppendNode(TRegexEngine::OpComment);
+        pos_ = p;
+        node = AppendNode(OpComment);
         return 0;
     }
     size_t len = 0;
@@ -614,8 +630,8 @@ int Compiler::ParseAtom(int32_t& node) {
     }
     if (len > 1 && IsRepeatOp(start[len])) --len;
     const int flags = kNonEmpty | (len == 1 ? kOneChar : 0);
-    node = AppendNode((mods & TRegexEngine::ModifierI) ? TRegexEngine::OpLiteralCI
-                                                       : TRegexEngine::OpLiteral);
+    node = AppendNode((mods & TRegexEngine::ModifierI) ? OpLiteralCI
+                                                       : OpLiteral);
     size_t i = 0;
     for (; i < len; ++i) {
         const char c = start[i];
@@ -624,53 +640,25 @@ int Compiler::ParseAtom(int32_t& node) {
         AppendByte(uint8_t(c));
     }
     AppendByte(0);
-    e_.parsePos = start + i;
+    pos_ = start + i;
     return flags;
 }
 
-// ------------------------------------------------------------------------------------------
+}  // namespace
 
-void TRegexEngine::Impl::BuildProgram(const char* text) {
-    try {
-        parsePos = nullptr;
-        exprStart = text;
-        DiscardProgram();
-        if (!text) owner->RaiseError(ErrNullArgument);
-        int topFlags = 0;
-        for (int pass = 0; pass < 2; ++pass) {
-            parseModifiers = modifiers;
-            programModifiers = modifiers;
-            parsePos = text;
-            groupCounter = 1;
-            if (pass == 0) {
-                programSize = 0;
-                sizing = true;
-            } else {
-                program.assign(size_t(programSize), 0);
-                emitPos = 0;
-                sizing = false;
-            }
-            Compiler c(*this);
-            if (sizing)
-                programSize += 1;
-            else
-                program[emitPos++] = ProgramMagic;
-            int32_t node;
-            topFlags = c.ParseReg(false, node);
-        }
-        ComputeStartOptimisations(topFlags & kLeadingRepeat);
-        exprStart = nullptr;
-        parsePos = nullptr;
-        compiled = true;
-    } catch (const std::bad_alloc&) {
-        DiscardProgram();
-        exprStart = nullptr;
-        parsePos = nullptr;
-        owner->RaiseError(ErrOutOfMemory);
-    } catch (...) {
-        DiscardProgram();
-        exprStart = nullptr;
-        parsePos = nullptr;
-        throw;
-    }
+void Compile(const char* text, uint32_t modifiers, const Settings& settings, TRegexEngine& owner,
+             int& errorOffset, CompiledProgram& out) {
+    // The first pass only counts, so that the program is allocated once at its exact size.
+    std::vector<uint8_t> bytes;
+    Compiler sizing(text, modifiers, settings, owner, errorOffset, bytes, true);
+    sizing.ParseProgram();
+    bytes.assign(size_t(sizing.Size()), 0);
+    Compiler writing(text, modifiers, settings, owner, errorOffset, bytes, false);
+    const int flags = writing.ParseProgram();
+    out.bytes = std::move(bytes);
+    out.modifiers = modifiers;
+    errorOffset = int(std::strlen(text));
+    ComputeStartOptimisations(out, settings, flags & kLeadingRepeat, owner);
 }
+
+}  // namespace rx

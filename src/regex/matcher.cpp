@@ -1,51 +1,81 @@
 // Backtracking matcher over the byte program. Choices and undo records live on an explicit
 // stack on the heap, so the depth of a match never touches the machine stack.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include <sys/mman.h>
-
 #include "regex/engine_impl.h"
 
-using namespace rx_detail;
-
+namespace rx {
 namespace {
 
 // Frame tags; a frame is its fields followed by the tag. An undo record is the old value
 // followed by -(slot + 1), so it needs no tag of its own.
 enum : int32_t {
-    kBranch = 1,         // next branch node, position
-    kRepeatGreedy,   // next node, start, count, minimum, step, look-ahead
-    kRepeatLazy,     // next node, start, count, maximum, step, look-ahead
-    kLoopLeave,      // loop node, position: leave the loop after the body failed
-    kLoopIterate,    // loop node, position: run the body after the continuation failed
+    kBranch = 1,   // next branch node, position
+    kRepeatDown,   // repeat frame, trying fewer characters (greedy)
+    kRepeatUp,     // repeat frame, trying more characters (lazy)
+    kLoopLeave,    // loop node, position: leave the loop after the body failed
+    kLoopIterate,  // loop node, position: run the body after the continuation failed
 };
 
-using Impl = TRegexEngine::Impl;
+// The fields of a counted repeat's frame; the candidate counts left lie between count and
+// bound.
+enum RepeatField {
+    kNext,       // the continuation
+    kStart,      // subject position before the repeat
+    kCount,      // the count being tried
+    kBound,      // the last count to try: the minimum (greedy) or the maximum (lazy)
+    kStep,       // characters per count (a back reference's length, else 1)
+    kLookAhead,  // the continuation's first character, or -1
+    kRepeatFrameSize
+};
+
+using S = MatchState;
+using E = TRegexEngine;
+
+#define RX_INLINE inline __attribute__((always_inline))
 
 class Matcher {
-public:
-    explicit Matcher(Impl& e)
-        : e_(e),
-          p_(e.program.data()),
-          s_(reinterpret_cast<const uint8_t*>(e.input.c_str())),
-          len_(int32_t(e.input.size())),
-          slots_(e.slots.data()),
-          annot_(e.annot.data()) {}
+  public:
+    Matcher(const CompiledProgram& program, const Settings& settings, MatchState& state,
+            const std::string& input, TRegexEngine& owner)
+        : prog_(program),
+          set_(settings),
+          st_(state),
+          owner_(owner),
+          p_(program.Data()),
+          s_(reinterpret_cast<const uint8_t*>(input.c_str())),
+          len_(int32_t(input.size())),
+          slots_(state.slots.data()),
+          annot_(program.annot.data()),
+          stepLimit_(state.stepLimit),
+          abortFlag_(state.abortFlag) {}
+
+    // One attempt of the whole program at pos; on success the registers hold the match.
+    bool MatchAt(int32_t pos);
+    // Next start worth trying after a failed attempt at pos behind the leading repeat.
+    int32_t LeadingRunEnd(int32_t pos) const;
 
     // Runs the program from node at pos; on success endPos is the end of the match.
     bool Run(int32_t node, int32_t pos, int32_t& endPos);
 
+    // How many times the one-character (or back reference) node at operand matches from pos,
+    // at most max; step is the characters per match.
     int32_t Count(int32_t operand, int32_t max, int32_t pos, int32_t minimum, int32_t& step) const;
     int32_t CountAnyButSeparator(int32_t pos) const {
         int32_t q = pos;
-        while (q < len_ && !IsSeparatorAt(q)) ++q;
+        while (q < len_ && !set_.IsSeparatorAt(s_, q)) ++q;
         return q - pos;
     }
 
-private:
-    Impl& e_;
+  private:
+    const CompiledProgram& prog_;
+    const Settings& set_;
+    MatchState& st_;
+    TRegexEngine& owner_;
     const uint8_t* p_;
     const uint8_t* s_;
     int32_t len_;
@@ -53,42 +83,30 @@ private:
     const uint32_t* annot_;
     int32_t* sp_ = nullptr;
     int32_t* stackEnd_ = nullptr;
+    const uint64_t stepLimit_;
+    const std::atomic<bool>* const abortFlag_;
+    uint32_t abortTick_ = 0;
 
-    [[noreturn]] void Fail(int code) {
-        e_.owner->RaiseError(code);
+    [[noreturn]] void Fail(int code) const {
+        owner_.RaiseError(code);
         __builtin_unreachable();
     }
 
-    bool IsSeparatorAt(int32_t q) const {
-        const uint8_t c = s_[q];
-        if (e_.pairedSet && c == e_.pairedHead && s_[q + 1] == e_.pairedTail) return true;
-        return BitTest(e_.lineBreakSet.data(), c);
-    }
     int32_t Next(int32_t node) const {
-        const int32_t off = ReadI32(p_ + node + 1);
-        if (off == 0) const_cast<Matcher*>(this)->Fail(TRegexEngine::ErrCorruptedPointers);
+        const int32_t off = NextOffset(p_, node);
+        if (off == 0) Fail(E::ErrCorruptedPointers);
         return node + off;
     }
     // First character the continuation at node must see, or -1.
-    int LookAhead(int32_t node) const {
-        for (int guard = 0; guard < 16; ++guard) {
-            const uint8_t op = p_[node];
-            if (op == TRegexEngine::OpLiteral) {
-                const uint8_t c = p_[node + kHeader];
-                return c ? c : -1;
-            }
-            if (op != TRegexEngine::OpEmpty && op != TRegexEngine::OpComment) return -1;
-            const int32_t off = ReadI32(p_ + node + 1);
-            if (off == 0) return -1;
-            node += off;
-        }
-        return -1;
-    }
+    int LookAhead(int32_t node) const;
 
+    // --- the stack ---
+    int32_t* Base() const { return st_.stack.data; }
     void Grow(size_t need);
     void Reserve(size_t n) {
         if (size_t(stackEnd_ - sp_) < n) Grow(n);
     }
+    // Sets a slot, keeping its old value for backtracking.
     void Set(int32_t slot, int32_t value) {
         Reserve(2);
         sp_[0] = slots_[slot];
@@ -103,42 +121,90 @@ private:
         sp_[2] = tag;
         sp_ += 3;
     }
-    void Push6(int32_t a, int32_t b, int32_t c, int32_t d, int32_t f, int32_t g, int32_t tag) {
-        Reserve(7);
-        sp_[0] = a;
-        sp_[1] = b;
-        sp_[2] = c;
-        sp_[3] = d;
-        sp_[4] = f;
-        sp_[5] = g;
-        sp_[6] = tag;
-        sp_ += 7;
+    void PushRepeat(int32_t next, int32_t start, int32_t count, int32_t bound, int32_t step,
+                    int32_t lookAhead, int32_t tag) {
+        Reserve(kRepeatFrameSize + 1);
+        sp_[kNext] = next;
+        sp_[kStart] = start;
+        sp_[kCount] = count;
+        sp_[kBound] = bound;
+        sp_[kStep] = step;
+        sp_[kLookAhead] = lookAhead;
+        sp_[kRepeatFrameSize] = tag;
+        sp_ += kRepeatFrameSize + 1;
     }
-    int32_t* Base() { return e_.stack.data; }
+
+    // --- single nodes: true when the node matches at pos (pos moves past what it consumed) ---
+    RX_INLINE bool Literal(const uint8_t* lit, int32_t& pos) const;
+    RX_INLINE bool LiteralCI(const uint8_t* lit, int32_t& pos) const;
+    RX_INLINE bool BackRef(uint8_t op, int group, int32_t& pos) const;
+    RX_INLINE bool AtLineStart(int32_t pos) const;
+    RX_INLINE bool AtLineEnd(int32_t pos) const;
+    RX_INLINE bool SameText(int32_t at, int32_t from, int32_t length, bool caseInsensitive) const;
+
+    // --- repeats and loops: false when the attempt fails here ---
+    // Starts a repeat with candidate counts minimum..n from start; greedy tries n first.
+    RX_INLINE bool StartRepeat(int32_t next, int32_t start, int32_t n, int32_t minimum,
+                               int32_t step, bool greedy, int32_t& node, int32_t& pos);
+    // The count nearest to from, moving down or up to bound (inclusive), after which the
+    // look-ahead character follows; -1 when there is none.
+    RX_INLINE int32_t Seek(int32_t start, int32_t from, int32_t bound, int32_t step, int lookAhead,
+                           bool down) const;
+    RX_INLINE void EnterLoop();
+    // Returns true with node set to the body when another iteration runs now.
+    RX_INLINE bool LoopStep(int32_t& node, int32_t pos);
+    // Pops frames until one offers another way; false when none is left.
+    RX_INLINE bool Backtrack(int32_t& node, int32_t& pos);
 };
+
+#undef RX_INLINE
 
 void Matcher::Grow(size_t need) {
     const size_t used = size_t(sp_ - Base());
-    size_t cap = std::max<size_t>(e_.stack.size * 2, 1024);
+    size_t cap = std::max<size_t>(st_.stack.size * 2, 1024);
     while (cap - used < need) cap *= 2;
-    if (cap > e_.stackLimit) {
-        cap = e_.stackLimit;
-        if (cap - used < need) Fail(TRegexEngine::ErrBacktrackLimit);
+    if (cap > st_.stackLimit) {
+        cap = st_.stackLimit;
+        if (cap - used < need) Fail(E::ErrBacktrackLimit);
     }
-    if (!e_.stack.Resize(cap)) Fail(TRegexEngine::ErrOutOfMemory);
+    if (!st_.stack.Resize(cap)) Fail(E::ErrOutOfMemory);
     sp_ = Base() + used;
     stackEnd_ = Base() + cap;
+}
+
+int Matcher::LookAhead(int32_t node) const {
+    for (int guard = 0; guard < 16; ++guard) {
+        const uint8_t op = p_[node];
+        if (op == OpLiteral) {
+            const uint8_t c = Operands(p_, node)[0];
+            return c ? c : -1;
+        }
+        if (op != OpEmpty && op != OpComment) return -1;
+        const int32_t off = NextOffset(p_, node);
+        if (off == 0) return -1;
+        node += off;
+    }
+    return -1;
+}
+
+bool Matcher::SameText(int32_t at, int32_t from, int32_t length, bool caseInsensitive) const {
+    if (!caseInsensitive) return std::memcmp(s_ + at, s_ + from, size_t(length)) == 0;
+    for (int32_t k = 0; k < length; ++k) {
+        const uint8_t c = s_[from + k], d = s_[at + k];
+        if (d != c && d != set_.flipTable[c]) return false;
+    }
+    return true;
 }
 
 int32_t Matcher::Count(int32_t operand, int32_t max, int32_t pos, int32_t minimum,
                        int32_t& step) const {
     step = 1;
     const uint8_t op = p_[operand];
-    const uint8_t* arg = p_ + operand + kHeader;
-    if (op == TRegexEngine::OpBackRef || op == TRegexEngine::OpBackRefCI) {
+    const uint8_t* arg = Operands(p_, operand);
+    if (op == OpBackRef || op == OpBackRefCI) {
         const int g = arg[0];
-        const int32_t gs = g < TRegexEngine::MaxGroups ? slots_[Impl::kSlotStart + g] : -1;
-        const int32_t ge = g < TRegexEngine::MaxGroups ? slots_[Impl::kSlotEnd + g] : -1;
+        const int32_t gs = g < E::MaxGroups ? slots_[S::kSlotStart + g] : -1;
+        const int32_t ge = g < E::MaxGroups ? slots_[S::kSlotEnd + g] : -1;
         if (gs < 0 || ge < 0) return 0;
         const int32_t glen = ge > gs ? ge - gs : 0;
         step = glen;
@@ -146,464 +212,419 @@ int32_t Matcher::Count(int32_t operand, int32_t max, int32_t pos, int32_t minimu
         if (glen == 0) return std::min(max, minimum);
         int32_t n = 0;
         int32_t q = pos;
-        while (n < max && len_ - q >= glen) {
-            if (op == TRegexEngine::OpBackRef) {
-                if (std::memcmp(s_ + q, s_ + gs, size_t(glen)) != 0) break;
-            } else {
-                bool same = true;
-                for (int32_t k = 0; k < glen; ++k) {
-                    const uint8_t c = s_[gs + k], d = s_[q + k];
-                    if (d != c && d != e_.flipTable[c]) {
-                        same = false;
-                        break;
-                    }
-                }
-                if (!same) break;
-            }
+        while (n < max && len_ - q >= glen && SameText(q, gs, glen, op == OpBackRefCI)) {
             q += glen;
             ++n;
         }
         return n;
     }
-    const int32_t limit = std::min<int64_t>(max, len_ - pos) > 0
-                              ? int32_t(std::min<int64_t>(max, len_ - pos))
-                              : 0;
+    const int32_t limit =
+        std::min<int64_t>(max, len_ - pos) > 0 ? int32_t(std::min<int64_t>(max, len_ - pos)) : 0;
     const uint8_t* q = s_ + pos;
     const uint8_t* end = q + limit;
     const uint8_t* start = q;
     switch (op) {
-        case TRegexEngine::OpAnyChar:
+        case OpAnyChar:
             return limit;
-        case TRegexEngine::OpLiteral: {
+        case OpLiteral: {
             const uint8_t c = arg[0];
             while (q < end && *q == c) ++q;
             break;
         }
-        case TRegexEngine::OpLiteralCI: {
-            const uint8_t c = arg[0], f = e_.flipTable[c];
+        case OpLiteralCI: {
+            const uint8_t c = arg[0], f = set_.flipTable[c];
             while (q < end && (*q == c || *q == f)) ++q;
             break;
         }
-        case TRegexEngine::OpDigit:
+        case OpDigit:
             while (q < end && *q >= '0' && *q <= '9') ++q;
             break;
-        case TRegexEngine::OpNotDigit:
+        case OpNotDigit:
             while (q < end && !(*q >= '0' && *q <= '9')) ++q;
             break;
-        case TRegexEngine::OpTinySet: {
+        case OpTinySet: {
             const uint8_t a = arg[0], b = arg[1], c = arg[2];
             while (q < end && (*q == a || *q == b || *q == c)) ++q;
             break;
         }
-        case TRegexEngine::OpTinySetNot: {
+        case OpTinySetNot: {
             const uint8_t a = arg[0], b = arg[1], c = arg[2];
             while (q < end && *q != a && *q != b && *q != c) ++q;
             break;
         }
-        case TRegexEngine::OpFullSet:
+        case OpFullSet:
             while (q < end && BitTest(arg, *q)) ++q;
             break;
         default:
-            const_cast<Matcher*>(this)->Fail(TRegexEngine::ErrRegRepeat);
+            Fail(E::ErrRegRepeat);
     }
     return int32_t(q - start);
 }
 
-bool Matcher::Run(int32_t node, int32_t pos, int32_t& endPos) {
-    using E = TRegexEngine;
-    if (!e_.stack.data) Grow(1024);
-    sp_ = Base();
-    stackEnd_ = Base() + e_.stack.size;
-    const uint64_t stepLimit = e_.stepLimit;
-    // Checked once per attempt and every 1024 backtracking steps: cheap, yet a stop request
-    // is seen within microseconds.
-    const std::atomic<bool>* const abortFlag = e_.abortFlag;
-    uint32_t abortTick = 0;
-    if (abortFlag && abortFlag->load(std::memory_order_relaxed)) Fail(E::ErrAborted);
+bool Matcher::Literal(const uint8_t* lit, int32_t& pos) const {
+    const uint8_t* q = s_ + pos;
+    for (; *lit; ++q, ++lit)
+        if (*q != *lit) return false;  // the subject's NUL mismatches too
+    pos = int32_t(q - s_);
+    return true;
+}
 
-    // Starts a counted repeat: n candidates from `count` of the operand at s0.
-    int32_t s0, n, minimum, step, next, la;
-    bool greedy;
+bool Matcher::LiteralCI(const uint8_t* lit, int32_t& pos) const {
+    const uint8_t* q = s_ + pos;
+    for (; *lit; ++q, ++lit) {
+        const uint8_t d = *q;
+        if (d == 0 || (d != *lit && d != set_.flipTable[*lit])) return false;
+    }
+    pos = int32_t(q - s_);
+    return true;
+}
+
+bool Matcher::BackRef(uint8_t op, int g, int32_t& pos) const {
+    if (g >= E::MaxGroups) return false;
+    const int32_t gs = slots_[S::kSlotStart + g];
+    const int32_t ge = slots_[S::kSlotEnd + g];
+    if (gs < 0 || ge < 0) return false;
+    const int32_t glen = ge > gs ? ge - gs : 0;
+    if (len_ - pos < glen || !SameText(pos, gs, glen, op == OpBackRefCI)) return false;
+    pos += glen;
+    return true;
+}
+
+bool Matcher::AtLineStart(int32_t pos) const {
+    if (pos == 0) return true;
+    const uint8_t pc = s_[pos - 1];
+    if (set_.pairedSet && pc == set_.pairedTail && pos >= 2 && s_[pos - 2] == set_.pairedHead)
+        return true;
+    if (set_.pairedSet && pc == set_.pairedHead && s_[pos] == set_.pairedTail) return false;
+    return BitTest(set_.lineBreakSet.data(), pc);
+}
+
+bool Matcher::AtLineEnd(int32_t pos) const {
+    if (pos == len_) return true;
+    const uint8_t c = s_[pos];
+    if (set_.pairedSet && c == set_.pairedHead && s_[pos + 1] == set_.pairedTail) return true;
+    if (set_.pairedSet && c == set_.pairedTail && pos >= 1 && s_[pos - 1] == set_.pairedHead)
+        return false;
+    return BitTest(set_.lineBreakSet.data(), c);
+}
+
+int32_t Matcher::Seek(int32_t start, int32_t from, int32_t bound, int32_t step, int lookAhead,
+                      bool down) const {
+    if (down ? from < bound : from > bound) return -1;
+    if (lookAhead < 0) return from;
+    if (step == 1) {
+        const uint8_t* base = s_ + start;
+        const uint8_t* lo = base + (down ? bound : from);
+        const size_t n = size_t((down ? from - bound : bound - from) + 1);
+        const void* hit = down ? memrchr(lo, lookAhead, n) : std::memchr(lo, lookAhead, n);
+        return hit ? int32_t(static_cast<const uint8_t*>(hit) - base) : -1;
+    }
+    const int32_t dir = down ? -1 : 1;
+    for (int32_t i = from; down ? i >= bound : i <= bound; i += dir)
+        if (s_[start + int64_t(i) * step] == lookAhead) return i;
+    return -1;
+}
+
+bool Matcher::StartRepeat(int32_t next, int32_t start, int32_t n, int32_t minimum, int32_t step,
+                          bool greedy, int32_t& node, int32_t& pos) {
+    // Candidate counts n..minimum (greedy) or minimum..n (lazy); counts whose next character
+    // differs from the continuation's first literal character are skipped.
+    if (n < minimum) return false;
+    const int lookAhead = LookAhead(next);
+    const int32_t from = greedy ? n : minimum, bound = greedy ? minimum : n;
+    const int32_t i = Seek(start, from, bound, step, lookAhead, greedy);
+    if (i < 0) return false;
+    if (i != bound)
+        PushRepeat(next, start, i, bound, step, lookAhead, greedy ? kRepeatDown : kRepeatUp);
+    pos = start + i * step;
+    node = next;
+    return true;
+}
+
+void Matcher::EnterLoop() {
+    const int32_t depth = slots_[S::kSlotDepth] + 1;
+    if (depth > E::MaxLoopDepth) Fail(E::ErrLoopStackExceeded);
+    Set(S::kSlotDepth, depth);
+    Set(S::kSlotCounter + depth, 0);
+}
+
+bool Matcher::LoopStep(int32_t& node, int32_t pos) {
+    const int32_t d = slots_[S::kSlotDepth];
+    if (d <= 0) Fail(E::ErrLoopWithoutEntry);
+    const int32_t c = slots_[S::kSlotCounter + d];
+    // An iteration that consumed nothing is not repeated: repeating it cannot help.
+    const bool stuck = c > 0 && slots_[S::kSlotIterStart + d] == pos;
+    if (!stuck) {
+        const int32_t max = RepeatMax(p_, node);
+        bool iterate = c < RepeatMin(p_, node);
+        if (!iterate && c < max) {
+            if (p_[node] == OpLoop) {
+                Push2(node, pos, kLoopLeave);
+                iterate = true;
+            } else {
+                Push2(node, pos, kLoopIterate);
+            }
+        }
+        if (iterate) {
+            Set(S::kSlotCounter + d, c + 1);
+            Set(S::kSlotIterStart + d, pos);
+            node = LoopBody(p_, node);
+            return true;
+        }
+    }
+    Set(S::kSlotDepth, d - 1);
+    return false;
+}
+
+bool Matcher::Backtrack(int32_t& node, int32_t& pos) {
+    for (;;) {
+        if (sp_ == Base()) return false;
+        const int32_t tag = sp_[-1];
+        if (tag < 0) {  // undo record
+            sp_ -= 2;
+            slots_[-sp_[1] - 1] = sp_[0];
+            continue;
+        }
+        if (stepLimit_ && ++st_.steps > stepLimit_) Fail(E::ErrStepLimit);
+        // Checked every 1024 backtracking steps: cheap, yet a stop request is seen within
+        // microseconds.
+        if (abortFlag_ && (++abortTick_ & 1023) == 0 && abortFlag_->load(std::memory_order_relaxed))
+            Fail(E::ErrAborted);
+        switch (tag) {
+            case kBranch: {
+                sp_ -= 3;
+                const int32_t b = sp_[0];
+                pos = sp_[1];
+                const int32_t off = NextOffset(p_, b);
+                if (off != 0 && p_[b + off] == OpBranch) Push2(b + off, pos, kBranch);
+                node = b + kHeader;
+                return true;
+            }
+            case kRepeatDown:
+            case kRepeatUp: {
+                int32_t* f = sp_ - 1 - kRepeatFrameSize;
+                const bool down = tag == kRepeatDown;
+                const int32_t i = Seek(f[kStart], down ? f[kCount] - 1 : f[kCount] + 1, f[kBound],
+                                       f[kStep], f[kLookAhead], down);
+                if (i < 0) {
+                    sp_ = f;
+                    continue;
+                }
+                if (i == f[kBound])
+                    sp_ = f;
+                else
+                    f[kCount] = i;
+                pos = f[kStart] + i * f[kStep];
+                node = f[kNext];
+                return true;
+            }
+            case kLoopLeave: {
+                sp_ -= 3;
+                const int32_t loop = sp_[0];
+                pos = sp_[1];
+                Set(S::kSlotDepth, slots_[S::kSlotDepth] - 1);
+                node = Next(loop);
+                return true;
+            }
+            default: {  // kLoopIterate
+                sp_ -= 3;
+                const int32_t loop = sp_[0];
+                pos = sp_[1];
+                const int32_t d = slots_[S::kSlotDepth];
+                Set(S::kSlotCounter + d, slots_[S::kSlotCounter + d] + 1);
+                Set(S::kSlotIterStart + d, pos);
+                node = LoopBody(p_, loop);
+                return true;
+            }
+        }
+    }
+}
+
+bool Matcher::Run(int32_t node, int32_t pos, int32_t& endPos) {
+    if (!Base()) Grow(1024);
+    sp_ = Base();
+    stackEnd_ = Base() + st_.stack.size;
+    // Checked once per attempt, and in Backtrack every 1024 steps.
+    if (abortFlag_ && abortFlag_->load(std::memory_order_relaxed)) Fail(E::ErrAborted);
+    abortTick_ = 0;
 
     for (;;) {
         const uint8_t* nd = p_ + node;
-        switch (nd[0]) {
-            case E::OpEnd:
+        const uint8_t op = nd[0];
+        bool ok = true;  // false: this path fails
+        switch (op) {
+            case OpEnd:
                 endPos = pos;
                 return true;
-            case E::OpInputStart:
-                if (pos != 0) goto fail;
+            case OpInputStart:
+                ok = pos == 0;
                 break;
-            case E::OpInputEnd:
-                if (pos != len_) goto fail;
+            case OpInputEnd:
+                ok = pos == len_;
                 break;
-            case E::OpAnyChar:
-                if (pos >= len_) goto fail;
-                ++pos;
+            case OpAnyChar:
+                ok = pos < len_;
+                pos += ok;
                 break;
-            case E::OpAnyButSeparator:
-                if (annot_[node] & Impl::kFastRepeat) {  // x+ over this node
-                    s0 = pos;
-                    n = CountAnyButSeparator(pos);
-                    minimum = 1;
-                    step = 1;
-                    next = Next(Next(node)) + kHeader;
-                    greedy = true;
-                    goto repeat;
+            case OpAnyButSeparator:
+                if (annot_[node] & CompiledProgram::kFastRepeat) {  // x+ over this node
+                    ok = StartRepeat(Next(Next(node)) + kHeader, pos, CountAnyButSeparator(pos), 1,
+                                     1, true, node, pos);
+                    if (ok) continue;
+                    break;
                 }
-                if (pos >= len_ || IsSeparatorAt(pos)) goto fail;
-                ++pos;
+                ok = pos < len_ && !set_.IsSeparatorAt(s_, pos);
+                pos += ok;
                 break;
-            case E::OpLiteral: {
-                const uint8_t* lit = nd + kHeader;
-                const uint8_t* q = s_ + pos;
-                while (*lit) {
-                    if (*q != *lit) goto fail;  // the subject's NUL mismatches too
-                    ++q;
-                    ++lit;
-                }
-                pos = int32_t(q - s_);
+            case OpLiteral:
+                ok = Literal(nd + kHeader, pos);
                 break;
-            }
-            case E::OpLiteralCI: {
-                const uint8_t* lit = nd + kHeader;
-                const uint8_t* q = s_ + pos;
-                while (*lit) {
-                    const uint8_t d = *q;
-                    if (d == 0 || (d != *lit && d != e_.flipTable[*lit])) goto fail;
-                    ++q;
-                    ++lit;
-                }
-                pos = int32_t(q - s_);
+            case OpLiteralCI:
+                ok = LiteralCI(nd + kHeader, pos);
+                break;
+            case OpDigit:
+                ok = pos < len_ && s_[pos] >= '0' && s_[pos] <= '9';
+                pos += ok;
+                break;
+            case OpNotDigit:
+                ok = pos < len_ && !(s_[pos] >= '0' && s_[pos] <= '9');
+                pos += ok;
+                break;
+            case OpTinySet: {
+                const uint8_t* m = nd + kHeader;
+                ok = pos < len_ && (s_[pos] == m[0] || s_[pos] == m[1] || s_[pos] == m[2]);
+                pos += ok;
                 break;
             }
-            case E::OpDigit:
-                if (pos >= len_ || s_[pos] < '0' || s_[pos] > '9') goto fail;
-                ++pos;
-                break;
-            case E::OpNotDigit:
-                if (pos >= len_ || (s_[pos] >= '0' && s_[pos] <= '9')) goto fail;
-                ++pos;
-                break;
-            case E::OpTinySet: {
-                if (pos >= len_) goto fail;
-                const uint8_t c = s_[pos];
-                if (c != nd[5] && c != nd[6] && c != nd[7]) goto fail;
-                ++pos;
+            case OpTinySetNot: {
+                const uint8_t* m = nd + kHeader;
+                ok = pos < len_ && s_[pos] != m[0] && s_[pos] != m[1] && s_[pos] != m[2];
+                pos += ok;
                 break;
             }
-            case E::OpTinySetNot: {
-                if (pos >= len_) goto fail;
-                const uint8_t c = s_[pos];
-                if (c == nd[5] || c == nd[6] || c == nd[7]) goto fail;
-                ++pos;
+            case OpFullSet:
+                ok = pos < len_ && BitTest(nd + kHeader, s_[pos]);
+                pos += ok;
                 break;
-            }
-            case E::OpFullSet:
-                if (pos >= len_ || !BitTest(nd + kHeader, s_[pos])) goto fail;
-                ++pos;
-                break;
-            case E::OpBack: {
-                const uint32_t loop = annot_[node];
-                if (loop) {
+            case OpBack:
+                if (const uint32_t loop = annot_[node]) {
                     // An iteration that consumed nothing is not repeated: leave the repeat.
-                    const int32_t slot = Impl::kSlotBranchLoop + int32_t(loop) - 1;
+                    const int32_t slot = S::kSlotBranchLoop + int32_t(loop) - 1;
                     if (slots_[slot] == pos) {
-                        node = e_.branchLoopExit[loop - 1];
+                        node = prog_.branchLoopExit[loop - 1];
                         continue;
                     }
                     Set(slot, pos);
                 }
                 break;
-            }
-            case E::OpEmpty:
-            case E::OpComment:
+            case OpEmpty:
+            case OpComment:
                 break;
-            case E::OpBranch: {
-                const int32_t off = ReadI32(nd + 1);
-                if (off == 0 || p_[node + off] != E::OpBranch) {
+            case OpBranch: {
+                const int32_t off = NextOffset(p_, node);
+                if (off == 0 || p_[node + off] != OpBranch) {  // a single alternative
                     node += kHeader;
                     continue;
                 }
-                if (annot_[node] & Impl::kFastRepeat) {  // x* over one OpAnyButSeparator
-                    s0 = pos;
-                    n = CountAnyButSeparator(pos);
-                    minimum = 0;
-                    step = 1;
-                    next = node + off + kHeader;
-                    greedy = true;
-                    goto repeat;
+                if (annot_[node] & CompiledProgram::kFastRepeat) {  // x* over AnyButSeparator
+                    ok = StartRepeat(node + off + kHeader, pos, CountAnyButSeparator(pos), 0, 1,
+                                     true, node, pos);
+                    if (ok) continue;
+                    break;
                 }
                 Push2(node + off, pos, kBranch);
                 node += kHeader;
                 continue;
             }
-            case E::OpBackRef:
-            case E::OpBackRefCI: {
-                const int g = nd[5];
-                if (g >= E::MaxGroups) goto fail;
-                const int32_t gs = slots_[Impl::kSlotStart + g];
-                const int32_t ge = slots_[Impl::kSlotEnd + g];
-                if (gs < 0 || ge < 0) goto fail;
-                const int32_t glen = ge > gs ? ge - gs : 0;
-                if (len_ - pos < glen) goto fail;
-                if (nd[0] == E::OpBackRef) {
-                    if (std::memcmp(s_ + pos, s_ + gs, size_t(glen)) != 0) goto fail;
-                } else {
-                    for (int32_t k = 0; k < glen; ++k) {
-                        const uint8_t c = s_[gs + k], d = s_[pos + k];
-                        if (d != c && d != e_.flipTable[c]) goto fail;
-                    }
-                }
-                pos += glen;
+            case OpBackRef:
+            case OpBackRefCI:
+                ok = BackRef(op, nd[kHeader], pos);
+                break;
+            case OpLineStart:
+                ok = AtLineStart(pos);
+                break;
+            case OpLineEnd:
+                ok = AtLineEnd(pos);
+                break;
+            case OpWordBoundary:
+            case OpNotWordBoundary: {
+                const bool before = pos > 0 && set_.wordTable[s_[pos - 1]];
+                const bool at = pos < len_ && set_.wordTable[s_[pos]];
+                ok = (before != at) == (op == OpWordBoundary);
                 break;
             }
-            case E::OpLineStart:
-                if (pos != 0) {
-                    const uint8_t pc = s_[pos - 1];
-                    bool ok;
-                    if (e_.pairedSet && pc == e_.pairedTail && pos >= 2 &&
-                        s_[pos - 2] == e_.pairedHead)
-                        ok = true;
-                    else if (e_.pairedSet && pc == e_.pairedHead && s_[pos] == e_.pairedTail)
-                        ok = false;
-                    else
-                        ok = BitTest(e_.lineBreakSet.data(), pc);
-                    if (!ok) goto fail;
-                }
+            case OpOpenBase + 1 ... OpOpenBase + kMaxGroupNumber:
+                Set(S::kSlotStart + (op - OpOpenBase), pos);
                 break;
-            case E::OpLineEnd:
-                if (pos != len_) {
-                    const uint8_t c = s_[pos];
-                    bool ok;
-                    if (e_.pairedSet && c == e_.pairedHead && s_[pos + 1] == e_.pairedTail)
-                        ok = true;
-                    else if (e_.pairedSet && c == e_.pairedTail && pos >= 1 &&
-                             s_[pos - 1] == e_.pairedHead)
-                        ok = false;
-                    else
-                        ok = BitTest(e_.lineBreakSet.data(), c);
-                    if (!ok) goto fail;
-                }
+            case OpCloseBase + 1 ... OpCloseBase + kMaxGroupNumber:
+                Set(S::kSlotEnd + (op - OpCloseBase), pos);
                 break;
-            case E::OpWordBoundary:
-            case E::OpNotWordBoundary: {
-                const bool before = pos > 0 && e_.wordTable[s_[pos - 1]];
-                const bool at = pos < len_ && e_.wordTable[s_[pos]];
-                if ((before != at) != (nd[0] == E::OpWordBoundary)) goto fail;
+            case OpStar:
+            case OpPlus:
+            case OpStarNonGreedy:
+            case OpPlusNonGreedy: {
+                const int32_t minimum = op == OpPlus || op == OpPlusNonGreedy;
+                int32_t step;
+                const int32_t n = Count(node + kHeader, kInfinite, pos, minimum, step);
+                ok = StartRepeat(Next(node), pos, n, minimum, step, op == OpStar || op == OpPlus,
+                                 node, pos);
+                if (ok) continue;
                 break;
             }
-            case E::OpOpenBase + 1 ... E::OpOpenBase + 14:
-                Set(Impl::kSlotStart + (nd[0] - E::OpOpenBase), pos);
-                break;
-            case E::OpCloseBase + 1 ... E::OpCloseBase + 14:
-                Set(Impl::kSlotEnd + (nd[0] - E::OpCloseBase), pos);
-                break;
-            case E::OpStar:
-            case E::OpPlus:
-            case E::OpStarNonGreedy:
-            case E::OpPlusNonGreedy: {
-                const int32_t max = kInfinite;
-                minimum = (nd[0] == E::OpPlus || nd[0] == E::OpPlusNonGreedy) ? 1 : 0;
-                greedy = nd[0] == E::OpStar || nd[0] == E::OpPlus;
-                next = Next(node);
-                s0 = pos;
-                n = Count(node + kHeader, max, pos, minimum, step);
-                goto repeat;
-            }
-            case E::OpBraces:
-            case E::OpBracesNonGreedy: {
-                minimum = ReadI32(nd + kHeader);
-                const int32_t max = ReadI32(nd + kHeader + 4);
-                greedy = nd[0] == E::OpBraces;
-                next = Next(node);
-                s0 = pos;
-                n = Count(node + kBracesHeader, max, pos, minimum, step);
-                goto repeat;
-            }
-            case E::OpLoopEntry: {
-                const int32_t depth = slots_[Impl::kSlotDepth] + 1;
-                if (depth > E::MaxLoopDepth) Fail(E::ErrLoopStackExceeded);
-                Set(Impl::kSlotDepth, depth);
-                Set(Impl::kSlotCounter + depth, 0);
+            case OpBraces:
+            case OpBracesNonGreedy: {
+                const int32_t minimum = RepeatMin(p_, node);
+                int32_t step;
+                const int32_t n =
+                    Count(node + kBracesHeader, RepeatMax(p_, node), pos, minimum, step);
+                ok = StartRepeat(Next(node), pos, n, minimum, step, op == OpBraces, node, pos);
+                if (ok) continue;
                 break;
             }
-            case E::OpLoop:
-            case E::OpLoopNonGreedy: {
-                const int32_t d = slots_[Impl::kSlotDepth];
-                if (d <= 0) Fail(E::ErrLoopWithoutEntry);
-                const int32_t c = slots_[Impl::kSlotCounter + d];
-                const int32_t lmin = ReadI32(nd + kHeader);
-                const int32_t lmax = ReadI32(nd + kHeader + 4);
-                const int32_t body = node + ReadI32(nd + kHeader + 8);
-                if (c > 0 && slots_[Impl::kSlotIterStart + d] == pos) {
-                    // The last iteration consumed nothing: repeating it cannot help.
-                    Set(Impl::kSlotDepth, d - 1);
-                    break;
-                }
-                if (c < lmin) {
-                    Set(Impl::kSlotCounter + d, c + 1);
-                    Set(Impl::kSlotIterStart + d, pos);
-                    node = body;
-                    continue;
-                }
-                if (nd[0] == E::OpLoop) {
-                    if (c < lmax) {
-                        Push2(node, pos, kLoopLeave);
-                        Set(Impl::kSlotCounter + d, c + 1);
-                        Set(Impl::kSlotIterStart + d, pos);
-                        node = body;
-                        continue;
-                    }
-                } else if (c < lmax) {
-                    Push2(node, pos, kLoopIterate);
-                }
-                Set(Impl::kSlotDepth, d - 1);
+            case OpLoopEntry:
+                EnterLoop();
                 break;
-            }
+            case OpLoop:
+            case OpLoopNonGreedy:
+                if (LoopStep(node, pos)) continue;
+                break;
             default:
                 Fail(E::ErrMemoryCorruption);
         }
-        node = Next(node);
-        continue;
-
-    repeat:
-        // Candidate counts n..minimum (greedy) or minimum..n (lazy); counts whose next
-        // character differs from the continuation's first literal character are skipped.
-        if (n < minimum) goto fail;
-        la = LookAhead(next);
-        if (greedy) {
-            int32_t i = n;
-            if (la >= 0) {
-                if (step == 1) {
-                    const void* hit = memrchr(s_ + s0 + minimum, la, size_t(n - minimum + 1));
-                    if (!hit) goto fail;
-                    i = int32_t(static_cast<const uint8_t*>(hit) - (s_ + s0));
-                } else {
-                    while (i >= minimum && s_[s0 + int64_t(i) * step] != la) --i;
-                    if (i < minimum) goto fail;
-                }
-            }
-            if (i > minimum) Push6(next, s0, i, minimum, step, la, kRepeatGreedy);
-            pos = s0 + i * step;
-        } else {
-            int32_t i = minimum;
-            if (la >= 0) {
-                if (step == 1) {
-                    const void* hit = std::memchr(s_ + s0 + minimum, la, size_t(n - minimum + 1));
-                    if (!hit) goto fail;
-                    i = int32_t(static_cast<const uint8_t*>(hit) - (s_ + s0));
-                } else {
-                    while (i <= n && s_[s0 + int64_t(i) * step] != la) ++i;
-                    if (i > n) goto fail;
-                }
-            }
-            if (i < n) Push6(next, s0, i, n, step, la, kRepeatLazy);
-            pos = s0 + i * step;
-        }
-        node = next;
-        continue;
-
-    fail:
-        for (;;) {
-            if (sp_ == Base()) return false;
-            const int32_t tag = sp_[-1];
-            if (tag < 0) {
-                sp_ -= 2;
-                slots_[-sp_[1] - 1] = sp_[0];
-                continue;
-            }
-            if (stepLimit && ++e_.steps > stepLimit) Fail(E::ErrStepLimit);
-            if (abortFlag && (++abortTick & 1023) == 0 && abortFlag->load(std::memory_order_relaxed))
-                Fail(E::ErrAborted);
-            if (tag == kBranch) {
-                sp_ -= 3;
-                const int32_t b = sp_[0];
-                pos = sp_[1];
-                const int32_t off = ReadI32(p_ + b + 1);
-                if (off != 0 && p_[b + off] == E::OpBranch) Push2(b + off, pos, kBranch);
-                node = b + kHeader;
-                break;
-            }
-            if (tag == kRepeatGreedy || tag == kRepeatLazy) {
-                int32_t* f = sp_ - 7;
-                const int32_t fnext = f[0], fs = f[1], fstep = f[4], fla = f[5];
-                int32_t i = f[2];
-                if (tag == kRepeatGreedy) {
-                    const int32_t fmin = f[3];
-                    --i;
-                    if (fla >= 0) {
-                        if (fstep == 1) {
-                            const void* hit =
-                                i >= fmin ? memrchr(s_ + fs + fmin, fla, size_t(i - fmin + 1))
-                                          : nullptr;
-                            i = hit ? int32_t(static_cast<const uint8_t*>(hit) - (s_ + fs))
-                                    : fmin - 1;
-                        } else {
-                            while (i >= fmin && s_[fs + int64_t(i) * fstep] != fla) --i;
-                        }
-                    }
-                    if (i < fmin) {
-                        sp_ -= 7;
-                        continue;
-                    }
-                    if (i == fmin)
-                        sp_ -= 7;
-                    else
-                        f[2] = i;
-                } else {
-                    const int32_t fmax = f[3];
-                    ++i;
-                    if (fla >= 0) {
-                        if (fstep == 1) {
-                            const void* hit =
-                                i <= fmax ? std::memchr(s_ + fs + i, fla, size_t(fmax - i + 1))
-                                          : nullptr;
-                            i = hit ? int32_t(static_cast<const uint8_t*>(hit) - (s_ + fs))
-                                    : fmax + 1;
-                        } else {
-                            while (i <= fmax && s_[fs + int64_t(i) * fstep] != fla) ++i;
-                        }
-                    }
-                    if (i > fmax) {
-                        sp_ -= 7;
-                        continue;
-                    }
-                    if (i == fmax)
-                        sp_ -= 7;
-                    else
-                        f[2] = i;
-                }
-                pos = fs + i * fstep;
-                node = fnext;
-                break;
-            }
-            if (tag == kLoopLeave) {
-                sp_ -= 3;
-                const int32_t loop = sp_[0];
-                pos = sp_[1];
-                Set(Impl::kSlotDepth, slots_[Impl::kSlotDepth] - 1);
-                node = Next(loop);
-                break;
-            }
-            // kLoopIterate
-            sp_ -= 3;
-            const int32_t loop = sp_[0];
-            pos = sp_[1];
-            const int32_t d = slots_[Impl::kSlotDepth];
-            Set(Impl::kSlotCounter + d, slots_[Impl::kSlotCounter + d] + 1);
-            Set(Impl::kSlotIterStart + d, pos);
-            node = loop + ReadI32(p_ + loop + kHeader + 8);
-            break;
-        }
+        if (ok)
+            node = Next(node);
+        else if (!Backtrack(node, pos))
+            return false;
     }
 }
 
-}  // namespace
+bool Matcher::MatchAt(int32_t pos) {
+    st_.ClearRegisters();
+    int32_t end;
+    if (!Run(1, pos, end)) return false;
+    slots_[S::kSlotStart] = pos;
+    slots_[S::kSlotEnd] = end;
+    st_.registersDirty = true;
+    st_.loopStateDirty = true;
+    return true;
+}
 
-// ------------------------------------------------------------------------------------------
-
-namespace {
+int32_t Matcher::LeadingRunEnd(int32_t pos) const {
+    const int32_t node = prog_.leadingRunNode;
+    const uint8_t op = p_[node];
+    int32_t run, minimum;
+    if (op == OpBranch || op == OpAnyButSeparator) {
+        run = CountAnyButSeparator(pos);
+        minimum = op == OpBranch ? 0 : 1;
+    } else {
+        int32_t step;
+        run = Count(RepeatOperand(p_, node), kInfinite, pos, 0, step);
+        minimum = (op == OpPlus || op == OpPlusNonGreedy) ? 1 : 0;
+    }
+    // A star at the run's end only retries what the attempt at pos already tried.
+    const int32_t e = pos + run;
+    return std::max(pos + 1, minimum == 0 ? e + 1 : e);
+}
 
 // First occurrence of lit at or after from, or -1.
 int32_t FindLiteral(const uint8_t* s, int32_t from, int32_t len, const uint8_t* lit,
@@ -621,17 +642,11 @@ int32_t FindLiteral(const uint8_t* s, int32_t from, int32_t len, const uint8_t* 
 
 }  // namespace
 
-bool TRegexEngine::Impl::IsSeparatorAt(const uint8_t* s, int32_t q) const {
-    const uint8_t c = s[q];
-    if (pairedSet && c == pairedHead && s[q + 1] == pairedTail) return true;
-    return BitTest(lineBreakSet.data(), c);
-}
-
-TRegexEngine::Impl::Stack::~Stack() {
+MatchState::Stack::~Stack() {
     if (data) munmap(data, size * sizeof(int32_t));
 }
 
-bool TRegexEngine::Impl::Stack::Resize(size_t entries) {
+bool MatchState::Stack::Resize(size_t entries) {
     const size_t bytes = entries * sizeof(int32_t);
     void* p;
     if (!data)
@@ -645,42 +660,17 @@ bool TRegexEngine::Impl::Stack::Resize(size_t entries) {
     return true;
 }
 
-int32_t TRegexEngine::Impl::LeadingRunEnd(int32_t pos) const {
-    // Next start worth trying after a failed attempt at pos behind the leading repeat.
-    Matcher m(const_cast<Impl&>(*this));
-    const uint8_t op = program[size_t(leadingRunNode)];
-    int32_t run, minimum;
-    if (op == OpBranch || op == OpAnyButSeparator) {
-        run = m.CountAnyButSeparator(pos);
-        minimum = op == OpBranch ? 0 : 1;
-    } else {
-        int32_t step;
-        run = m.Count(leadingRunNode + kHeader, kInfinite, pos, 0, step);
-        minimum = (op == OpPlus || op == OpPlusNonGreedy) ? 1 : 0;
-    }
-    // A star at the run's end only retries what the attempt at pos already tried.
-    const int32_t e = pos + run;
-    return std::max(pos + 1, minimum == 0 ? e + 1 : e);
-}
+}  // namespace rx
 
-bool TRegexEngine::Impl::MatchAt(int32_t pos) {
-    ClearRegisters();
-    Matcher m(*this);
-    int32_t end;
-    if (!m.Run(1, pos, end)) return false;
-    slots[kSlotStart] = pos;
-    slots[kSlotEnd] = end;
-    registersDirty = true;
-    loopStateDirty = true;
-    return true;
-}
+using namespace rx;
 
 bool TRegexEngine::Impl::ExecPrim(int32_t offset) {
     // Prepare.
-    if (modifiers != programModifiers) DiscardProgram();
-    if (lineBreakSetStale) RebuildLineBreakSet();
-    if (program.empty()) owner->CompileExpression();
-    if (program.empty() || program[0] != ProgramMagic) owner->RaiseError(ErrCorruptedProgram);
+    if (modifiers != program.modifiers) DiscardProgram();
+    if (settings.lineBreakSetStale) settings.RebuildLineBreakSet();
+    if (program.Empty()) owner->CompileExpression();
+    if (program.Empty() || program.bytes[0] != kProgramMagic)
+        owner->RaiseError(ErrCorruptedProgram);
     if (!hasInput) owner->RaiseError(ErrNoInputString);
 
     const int32_t len = int32_t(input.size());
@@ -688,68 +678,71 @@ bool TRegexEngine::Impl::ExecPrim(int32_t offset) {
     if (int64_t(offset) > int64_t(len) + 1) return false;
     const int32_t start = offset - 1;
     const uint8_t* s = reinterpret_cast<const uint8_t*>(input.c_str());
+    const CompiledProgram& pr = program;
 
-    if (requiredLiteralOffset >= 0) {
-        if (!(requiredFrom >= 0 && start >= requiredFrom && start <= requiredAt)) {
-            const uint8_t* lit = program.data() + requiredLiteralOffset;
-            const int32_t at = FindLiteral(s, start, len, lit, requiredLiteralLength);
+    if (pr.requiredLiteralOffset >= 0) {
+        if (!(state.requiredFrom >= 0 && start >= state.requiredFrom &&
+              start <= state.requiredAt)) {
+            const uint8_t* lit = pr.Data() + pr.requiredLiteralOffset;
+            const int32_t at = FindLiteral(s, start, len, lit, pr.requiredLiteralLength);
             if (at < 0) return false;
-            requiredFrom = start;
-            requiredAt = at;
+            state.requiredFrom = start;
+            state.requiredAt = at;
         }
     }
-    steps = 0;
-    if (loopStateDirty) {
-        std::fill(slots.begin() + kSlotCounter, slots.end(), -1);
-        loopStateDirty = false;
+    state.steps = 0;
+    if (state.loopStateDirty) {
+        std::fill(state.slots.begin() + S::kSlotCounter, state.slots.end(), -1);
+        state.loopStateDirty = false;
     }
-    slots[kSlotDepth] = 0;
+    state.slots[S::kSlotDepth] = 0;
 
+    Matcher m(program, settings, state, input, *owner);
     try {
-        if (anchoredAtStart) return MatchAt(start);
+        if (pr.anchoredAtStart) return m.MatchAt(start);
 
-        if (startLiteralChar != 0) {
+        if (pr.startLiteralChar != 0) {
             // The whole leading literal must be there; positions where only its first
             // character occurs would fail anyway.
-            const uint8_t* lit = program.data() + leadingLiteralOffset;
+            const uint8_t* lit = pr.Data() + pr.leadingLiteralOffset;
             int32_t p = start;
             for (;;) {
-                const int32_t at = FindLiteral(s, p, len, lit, leadingLiteralLength);
+                const int32_t at = FindLiteral(s, p, len, lit, pr.leadingLiteralLength);
                 if (at < 0) {
                     // Those positions count as tried: they clear the registers.
-                    if (p < len && std::memchr(s + p, startLiteralChar, size_t(len - p)))
-                        ClearRegisters();
+                    if (p < len && std::memchr(s + p, pr.startLiteralChar, size_t(len - p)))
+                        state.ClearRegisters();
                     return false;
                 }
                 p = at;
-                if (MatchAt(p)) return true;
+                if (m.MatchAt(p)) return true;
                 ++p;
             }
         }
 
         int32_t p = start;
-        const int members = startSetCount;
+        const int members = pr.startSetCount;
         // Cached next occurrences for sets of one or two characters.
         int32_t nextA = -1, nextB = -1;
         auto find = [&](int32_t from) -> int32_t {
             if (members == 0 || from >= len) return len;
             if (members == 1) {
-                const void* hit = std::memchr(s + from, startMembers[0], size_t(len - from));
+                const void* hit = std::memchr(s + from, pr.startMembers[0], size_t(len - from));
                 return hit ? int32_t(static_cast<const uint8_t*>(hit) - s) : len;
             }
             if (members == 2) {
                 if (nextA < from) {
-                    const void* hit = std::memchr(s + from, startMembers[0], size_t(len - from));
+                    const void* hit = std::memchr(s + from, pr.startMembers[0], size_t(len - from));
                     nextA = hit ? int32_t(static_cast<const uint8_t*>(hit) - s) : len;
                 }
                 if (nextB < from) {
-                    const void* hit = std::memchr(s + from, startMembers[1], size_t(len - from));
+                    const void* hit = std::memchr(s + from, pr.startMembers[1], size_t(len - from));
                     nextB = hit ? int32_t(static_cast<const uint8_t*>(hit) - s) : len;
                 }
                 return std::min(nextA, nextB);
             }
             // Eight table lookups per test while nothing is found.
-            const uint8_t* t = startTable;
+            const uint8_t* t = pr.startTable;
             while (from + 8 <= len &&
                    !(t[s[from]] | t[s[from + 1]] | t[s[from + 2]] | t[s[from + 3]] |
                      t[s[from + 4]] | t[s[from + 5]] | t[s[from + 6]] | t[s[from + 7]]))
@@ -757,42 +750,42 @@ bool TRegexEngine::Impl::ExecPrim(int32_t offset) {
             while (from < len && !t[s[from]]) ++from;
             return from;
         };
-        if (runLiteralOffset >= 0) {
+        if (pr.runLiteralOffset >= 0) {
             // Jump from one occurrence of the literal after the leading repeat to the next; a
             // match can only start where the run that ends there begins.
-            const uint8_t* lit = program.data() + runLiteralOffset;
+            const uint8_t* lit = pr.Data() + pr.runLiteralOffset;
             int32_t from = p;
             for (;;) {
-                from = std::max(from, p + runMinimum);
-                const int32_t q = FindLiteral(s, from, len, lit, runLiteralLength);
+                from = std::max(from, p + pr.runMinimum);
+                const int32_t q = FindLiteral(s, from, len, lit, pr.runLiteralLength);
                 if (q < 0) {
                     // Positions a plain scan would have tried clear the registers.
-                    if (find(p) < len) ClearRegisters();
+                    if (find(p) < len) state.ClearRegisters();
                     return false;
                 }
                 int32_t b = q;
-                if (runIsAnyButSeparator) {
-                    while (b > p && !IsSeparatorAt(s, b - 1)) --b;
+                if (pr.runIsAnyButSeparator) {
+                    while (b > p && !settings.IsSeparatorAt(s, b - 1)) --b;
                 } else {
-                    while (b > p && runTable[s[b - 1]]) --b;
+                    while (b > p && pr.runTable[s[b - 1]]) --b;
                 }
-                if (q - b < runMinimum) {
+                if (q - b < pr.runMinimum) {
                     from = q + 1;
                     continue;
                 }
-                if (MatchAt(b)) return true;
-                p = LeadingRunEnd(b);
+                if (m.MatchAt(b)) return true;
+                p = m.LeadingRunEnd(b);
                 from = p;  // the run reached q, so later starts need a later literal
             }
         }
-        const uint8_t* prog = program.data();
-        const bool checkPrefix = !prefixLiterals.empty();
+        const uint8_t* prog = pr.Data();
+        const bool checkPrefix = !pr.prefixLiterals.empty();
         auto prefixMatches = [&](int32_t at) {
-            for (const PrefixLiteral& pl : prefixLiterals) {
+            for (const CompiledProgram::PrefixLiteral& pl : pr.prefixLiterals) {
                 const uint8_t* lit = prog + pl.offset;
                 const uint8_t* q = s + at;
                 if (pl.caseInsensitive)
-                    while (*lit && *q && (*q == *lit || *q == flipTable[*lit])) ++q, ++lit;
+                    while (*lit && *q && (*q == *lit || *q == settings.flipTable[*lit])) ++q, ++lit;
                 else
                     while (*lit && *q == *lit) ++q, ++lit;
                 if (!*lit) return true;
@@ -804,16 +797,16 @@ bool TRegexEngine::Impl::ExecPrim(int32_t offset) {
             if (p >= len) return false;
             if (checkPrefix && !prefixMatches(p)) {
                 // Such an attempt would fail at once; it would only clear the registers.
-                ClearRegisters();
+                state.ClearRegisters();
                 ++p;
                 continue;
             }
-            if (MatchAt(p)) return true;
-            p = leadingRunNode >= 0 ? LeadingRunEnd(p) : p + 1;
+            if (m.MatchAt(p)) return true;
+            p = pr.leadingRunNode >= 0 ? m.LeadingRunEnd(p) : p + 1;
         }
     } catch (...) {
-        registersDirty = true;
-        loopStateDirty = true;
+        state.registersDirty = true;
+        state.loopStateDirty = true;
         throw;
     }
 }

@@ -2,11 +2,13 @@
 #include "regex/regex_engine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "regex/engine_impl.h"
+#include "text/cp1252.h"
 
-using namespace rx_detail;
+using namespace rx;
 
 namespace {
 
@@ -20,70 +22,79 @@ std::string_view CutAtNul(std::string_view s) {
     return z == std::string_view::npos ? s : s.substr(0, z);
 }
 
-// Code page 1252: upper-case form of each byte (identity where no other case exists).
-struct CaseTables {
-    uint8_t upper[256];
-    uint8_t lower[256];
-    CaseTables() {
-        for (int c = 0; c < 256; ++c) upper[c] = lower[c] = uint8_t(c);
-        auto pair = [&](int lo, int up) {
-            upper[lo] = uint8_t(up);
-            lower[up] = uint8_t(lo);
-        };
-        for (int c = 'a'; c <= 'z'; ++c) pair(c, c - 32);
-        for (int c = 0xE0; c <= 0xFE; ++c)
-            if (c != 0xF7) pair(c, c - 32);
-        pair(0x9A, 0x8A);  // s caron
-        pair(0x9C, 0x8C);  // oe
-        pair(0x9E, 0x8E);  // z caron
-        pair(0xFF, 0x9F);  // y diaeresis
-    }
-};
-const CaseTables kCase;
-
 }  // namespace
 
-TRegexEngine::Impl::Impl(TRegexEngine* o)
-    : owner(o),
-      spaceChars(kDefaultSpaceChars, sizeof kDefaultSpaceChars),
+namespace rx {
+
+Settings::Settings()
+    : spaceChars(kDefaultSpaceChars, sizeof kDefaultSpaceChars),
       wordChars(kDefaultWordChars),
       lineBreakChars(kDefaultLineBreaks, sizeof kDefaultLineBreaks) {
-    slots.assign(kSlotBranchLoop, -1);
-    registersDirty = false;
     RebuildFlipTable();
     RebuildWordTable();
     RebuildLineBreakSet();
 }
 
-void TRegexEngine::Impl::RebuildFlipTable() {
+void Settings::RebuildFlipTable() {
     for (int c = 0; c < 256; ++c)
-        flipTable[c] = flipFn ? flipFn(uint8_t(c)) : DefaultFlipCase(uint8_t(c));
+        flipTable[c] = flipFn ? flipFn(uint8_t(c)) : TRegexEngine::DefaultFlipCase(uint8_t(c));
 }
 
-void TRegexEngine::Impl::RebuildWordTable() {
+void Settings::RebuildWordTable() {
     std::memset(wordTable, 0, sizeof wordTable);
     for (unsigned char c : wordChars) wordTable[c] = true;
 }
 
-void TRegexEngine::Impl::RebuildLineBreakSet() {
+void Settings::RebuildLineBreakSet() {
     lineBreakSetStale = false;
     lineBreakSet.fill(0);
     for (unsigned char c : lineBreakChars) BitSet(lineBreakSet.data(), c);
 }
 
-void TRegexEngine::Impl::DiscardProgram() {
-    program.clear();
-    program.shrink_to_fit();
-    compiled = false;
-    requiredFrom = requiredAt = -1;
-    annot.clear();
-    branchLoopExit.clear();
+void MatchState::ClearRegisters() {
+    if (!registersDirty) return;
+    std::fill(slots.begin(), slots.begin() + 2 * TRegexEngine::MaxGroups, -1);
+    registersDirty = false;
 }
 
-void TRegexEngine::Impl::ClearRegisters() {
-    if (!registersDirty) return;
-    std::fill(slots.begin(), slots.begin() + 2 * MaxGroups, -1);
-    registersDirty = false;
+void MatchState::FitProgram(const CompiledProgram& program) {
+    slots.resize(size_t(kSlotBranchLoop) + program.branchLoopExit.size(), -1);
+    std::fill(slots.begin() + kSlotCounter, slots.end(), -1);
+    slots[kSlotDepth] = 0;
+}
+
+}  // namespace rx
+
+void TRegexEngine::Impl::DiscardProgram() {
+    // The start optimisations stay as they were; they are read only with a program.
+    program.bytes.clear();
+    program.bytes.shrink_to_fit();
+    program.annot.clear();
+    program.branchLoopExit.clear();
+    compiled = false;
+    state.requiredFrom = state.requiredAt = -1;
+}
+
+void TRegexEngine::Impl::BuildProgram(const char* text) {
+    errorOffset = 0;
+    DiscardProgram();
+    try {
+        if (!text) owner->RaiseError(ErrNullArgument);
+        rx::CompiledProgram built;
+        rx::Compile(text, modifiers, settings, *owner, errorOffset, built);
+        program = std::move(built);
+        state.FitProgram(program);
+        errorOffset = 0;
+        compiled = true;
+    } catch (const std::bad_alloc&) {
+        DiscardProgram();
+        errorOffset = 0;
+        owner->RaiseError(ErrOutOfMemory);
+    } catch (...) {
+        DiscardProgram();
+        errorOffset = 0;
+        throw;
+    }
 }
 
 // ------------------------------------------------------------------------------------------
@@ -111,7 +122,8 @@ uint32_t TRegexEngine::Modifiers() const { return d->modifiers; }
 void TRegexEngine::SetModifiers(uint32_t bits) { d->modifiers = bits; }
 
 bool TRegexEngine::ReadModifier(int number) const {
-    if (number < 1 || number > 6) const_cast<TRegexEngine*>(this)->RaiseError(ErrModifierNumber);
+    // The engine records the error like any other; d is not const in a const method.
+    if (number < 1 || number > 6) d->owner->RaiseError(ErrModifierNumber);
     return (d->modifiers >> (number - 1)) & 1u;
 }
 
@@ -157,48 +169,55 @@ bool TRegexEngine::ParseModifierLetters(std::string_view letters, uint32_t& bits
     return true;
 }
 
-const std::string& TRegexEngine::SpaceCharList() const { return d->spaceChars; }
+const std::string& TRegexEngine::SpaceCharList() const {
+    return d->settings.spaceChars;
+}
 void TRegexEngine::SetSpaceCharList(std::string_view chars) {
     chars = CutAtNul(chars);
-    if (chars == d->spaceChars) return;
-    d->spaceChars.assign(chars);
+    if (chars == d->settings.spaceChars) return;
+    d->settings.spaceChars.assign(chars);
     d->DiscardProgram();  // \s is built into the program
 }
 
-const std::string& TRegexEngine::WordCharList() const { return d->wordChars; }
+const std::string& TRegexEngine::WordCharList() const {
+    return d->settings.wordChars;
+}
 void TRegexEngine::SetWordCharList(std::string_view chars) {
     chars = CutAtNul(chars);
-    if (chars == d->wordChars) return;
-    d->wordChars.assign(chars);
-    d->RebuildWordTable();
+    if (chars == d->settings.wordChars) return;
+    d->settings.wordChars.assign(chars);
+    d->settings.RebuildWordTable();
     d->DiscardProgram();  // \w is built into the program
 }
 
-const std::string& TRegexEngine::LineBreakChars() const { return d->lineBreakChars; }
+const std::string& TRegexEngine::LineBreakChars() const {
+    return d->settings.lineBreakChars;
+}
 void TRegexEngine::SetLineBreakChars(std::string_view chars) {
     chars = CutAtNul(chars);
-    if (chars == d->lineBreakChars) return;
-    d->lineBreakChars.assign(chars);
-    d->lineBreakSetStale = true;
+    if (chars == d->settings.lineBreakChars) return;
+    d->settings.lineBreakChars.assign(chars);
+    d->settings.lineBreakSetStale = true;
     d->DiscardProgram();  // decides between line and input anchors when compiling
 }
 
 std::string TRegexEngine::LinePairedSeparator() const {
-    if (!d->pairedSet) return {};
-    return std::string{char(d->pairedHead), char(d->pairedTail)};
+    if (!d->settings.pairedSet) return {};
+    return std::string{char(d->settings.pairedHead), char(d->settings.pairedTail)};
 }
 
 void TRegexEngine::SetLinePairedSeparator(std::string_view pair) {
     if (pair.size() == 2 && pair[0] != pair[1]) {
-        if (d->pairedSet && d->pairedHead == uint8_t(pair[0]) && d->pairedTail == uint8_t(pair[1]))
+        if (d->settings.pairedSet && d->settings.pairedHead == uint8_t(pair[0]) &&
+            d->settings.pairedTail == uint8_t(pair[1]))
             return;
-        d->pairedSet = true;
-        d->pairedHead = uint8_t(pair[0]);
-        d->pairedTail = uint8_t(pair[1]);
+        d->settings.pairedSet = true;
+        d->settings.pairedHead = uint8_t(pair[0]);
+        d->settings.pairedTail = uint8_t(pair[1]);
         d->DiscardProgram();
     } else if (pair.empty()) {
-        if (!d->pairedSet) return;
-        d->pairedSet = false;
+        if (!d->settings.pairedSet) return;
+        d->settings.pairedSet = false;
         d->DiscardProgram();
     } else {
         RaiseError(ErrBadPairedSeparator);
@@ -206,16 +225,17 @@ void TRegexEngine::SetLinePairedSeparator(std::string_view pair) {
 }
 
 void TRegexEngine::SetFlipCase(FlipCaseFunction flip) {
-    d->flipFn = std::move(flip);
-    d->RebuildFlipTable();
+    d->settings.flipFn = std::move(flip);
+    d->settings.RebuildFlipTable();
     d->DiscardProgram();  // case-insensitive classes are built into the program
 }
 
-unsigned char TRegexEngine::FlipCase(unsigned char c) const { return d->flipTable[c]; }
+unsigned char TRegexEngine::FlipCase(unsigned char c) const {
+    return d->settings.flipTable[c];
+}
 
 unsigned char TRegexEngine::DefaultFlipCase(unsigned char c) {
-    const uint8_t u = kCase.upper[c];
-    return u == c ? kCase.lower[c] : u;
+    return text::Cp1252FlipCase(c);
 }
 
 // ------------------------------------------------------------------------------------------
@@ -231,46 +251,50 @@ bool TRegexEngine::Exec(std::string_view subject) {
         RaiseError(ErrOutOfMemory);
     }
     d->hasInput = true;
-    d->requiredFrom = d->requiredAt = -1;
-    d->registersDirty = true;
-    d->ClearRegisters();
+    d->state.requiredFrom = d->state.requiredAt = -1;
+    d->state.registersDirty = true;
+    d->state.ClearRegisters();
     return ExecPos(1);
 }
 
 bool TRegexEngine::ExecPos(int offset) { return d->ExecPrim(offset); }
 
 bool TRegexEngine::ExecNext() {
-    if (d->GroupStart(0) < 0 || d->GroupEnd(0) < 0) RaiseError(ErrExecNextWithoutExec);
-    int offset = d->GroupEnd(0) + 1;
-    if (d->GroupEnd(0) == d->GroupStart(0)) ++offset;
+    if (d->state.GroupStart(0) < 0 || d->state.GroupEnd(0) < 0) RaiseError(ErrExecNextWithoutExec);
+    int offset = d->state.GroupEnd(0) + 1;
+    if (d->state.GroupEnd(0) == d->state.GroupStart(0)) ++offset;
     return ExecPos(offset);
 }
 
 int TRegexEngine::MatchStart(int n) const {
-    if (n < 0 || n >= MaxGroups || !d->hasInput || d->GroupStart(n) < 0 || d->GroupEnd(n) < 0)
+    if (n < 0 || n >= MaxGroups || !d->hasInput || d->state.GroupStart(n) < 0 ||
+        d->state.GroupEnd(n) < 0)
         return -1;
-    return d->GroupStart(n) + 1;
+    return d->state.GroupStart(n) + 1;
 }
 
 int TRegexEngine::MatchLength(int n) const {
-    if (n < 0 || n >= MaxGroups || !d->hasInput || d->GroupStart(n) < 0 || d->GroupEnd(n) < 0)
+    if (n < 0 || n >= MaxGroups || !d->hasInput || d->state.GroupStart(n) < 0 ||
+        d->state.GroupEnd(n) < 0)
         return -1;
-    return d->GroupEnd(n) - d->GroupStart(n);
+    return d->state.GroupEnd(n) - d->state.GroupStart(n);
 }
 
 std::string TRegexEngine::MatchText(int n) const {
-    if (n < 0 || n >= MaxGroups || !d->hasInput || d->GroupStart(n) < 0 || d->GroupEnd(n) < 0)
+    if (n < 0 || n >= MaxGroups || !d->hasInput || d->state.GroupStart(n) < 0 ||
+        d->state.GroupEnd(n) < 0)
         return {};
     // A group end before its start can only come from a later iteration resetting the start;
     // report it as empty rather than reading outside the subject.
-    if (d->GroupEnd(n) < d->GroupStart(n)) return {};
-    return d->input.substr(size_t(d->GroupStart(n)), size_t(d->GroupEnd(n) - d->GroupStart(n)));
+    if (d->state.GroupEnd(n) < d->state.GroupStart(n)) return {};
+    return d->input.substr(size_t(d->state.GroupStart(n)),
+                           size_t(d->state.GroupEnd(n) - d->state.GroupStart(n)));
 }
 
 int TRegexEngine::LastGroupIndex() const {
     if (!d->hasInput) return -1;
     for (int n = MaxGroups - 1; n >= 1; --n)
-        if (d->GroupStart(n) >= 0 && d->GroupEnd(n) >= 0) return n;
+        if (d->state.GroupStart(n) >= 0 && d->state.GroupEnd(n) >= 0) return n;
     return 0;
 }
 
@@ -342,24 +366,36 @@ void TRegexEngine::RaiseError(int code) {
 }
 
 int TRegexEngine::ErrorOffset() const {
-    if (!d->exprStart || !d->parsePos) return 0;
-    return static_cast<int>(d->parsePos - d->exprStart);
+    return d->errorOffset;
 }
 
-void TRegexEngine::SetStepLimit(uint64_t steps) { d->stepLimit = steps; }
-void TRegexEngine::SetAbortFlag(const std::atomic<bool>* flag) { d->abortFlag = flag; }
+void TRegexEngine::SetStepLimit(uint64_t steps) {
+    d->state.stepLimit = steps;
+}
+void TRegexEngine::SetAbortFlag(const std::atomic<bool>* flag) {
+    d->state.abortFlag = flag;
+}
 void TRegexEngine::SetBacktrackMemoryLimit(size_t bytes) {
-    d->stackLimit = std::max<size_t>(bytes / sizeof(int32_t), 64);
+    d->state.stackLimit = std::max<size_t>(bytes / sizeof(int32_t), 64);
 }
 
 int TRegexEngine::LastError() const { return d->lastError; }
 
-const std::vector<uint8_t>& TRegexEngine::Program() const { return d->program; }
-unsigned char TRegexEngine::StartLiteralChar() const { return d->startLiteralChar; }
-bool TRegexEngine::AnchoredAtStart() const { return d->anchoredAtStart; }
-std::string TRegexEngine::RequiredLiteral() const {
-    if (d->requiredLiteralOffset < 0 || d->program.empty()) return {};
-    return std::string(reinterpret_cast<const char*>(d->program.data()) + d->requiredLiteralOffset,
-                       d->requiredLiteralLength);
+const std::vector<uint8_t>& TRegexEngine::Program() const {
+    return d->program.bytes;
 }
-const std::array<uint8_t, 32>& TRegexEngine::StartCharSet() const { return d->startCharSet; }
+unsigned char TRegexEngine::StartLiteralChar() const {
+    return d->program.startLiteralChar;
+}
+bool TRegexEngine::AnchoredAtStart() const {
+    return d->program.anchoredAtStart;
+}
+std::string TRegexEngine::RequiredLiteral() const {
+    if (d->program.requiredLiteralOffset < 0 || d->program.Empty()) return {};
+    return std::string(
+        reinterpret_cast<const char*>(d->program.Data()) + d->program.requiredLiteralOffset,
+        d->program.requiredLiteralLength);
+}
+const std::array<uint8_t, 32>& TRegexEngine::StartCharSet() const {
+    return d->program.startCharSet;
+}

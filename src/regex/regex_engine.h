@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "regex/program.h"
+
 // Raised for every compile and search error. `ErrorId` is the numeric code, `ErrorPos` the
 // 0-based offset in the expression where compilation stood (0 for search errors).
 class ERegexEngine : public std::runtime_error {
@@ -38,44 +40,10 @@ public:
     static constexpr int MaxGroups = 15;  // register pairs 0..14 (0 = whole match)
     static constexpr int MaxLoopDepth = 10;
 
-    // Opcodes of the program format (byte 0 of a program is ProgramMagic).
-    static constexpr uint8_t ProgramMagic = 216;
-    enum Opcode : uint8_t {
-        OpEnd = 0,
-        OpInputStart = 1,
-        OpInputEnd = 2,
-        OpAnyChar = 3,
-        OpBranch = 6,
-        OpBack = 7,
-        OpLiteral = 8,
-        OpEmpty = 9,
-        OpStar = 10,
-        OpPlus = 11,
-        OpDigit = 12,
-        OpNotDigit = 13,
-        OpBraces = 18,
-        OpComment = 19,
-        OpLiteralCI = 20,
-        OpLoopEntry = 23,
-        OpLoop = 24,
-        OpTinySet = 25,
-        OpTinySetNot = 26,
-        OpFullSet = 27,
-        OpBackRef = 28,
-        OpBackRefCI = 29,
-        OpStarNonGreedy = 30,
-        OpPlusNonGreedy = 31,
-        OpBracesNonGreedy = 32,
-        OpLoopNonGreedy = 33,
-        OpLineStart = 34,
-        OpLineEnd = 35,
-        OpAnyButSeparator = 36,
-        OpWordBoundary = 37,
-        OpNotWordBoundary = 38,
-        OpOpenBase = 39,   // OpOpenBase + n: group n (1..14) begins
-        OpCloseBase = 54,  // OpCloseBase + n: group n ends
-        OpMax = 68,
-    };
+    // Opcodes of the program format (regex/program.h); byte 0 of a program is ProgramMagic.
+    static constexpr uint8_t ProgramMagic = rx::kProgramMagic;
+    using Opcode = rx::Opcode;
+    using enum rx::Opcode;
 
     // Error codes (messages: ErrorText).
     enum ErrorCode : int {
@@ -220,7 +188,7 @@ public:
     // 32-byte bitmap: character c is bit (c mod 8) of byte (c div 8).
     const std::array<uint8_t, 32>& StartCharSet() const;
 
-    // Implementation state (compiler and matcher live in separate units).
+    // Settings, compiled program and search state (engine_impl.h).
     struct Impl;
 
 private:

@@ -4,64 +4,83 @@
 
 #include "regex/engine_impl.h"
 
-using namespace rx_detail;
-
+namespace rx {
 namespace {
-
-// Bytes a node occupies before the next node in the buffer (a repeat's operand node follows
-// its header and counts as a node of its own).
-int32_t NodeSize(const uint8_t* p, int32_t node) {
-    switch (p[node]) {
-        case TRegexEngine::OpLiteral:
-        case TRegexEngine::OpLiteralCI: {
-            // An escape that decodes to NUL is stored as that NUL plus the terminating one.
-            const int32_t l = int32_t(std::strlen(reinterpret_cast<const char*>(p + node + kHeader)));
-            return kHeader + (l == 0 ? 2 : l + 1);
-        }
-        case TRegexEngine::OpBraces:
-        case TRegexEngine::OpBracesNonGreedy:
-            return kBracesHeader;
-        case TRegexEngine::OpLoop:
-        case TRegexEngine::OpLoopNonGreedy:
-            return kHeader + 12;
-        case TRegexEngine::OpTinySet:
-        case TRegexEngine::OpTinySetNot:
-            return kHeader + 3;
-        case TRegexEngine::OpFullSet:
-            return kHeader + 32;
-        case TRegexEngine::OpBackRef:
-        case TRegexEngine::OpBackRefCI:
-            return kHeader + 1;
-        default:
-            return kHeader;
-    }
-}
 
 bool IsCountable(uint8_t op) {
     switch (op) {
-        case TRegexEngine::OpAnyChar:
-        case TRegexEngine::OpLiteral:
-        case TRegexEngine::OpLiteralCI:
-        case TRegexEngine::OpDigit:
-        case TRegexEngine::OpNotDigit:
-        case TRegexEngine::OpTinySet:
-        case TRegexEngine::OpTinySetNot:
-        case TRegexEngine::OpFullSet:
+        case OpAnyChar:
+        case OpLiteral:
+        case OpLiteralCI:
+        case OpDigit:
+        case OpNotDigit:
+        case OpTinySet:
+        case OpTinySetNot:
+        case OpFullSet:
             return true;
         default:
             return false;
     }
 }
 
+// For each OpBack node the loop it closes, and the ".*" / ".+" repeats the matcher runs
+// without backtracking through each character.
+void AnalyseLoops(CompiledProgram& prog) {
+    const uint8_t* p = prog.Data();
+    const int32_t size = int32_t(prog.bytes.size());
+    auto next = [&](int32_t node) { return NextNode(p, node); };
+    std::vector<uint32_t>& annot = prog.annot;
+    annot.assign(size_t(size), 0);
+    prog.branchLoopExit.clear();
+    for (int32_t node = 1; node + kHeader <= size; node += NodeSize(p, node)) {
+        if (p[node] != OpBack) continue;
+        const int32_t target = next(node);
+        if (target <= 0) continue;
+        int32_t exitNode = -1;
+        if (p[target] == OpBranch) {  // x*: the head is the first branch
+            const int32_t second = next(target);
+            if (second > 0) exitNode = second + kHeader;
+            if (p[target + kHeader] == OpAnyButSeparator && next(target + kHeader) == node)
+                annot[size_t(target)] |= CompiledProgram::kFastRepeat;
+        } else if (node >= 1 + kHeader && p[node - kHeader] == OpBranch) {  // x+
+            const int32_t first = node - kHeader;
+            const int32_t second = next(first);
+            if (second > 0) exitNode = second + kHeader;
+            if (p[target] == OpAnyButSeparator && next(target) == first)
+                annot[size_t(target)] |= CompiledProgram::kFastRepeat;
+        }
+        if (exitNode < 0) continue;
+        prog.branchLoopExit.push_back(exitNode);
+        annot[size_t(node)] = uint32_t(prog.branchLoopExit.size());
+    }
+}
+
 }  // namespace
 
-void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
-    const uint8_t* p = program.data();
-    const int32_t size = int32_t(program.size());
-    auto next = [&](int32_t node) -> int32_t {
-        const int32_t off = ReadI32(p + node + 1);
-        return off == 0 ? -1 : node + off;
-    };
+void ComputeStartOptimisations(CompiledProgram& prog, const Settings& settings, bool leadingRepeat,
+                               TRegexEngine& owner) {
+    const uint8_t* p = prog.Data();
+    const int32_t size = int32_t(prog.bytes.size());
+    auto next = [&](int32_t node) { return NextNode(p, node); };
+    const uint8_t* flipTable = settings.flipTable;
+    auto& startCharSet = prog.startCharSet;
+    auto& startLiteralChar = prog.startLiteralChar;
+    auto& anchoredAtStart = prog.anchoredAtStart;
+    auto& requiredLiteralOffset = prog.requiredLiteralOffset;
+    auto& requiredLiteralLength = prog.requiredLiteralLength;
+    auto& leadingLiteralOffset = prog.leadingLiteralOffset;
+    auto& leadingLiteralLength = prog.leadingLiteralLength;
+    auto& leadingRunNode = prog.leadingRunNode;
+    auto& runLiteralOffset = prog.runLiteralOffset;
+    auto& runLiteralLength = prog.runLiteralLength;
+    auto& runMinimum = prog.runMinimum;
+    auto& runIsAnyButSeparator = prog.runIsAnyButSeparator;
+    auto& prefixLiterals = prog.prefixLiterals;
+    auto& startTable = prog.startTable;
+    auto& startSetCount = prog.startSetCount;
+    auto& startMembers = prog.startMembers;
+    auto& runTable = prog.runTable;
+    using PrefixLiteral = CompiledProgram::PrefixLiteral;
 
     startCharSet.fill(0);
     startLiteralChar = 0;
@@ -75,7 +94,7 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
     runLiteralLength = 0;
     prefixLiterals.clear();
 
-    AnalyseLoops();
+    AnalyseLoops(prog);
 
     // Characters that some path can consume first. Each node adds the same whatever the path
     // that reaches it, so every node is visited once; loops built from branches cannot send
@@ -115,11 +134,11 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
                     addAll();
                     break;
                 case OpLiteral:
-                    BitSet(set, p[node + kHeader]);
+                    BitSet(set, Operands(p, node)[0]);
                     break;
                 case OpLiteralCI:
-                    BitSet(set, p[node + kHeader]);
-                    BitSet(set, flipTable[p[node + kHeader]]);
+                    BitSet(set, Operands(p, node)[0]);
+                    BitSet(set, flipTable[Operands(p, node)[0]]);
                     break;
                 case OpDigit:
                     for (int c = '0'; c <= '9'; ++c) BitSet(set, uint8_t(c));
@@ -129,16 +148,16 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
                         if (c < '0' || c > '9') BitSet(set, uint8_t(c));
                     break;
                 case OpTinySet:
-                    for (int k = 0; k < 3; ++k) BitSet(set, p[node + kHeader + k]);
+                    for (int k = 0; k < 3; ++k) BitSet(set, Operands(p, node)[k]);
                     break;
                 case OpTinySetNot:
                     for (int c = 0; c < 256; ++c)
-                        if (c != p[node + kHeader] && c != p[node + kHeader + 1] &&
-                            c != p[node + kHeader + 2])
+                        if (c != Operands(p, node)[0] && c != Operands(p, node)[1] &&
+                            c != Operands(p, node)[2])
                             BitSet(set, uint8_t(c));
                     break;
                 case OpFullSet:
-                    for (int k = 0; k < 32; ++k) set[k] |= p[node + kHeader + k];
+                    for (int k = 0; k < 32; ++k) set[k] |= Operands(p, node)[k];
                     break;
                 case OpBranch:
                     if (nx < 0 || p[nx] != OpBranch) {
@@ -160,18 +179,18 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
                 case OpBraces:
                 case OpBracesNonGreedy:
                     work.push_back(node + kBracesHeader);
-                    cont = ReadI32(p + node + kHeader) <= 0;
+                    cont = RepeatMin(p, node) <= 0;
                     break;
                 case OpLoopEntry:
                     work.push_back(nx);
                     break;
                 case OpLoop:
                 case OpLoopNonGreedy:
-                    work.push_back(node + ReadI32(p + node + kHeader + 8));
-                    if (ReadI32(p + node + kHeader) == 0) work.push_back(nx);
+                    work.push_back(LoopBody(p, node));
+                    if (RepeatMin(p, node) == 0) work.push_back(nx);
                     break;
                 default:
-                    owner->RaiseError(ErrMemoryCorruption);
+                    owner.RaiseError(TRegexEngine::ErrMemoryCorruption);
             }
             if (!cont) break;
             node = nx;
@@ -192,7 +211,8 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
         std::vector<PrefixLiteral> lits;
         for (int32_t b = branch; b > 0 && p[b] == OpBranch; b = next(b)) {
             const int32_t n = b + kHeader;
-            if ((p[n] != OpLiteral && p[n] != OpLiteralCI) || p[n + kHeader] == 0 || lits.size() >= 8)
+            if ((p[n] != OpLiteral && p[n] != OpLiteralCI) || Operands(p, n)[0] == 0 ||
+                lits.size() >= 8)
                 return;
             lits.push_back({n + kHeader, p[n] == OpLiteralCI});
         }
@@ -207,10 +227,9 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
     const int32_t first = 1 + kHeader;
     if (p[first] >= OpOpenBase + 1 && p[first] <= OpOpenBase + 14) collect(next(first));
     if (p[first] == OpLiteral) {
-        startLiteralChar = p[first + kHeader];
+        startLiteralChar = Operands(p, first)[0];
         leadingLiteralOffset = first + kHeader;
-        leadingLiteralLength =
-            uint32_t(std::strlen(reinterpret_cast<const char*>(p + leadingLiteralOffset)));
+        leadingLiteralLength = uint32_t(LiteralLength(p, first));
     } else if (p[first] == OpInputStart) {
         anchoredAtStart = true;
     }
@@ -219,7 +238,7 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
         size_t bestLen = 0;
         for (int32_t scan = first; scan > 0; scan = next(scan)) {
             if (p[scan] != OpLiteral) continue;
-            const size_t l = std::strlen(reinterpret_cast<const char*>(p + scan + kHeader));
+            const size_t l = LiteralLength(p, scan);
             // An empty literal (from \x00) is contained in everything.
             if (l > 0 && l >= bestLen) {
                 best = scan + kHeader;
@@ -236,14 +255,14 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
         case OpPlus:
         case OpStarNonGreedy:
         case OpPlusNonGreedy:
-            if (IsCountable(p[first + kHeader])) leadingRunNode = first;
+            if (IsCountable(p[RepeatOperand(p, first)])) leadingRunNode = first;
             break;
         case OpBranch:
         case OpAnyButSeparator:
-            if (annot[size_t(first)] & kFastRepeat) leadingRunNode = first;
+            if (prog.annot[size_t(first)] & CompiledProgram::kFastRepeat) leadingRunNode = first;
             break;
         case OpLiteralCI:
-            if (p[first + kHeader] != 0) prefixLiterals = {{first + kHeader, true}};
+            if (Operands(p, first)[0] != 0) prefixLiterals = {{first + kHeader, true}};
             break;
         default:
             break;
@@ -285,7 +304,7 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
     }
     for (int guard = 0; cont > 0 && guard < 16; ++guard) {
         if (p[cont] == OpLiteral) {
-            const size_t l = std::strlen(reinterpret_cast<const char*>(p + cont + kHeader));
+            const size_t l = LiteralLength(p, cont);
             if (l > 0) {
                 runLiteralOffset = cont + kHeader;
                 runLiteralLength = uint32_t(l);
@@ -297,37 +316,4 @@ void TRegexEngine::Impl::ComputeStartOptimisations(bool leadingRepeat) {
     }
 }
 
-void TRegexEngine::Impl::AnalyseLoops() {
-    const uint8_t* p = program.data();
-    const int32_t size = int32_t(program.size());
-    auto next = [&](int32_t node) -> int32_t {
-        const int32_t off = ReadI32(p + node + 1);
-        return off == 0 ? -1 : node + off;
-    };
-    annot.assign(size_t(size), 0);
-    branchLoopExit.clear();
-    for (int32_t node = 1; node + kHeader <= size; node += NodeSize(p, node)) {
-        if (p[node] != OpBack) continue;
-        const int32_t target = next(node);
-        if (target <= 0) continue;
-        int32_t exitNode = -1;
-        if (p[target] == OpBranch) {  // x*: the head is the first branch
-            const int32_t second = next(target);
-            if (second > 0) exitNode = second + kHeader;
-            if (p[target + kHeader] == OpAnyButSeparator && next(target + kHeader) == node)
-                annot[size_t(target)] |= kFastRepeat;
-        } else if (node >= 1 + kHeader && p[node - kHeader] == OpBranch) {  // x+
-            const int32_t first = node - kHeader;
-            const int32_t second = next(first);
-            if (second > 0) exitNode = second + kHeader;
-            if (p[target] == OpAnyButSeparator && next(target) == first)
-                annot[size_t(target)] |= kFastRepeat;
-        }
-        if (exitNode < 0) continue;
-        branchLoopExit.push_back(exitNode);
-        annot[size_t(node)] = uint32_t(branchLoopExit.size());
-    }
-    slots.resize(size_t(kSlotBranchLoop) + branchLoopExit.size(), -1);
-    std::fill(slots.begin() + kSlotCounter, slots.end(), -1);
-    slots[kSlotDepth] = 0;
-}
+}  // namespace rx

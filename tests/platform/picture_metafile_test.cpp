@@ -235,6 +235,24 @@ TEST(WmfTest, StretchedDibKeepsRowOrderAndColours) {
     EXPECT_PIXEL(img, 10, 45, kGreen);
 }
 
+TEST(WmfTest, DibWithMissingBitsDrawsTheMissingRowsBlack) {
+    // 2 x 2 DIB (bottom-up) with the bits of its lower row only: the upper row is drawn
+    // black, the same on every run, instead of from whatever memory held.
+    QByteArray dib = mfbuild::Dib24(2, 2, {0xFF0000, 0x0000FF, 0x008000, 0xFFFFFF});
+    dib.chop(8);  // the second row: 6 bytes and 2 of padding
+    Wmf w = Base();
+    QByteArray p;
+    mfbuild::Put32(p, 0x00CC0020);
+    for (int v : {2, 2, 0, 0, 100, 200, 0, 0}) mfbuild::Put16(p, v);  // sh sw sy sx dh dw dy dx
+    p.append(dib);
+    w.raw(0x0B41, p);
+    const QImage img = RenderWmf(Placeable(w));
+    EXPECT_PIXEL(img, 10, 5, kBlack);
+    EXPECT_PIXEL(img, 90, 5, kBlack);
+    EXPECT_PIXEL(img, 10, 45, kGreen);
+    EXPECT_PIXEL(img, 90, 45, kWhite);
+}
+
 TEST(WmfTest, MalformedFilesAreErrors) {
     Wmf good = Base();
     good.brush(0, Rgb(255, 0, 0)).select(0).rec(0x041B, {100, 200, 0, 0});

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "regex/program.h"
 #include "regex/regex_engine.h"
 #include "support/regex_test_util.h"
 
@@ -59,6 +61,99 @@ const ProgramCase kPrograms[] = {
     {"ab", "i", "D8 06 0D 00 00 00 14 08 00 00 00 61 62 00 00 00 00 00 00"},
 };
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramBytesTest, ::testing::ValuesIn(kPrograms));
+
+// The node structure each construct compiles to, as the program listing shows it.
+struct ListingCase {
+    const char* pattern;
+    const char* letters;
+    const char* listing;
+};
+
+std::string Listing(const std::string& pattern, const std::string& letters) {
+    TRegexEngine re;
+    rxtest::ApplyLetters(re, letters);
+    re.SetExpression(pattern);
+    re.CompileExpression();
+    return rx::Dump(re.Program().data(), re.Program().size());
+}
+
+class ProgramListingTest : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(ProgramListingTest, Exact) {
+    EXPECT_EQ(Listing(GetParam().pattern, GetParam().letters), GetParam().listing)
+        << GetParam().pattern;
+}
+
+const ListingCase kListings[] = {
+    // greedy x+ over a group: body, then (back to the body | empty)
+    {"(ab)+c", "",
+     "    1  Branch -> 56\n"
+     "    6  Open 1 -> 11\n"
+     "   11  Branch -> 24\n"
+     "   16  Literal \"ab\" -> 24\n"
+     "   24  Close 1 -> 29\n"
+     "   29  Branch -> 39\n"
+     "   34  Back -> 6\n"
+     "   39  Branch -> 44\n"
+     "   44  Empty -> 49\n"
+     "   49  Literal \"c\" -> 56\n"
+     "   56  End\n"},
+    // without g every repeat is lazy; one-character operands follow their repeat node
+    {"a*b+?c??", "-g",
+     "    1  Branch -> 50\n"
+     "    6  StarNonGreedy -> 18\n"
+     "   11  Literal \"a\"\n"
+     "   18  PlusNonGreedy -> 30\n"
+     "   23  Literal \"b\"\n"
+     "   30  BracesNonGreedy {0,1} -> 50\n"
+     "   43  Literal \"c\"\n"
+     "   50  End\n"},
+    // a counted repeat of a group is a loop with its body
+    {"(a|b){2,}?", "",
+     "    1  Branch -> 62\n"
+     "    6  LoopEntry -> 45\n"
+     "   11  Open 1 -> 16\n"
+     "   16  Branch -> 28\n"
+     "   21  Literal \"a\" -> 40\n"
+     "   28  Branch -> 40\n"
+     "   33  Literal \"b\" -> 40\n"
+     "   40  Close 1 -> 45\n"
+     "   45  LoopNonGreedy {2,} body 11 -> 62\n"
+     "   62  End\n"},
+    // anchors, word boundaries, back references and classes with i and m
+    {"^\\b[x-z\\d]\\1$", "im",
+     "    1  Branch -> 64\n"
+     "    6  LineStart -> 11\n"
+     "   11  WordBoundary -> 16\n"
+     "   16  FullSet [0-9X-Zx-z] -> 53\n"
+     "   53  BackRefCI \\1 -> 59\n"
+     "   59  LineEnd -> 64\n"
+     "   64  End\n"},
+    // texts show quotes, backslashes and what is not printable as escapes; each escape is
+    // a literal of its own, and an escaped NUL is stored as NUL NUL
+    {"\\x00|\"\\xE4\\\\", "",
+     "    1  Branch -> 13\n"
+     "    6  Literal \"\\x00\" -> 39\n"
+     "   13  Branch -> 39\n"
+     "   18  Literal \"\\\"\" -> 25\n"
+     "   25  Literal \"\\xE4\" -> 32\n"
+     "   32  Literal \"\\\\\" -> 39\n"
+     "   39  End\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Listings, ProgramListingTest, ::testing::ValuesIn(kListings));
+
+TEST(Compiler, ListingOfDamagedPrograms) {
+    TRegexEngine re;
+    re.SetExpression("ab");
+    re.CompileExpression();
+    std::vector<uint8_t> p = re.Program();
+    EXPECT_EQ(rx::Dump(p.data(), 0), "    0  not a program\n");
+    EXPECT_EQ(rx::Dump(p.data(), 8), "    1  Branch -> 14\n    6  truncated\n");
+    p[6] = 200;  // no opcode: the rest cannot be laid out
+    EXPECT_EQ(rx::Dump(p.data(), p.size()), "    1  Branch -> 14\n    6  ? -> 14\n");
+    p[0] = 0;
+    EXPECT_EQ(rx::Dump(p.data(), p.size()), "    0  not a program\n");
+}
 
 TEST(Compiler, ClassBitmaps) {
     // [abcd]: 4 members -> bitmap; [^abcd]: its complement over 0..255

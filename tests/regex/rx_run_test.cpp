@@ -66,6 +66,13 @@ TEST_F(RxRun, DumpShowsProgramAndStartFields) {
     EXPECT_EQ(out.rfind("D8 ", 0), 0u) << out;  // the program's magic byte first
     EXPECT_NE(out.find("StartLiteralChar\t97"), std::string::npos) << out;
     EXPECT_NE(out.find("AnchoredAtStart\t0"), std::string::npos) << out;
+    // The node listing follows the fields.
+    EXPECT_NE(out.find("StartCharSet\t0000000000000000000000000200000000000000000000000000000000000000\n"
+                       "    1  Branch -> 14\n"
+                       "    6  Literal \"ab\" -> 14\n"
+                       "   14  End\n"),
+              std::string::npos)
+        << out;
 }
 
 }  // namespace
