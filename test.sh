@@ -3,8 +3,12 @@
 #   1. the whole project (Release) and every test through ctest (windows offscreen,
 #      end-to-end tests under their own Xvfb);
 #   2. the two cores under AddressSanitizer/UndefinedBehaviorSanitizer, and each
-#      fuzz target for a bounded time over its seed corpus (scripts/test-sanitize.sh).
+#      fuzz target for a bounded time over its seed corpus (scripts/test-sanitize.sh);
+#   3. the sources' formatting against .clang-format (scripts/check-format.sh).
+#   ./test.sh --quick   only step 1, for the edit–test loop
 set -uo pipefail
+quick=0
+if [[ "${1:-}" == "--quick" ]]; then quick=1; fi
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
 jobs="$(nproc)"
@@ -17,8 +21,13 @@ status=0
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600) 2>&1 | tee "$logs/ctest.log"
 [[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
 
-scripts/test-sanitize.sh 2>&1 | tee "$logs/sanitize.log"
-[[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
+if ((quick)); then
+  : >"$logs/sanitize.log"
+else
+  scripts/test-sanitize.sh 2>&1 | tee "$logs/sanitize.log"
+  [[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
+  scripts/check-format.sh || status=1
+fi
 
 # One closing line over both runs.
 total=0

@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-webengine-dev
   libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libpcre2-dev ripgrep
   xvfb xauth xdotool x11-utils imagemagick
   fonts-liberation
