@@ -23,7 +23,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Schneller Code-Editor und Betrachter, mit
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr/local)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
-# The run-time libraries of Qt 6 (widgets, printing, web engine), QScintilla and libjpeg.
+# The run-time libraries of Qt 6 (widgets, printing, web engine) and libjpeg; QScintilla is linked in.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6widgets6, libqt6printsupport6, libqt6webenginewidgets6, libqscintilla2-qt6-15, libjpeg62-turbo, qt6-translations-l10n, fonts-liberation, qt6-qpa-plugins")
+    "libqt6widgets6, libqt6printsupport6, libqt6webenginewidgets6, libjpeg62-turbo, qt6-translations-l10n, fonts-liberation, qt6-qpa-plugins")
 include(CPack)
