@@ -501,8 +501,7 @@ void TfrmViewer::mnuPfadNameClick() {
 
 void TfrmViewer::OpenStartFile(const QString& argument) {
     try {
-        const platform::TextFile file = platform::ReadTextFile(argument);
-        synDoc->LoadText(file);
+        synDoc->LoadFile(argument);
         // The upper pane takes the same text once it is on screen or read.
         synMirror->CopyDocumentLater(*synDoc);
         setWindowTitle(argument);
