@@ -217,8 +217,10 @@ LoadedDocument EditorControl::ReadDocument(const QString& path) {
     TextSink sink;
     sink.begin = [&holder](qsizetype expected) {
         holder.SendScintilla(SCI_CLEARALL);
-        // One allocation of the final size instead of growing piece by piece.
-        holder.SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(expected + 1));
+        // One allocation of the final size instead of growing piece by piece;
+        // two bytes more, as the character pointer (read below) wants one
+        // spare byte of room behind the text and would otherwise copy it all.
+        holder.SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(expected + 2));
     };
     sink.append = [&holder](const char* utf8, qsizetype size) {
         if (size > 0) holder.SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(size), utf8);
