@@ -99,6 +99,20 @@ def paired(results, name, group, ours_re, peer_fmt, peer_label, case_fmt="{}"):
         add(group, case_fmt.format(m.group(1)), ms(ours), "ms", peer_label, peer and ms(peer), True, note)
 
 
+def longline(results):
+    b = load(results, "longline")
+    for key, ours in b.items():
+        m = re.match(r"BM_Quillpad_(Line\w+)$", key)
+        if not m:
+            continue
+        peer = b.get("BM_BareQScintilla_" + m.group(1)) or {}
+        for phase in ("open", "move", "type", "delete", "paste", "select", "scroll", "undo"):
+            k = phase + "_ms"
+            if k in ours:
+                add("long line", "%s %s, longest gap" % (m.group(1)[4:], phase), ours[k], "ms",
+                    "bare QScintilla", peer.get(k), True)
+
+
 def markall(results):
     b = load(results, "markall")
     window, engine, pcre = (b.get(k) for k in ("MarkAllInWindow", "EngineFindAll", "Pcre2FindAll"))
@@ -155,6 +169,7 @@ def main():
     paired(results, "startup", "start-up", r"BM_Quillpad/(\d+)$", "BM_BareQScintilla/{}", "bare QScintilla",
            "{} MB file to first paint")
     paired(results, "open", "open file", r"BM_Quillpad_(\w+)$", "BM_BareQScintilla_{}", "bare QScintilla")
+    longline(results)
     markall(results)
     search(results)
     plugins(results)

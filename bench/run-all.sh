@@ -17,11 +17,11 @@ scripts/install-deps.sh
 if [[ -x bench/install-inputs.sh ]]; then bench/install-inputs.sh; fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQP_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target \
-  bench_highlighters bench_colouring bench_regex bench_startup bench_open bench_search bench_markall \
-  bench_plugins
+  bench_highlighters bench_colouring bench_regex bench_startup bench_open bench_longline bench_search \
+  bench_markall bench_plugins
 mkdir -p "$results"
 
-only="${QP_BENCH_ONLY:-highlighters colouring regex startup open search markall plugins}"
+only="${QP_BENCH_ONLY:-highlighters colouring regex startup open longline search markall plugins}"
 want() { [[ " $only " == *" $1 "* ]]; }
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
@@ -37,6 +37,7 @@ want highlighters && run_gbench highlighters
 want regex && run_gbench regex
 want startup && run_gbench startup
 want open && run_gbench open
+want longline && run_gbench longline
 want markall && run_gbench markall
 want plugins && run_gbench plugins
 if want colouring; then

@@ -6,7 +6,6 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-translations-l10n libgl-dev
-  libqscintilla2-qt6-dev
   qt6-webengine-dev
   libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev

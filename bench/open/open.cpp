@@ -4,7 +4,7 @@
 // file the straightforward way (QString + setText), coloured by QScintilla's
 // lexer for the language as Quillpad colours it with its highlighter.
 //
-// Files (generated deterministically into /tmp once): 20 MB PHP, 100 MB SQL
+// Files (generated deterministically into /tmp once): 20 MB PHP, 100 and 400 MB SQL
 // and 10 MB of JavaScript on one single line. For the long line the benchmark
 // also scrolls through it page by page and reports the slowest step.
 //
@@ -85,7 +85,7 @@ std::string MakePhp(std::size_t bytes) {
 }
 
 std::string MakeSql(std::size_t bytes) {
-    const std::string path = "/tmp/qp-bench-open-100mb.sql";
+    const std::string path = "/tmp/qp-bench-open-" + std::to_string(bytes >> 20) + "mb.sql";
     if (HasSize(path, bytes)) return path;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     Lcg r;
@@ -253,7 +253,7 @@ void Report(benchmark::State& state, const Result& r, std::size_t bytes) {
     if (r.slowestScrollMs > 0) state.counters["slowest_scroll_ms"] = r.slowestScrollMs;
 }
 
-constexpr std::size_t kPhp = 20u << 20, kSql = 100u << 20, kJs = 10u << 20;
+constexpr std::size_t kPhp = 20u << 20, kSql = 100u << 20, kSqlBig = 400u << 20, kJs = 10u << 20;
 
 void BM_Quillpad_Php20MB(benchmark::State& state) {
     const std::string f = MakePhp(kPhp);
@@ -262,6 +262,15 @@ void BM_Quillpad_Php20MB(benchmark::State& state) {
 void BM_Quillpad_Sql100MB(benchmark::State& state) {
     const std::string f = MakeSql(kSql);
     for (auto _ : state) Report(state, OpenInWindow(f, false), kSql);
+}
+// Four times the size: the cost of opening must grow no faster than the file.
+void BM_Quillpad_Sql400MB(benchmark::State& state) {
+    const std::string f = MakeSql(kSqlBig);
+    for (auto _ : state) Report(state, OpenInWindow(f, false), kSqlBig);
+}
+void BM_BareQScintilla_Sql400MB(benchmark::State& state) {
+    const std::string f = MakeSql(kSqlBig);
+    for (auto _ : state) Report(state, OpenInBareScintilla(f), kSqlBig);
 }
 void BM_Quillpad_JsOneLine10MB(benchmark::State& state) {
     const std::string f = MakeJsLine(kJs);
@@ -287,6 +296,8 @@ BENCHMARK(BM_BareQScintilla_Sql100MB)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quillpad_Sql400MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareQScintilla_Sql400MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quillpad_JsOneLine10MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareQScintilla_JsOneLine10MB)
     ->UseManualTime()

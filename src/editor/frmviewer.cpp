@@ -526,12 +526,11 @@ void TfrmViewer::mnuPfadNameClick() {
 
 void TfrmViewer::OpenStartFile(const QString& argument) {
     try {
-        const platform::TextFile file = platform::ReadTextFile(argument);
-        synDoc->LoadText(file);
+        const platform::FileStamp stamp = synDoc->LoadFile(argument);
         // The upper pane takes the same text once it is on screen or read.
         synMirror->CopyDocumentLater(*synDoc);
         setWindowTitle(argument);
-        RememberFileOnDisk(argument, file.stamp);
+        RememberFileOnDisk(argument, stamp);
         if (argument.endsWith(QLatin1Char(']'))) {
             SelectFileType(QStringLiteral("htm"));
             SelectFileType(QStringLiteral("html"));

@@ -106,7 +106,6 @@ public:
     // The file the document was read from or written to, as it was on disk
     // then: a save asks before overwriting it once another program changed it.
     void RememberFileOnDisk(const QString& path, const platform::FileStamp& stamp);
-    void RememberFileOnDisk(const QString& path) { RememberFileOnDisk(path, platform::FileStampOf(path)); }
     // ---- Highlighters (frmviewer_highlighters.cpp) --------------------------
 
     // Creates the ten highlighter objects with their colours.

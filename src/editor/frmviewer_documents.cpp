@@ -189,19 +189,20 @@ void TfrmViewer::mnuOpenClick() {
     }
 
     // Read and decoded first: a file that cannot be read changes nothing.
-    const platform::TextFile file = platform::ReadTextFile(path);
+    platform::LoadedDocument file = platform::EditorControl::ReadDocument(path);
+    const platform::FileStamp stamp = file.stamp();
     // The highlighter is attached while the panes are empty: attaching
     // colours the whole text a pane holds, and for a large file only the
     // lines on screen need it.
     synDoc->ClearDocument();
     synMirror->ClearDocument();
     SelectFileType(path);
-    synDoc->LoadText(file);
+    synDoc->TakeDocument(std::move(file));
     synDoc->show();
     // The upper pane takes the lower pane's text once it is on screen or read.
     synMirror->CopyDocumentLater(*synDoc);
     SetDocumentModified(false);
-    RememberFileOnDisk(path, file.stamp);
+    RememberFileOnDisk(path, stamp);
     pageEditor->setCurrentWidget(tabCode);
     setWindowTitle(path);
     SetTaskbarTitle(windowTitle(), false);

@@ -142,8 +142,7 @@ void TfrmViewer::mnuFensterNewClick() {
         return;
     }
     try {
-        window->synDoc->LoadFile(caption);
-        window->RememberFileOnDisk(caption);
+        window->RememberFileOnDisk(caption, window->synDoc->LoadFile(caption));
         // The same file again: the upper pane copies the lower one once it is needed.
         window->synMirror->CopyDocumentLater(*window->synDoc);
         window->setWindowTitle(caption);

@@ -75,10 +75,7 @@ void EditorControl::ApplyPaneSettings() {
 
     // Editing options.
     setAutoIndent(true);
-    setBackspaceUnindents(true);
-    setIndentationsUseTabs(false);
-    setTabIndents(false);
-    setTabWidth(kTabWidth);
+    ApplyDocumentSettings();
     SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, SCVS_RECTANGULARSELECTION | SCVS_USERACCESSIBLE);
     SendScintilla(SCI_SETRECTANGULARSELECTIONMODIFIER, SCMOD_ALT);
     SendScintilla(SCI_SETMOUSESELECTIONRECTANGULARSWITCH, 1);
@@ -91,6 +88,18 @@ void EditorControl::ApplyPaneSettings() {
     // Measured widths of short runs (tokens) are reused: a very long line
     // repeats the same tokens many times, and measuring it dominates opening.
     SendScintilla(SCI_SETPOSITIONCACHE, kPositionCacheEntries);
+}
+
+// Settings Scintilla keeps with the document rather than the view: they
+// are set again when the pane takes another document.
+void EditorControl::ApplyDocumentSettings() {
+    setUtf8(true);
+    setBackspaceUnindents(true);
+    setIndentationsUseTabs(false);
+    setTabIndents(false);
+    setTabWidth(kTabWidth);
+    SendScintilla(SCI_SETEOLMODE, ScintillaEol(lineBreak_));
+    if (lexer()) SendScintilla(SCI_SETWORDCHARS, lexer()->wordCharacters());
 }
 
 void EditorControl::ApplyPaneColours() {
@@ -179,6 +188,14 @@ void EditorControl::ReplaceAllSilently(const char* data, qsizetype size) {
     if (size > 0) SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(size), data);
     SendScintilla(SCI_SETMODEVENTMASK, eventMask);
     contentVersion_ = NextContentVersion();
+    ResetViewToStart();
+    if (wasReadOnly) setReadOnly(true);
+    silent_ = false;
+    UpdateGutterWidth();
+}
+
+// A fresh history and the caret at the start, after the whole text changed.
+void EditorControl::ResetViewToStart() {
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
@@ -188,12 +205,70 @@ void EditorControl::ReplaceAllSilently(const char* data, qsizetype size) {
     SendScintilla(SCI_SETEMPTYSELECTION, 0UL);
     SendScintilla(SCI_SETFIRSTVISIBLELINE, 0UL);
     SendScintilla(SCI_SETXOFFSET, 0UL);
-    if (wasReadOnly) setReadOnly(true);
-    silent_ = false;
-    UpdateGutterWidth();
 }
 
-void EditorControl::LoadFile(const QString& path) { LoadText(ReadTextFile(path)); }
+FileStamp EditorControl::LoadFile(const QString& path) {
+    LoadedDocument document = ReadDocument(path);
+    const FileStamp stamp = document.stamp();
+    TakeDocument(std::move(document));
+    return stamp;
+}
+
+LoadedDocument::LoadedDocument() = default;
+LoadedDocument::LoadedDocument(LoadedDocument&&) noexcept = default;
+LoadedDocument& LoadedDocument::operator=(LoadedDocument&&) noexcept = default;
+LoadedDocument::~LoadedDocument() = default;
+
+LoadedDocument EditorControl::ReadDocument(const QString& path) {
+    LoadedDocument loaded;
+    loaded.holder_ = std::make_unique<QsciScintilla>();
+    QsciScintilla& holder = *loaded.holder_;
+    holder.setUtf8(true);
+    // Loading is no edit, and nobody listens to this control.
+    holder.SendScintilla(SCI_SETUNDOCOLLECTION, 0);
+    holder.SendScintilla(SCI_SETMODEVENTMASK, 0);
+    TextSink sink;
+    sink.begin = [&holder](qsizetype expected) {
+        holder.SendScintilla(SCI_CLEARALL);
+        // One allocation of the final size instead of growing piece by piece;
+        // two bytes more, as the character pointer (read below) wants one
+        // spare byte of room behind the text and would otherwise copy it all.
+        holder.SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(expected + 2));
+    };
+    sink.append = [&holder](const char* utf8, qsizetype size) {
+        if (size > 0) holder.SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(size), utf8);
+    };
+    const TextFile file = ReadTextFileInPieces(path, sink);
+    loaded.encoding_ = file.encoding;
+    loaded.byteOrderMark_ = file.byteOrderMark;
+    loaded.stamp_ = file.stamp;
+    const long length = holder.SendScintilla(SCI_GETLENGTH);
+    if (length > 0) {
+        const auto* text = static_cast<const char*>(holder.SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+        loaded.lineBreak_ = DominantLineBreak(QByteArrayView(text, length));
+    }
+    return loaded;
+}
+
+void EditorControl::TakeDocument(LoadedDocument&& document) {
+    if (!document.holder_) return;
+    deferredRefresh_ = nullptr;
+    const bool wasReadOnly = isReadOnly();
+    silent_ = true;
+    // The document moves over; the pane's old one is released.
+    setDocument(document.holder_->document());
+    document.holder_.reset();
+    encoding_ = document.encoding_;
+    byteOrderMark_ = document.byteOrderMark_;
+    lineBreak_ = document.lineBreak_;
+    ApplyDocumentSettings();
+    contentVersion_ = NextContentVersion();
+    ResetViewToStart();
+    setReadOnly(wasReadOnly);
+    silent_ = false;
+    gutterDigits_ = 0;
+    UpdateGutterWidth();
+}
 
 void EditorControl::LoadText(const TextFile& file) {
     ReplaceAllSilently(file.utf8.constData(), file.utf8.size());

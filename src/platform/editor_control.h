@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // The editor control of Quillpad: one pane of a document, on QScintilla.
 //
@@ -21,6 +22,32 @@
 //   - key precedence (window shortcuts win over Scintilla's key bindings),
 //   - highlighting, search, completion and bracket jump hook in below.
 namespace platform {
+
+// A text file read into a control's document but not yet shown in a pane:
+// EditorControl::ReadDocument makes one, TakeDocument shows it. Reading it
+// touches no pane, so a file that cannot be read changes nothing.
+class LoadedDocument {
+public:
+    LoadedDocument();
+    LoadedDocument(LoadedDocument&&) noexcept;
+    LoadedDocument& operator=(LoadedDocument&&) noexcept;
+    ~LoadedDocument();
+
+    TextEncoding encoding() const { return encoding_; }
+    bool byteOrderMark() const { return byteOrderMark_; }
+    LineBreak lineBreak() const { return lineBreak_; }
+    // The state of the file when it was read.
+    const FileStamp& stamp() const { return stamp_; }
+
+private:
+    friend class EditorControl;
+    // The control the text was read into; its document moves to the pane.
+    std::unique_ptr<QsciScintilla> holder_;
+    TextEncoding encoding_ = TextEncoding::Cp1252;
+    bool byteOrderMark_ = false;
+    FileStamp stamp_;
+    LineBreak lineBreak_ = LineBreak::CrLf;
+};
 
 class EditorControl : public QsciScintilla {
     Q_OBJECT
@@ -38,9 +65,16 @@ public:
 
     // Reads a file into the pane, replacing its text. Not an edit: no change
     // event, the undo history is emptied. New lines typed afterwards use the
-    // file's most frequent line break. Throws FileError; the pane keeps its
-    // text then.
-    void LoadFile(const QString& path);
+    // file's most frequent line break. Returns the state of the file read.
+    // Throws FileError; the pane keeps its text then.
+    FileStamp LoadFile(const QString& path);
+    // Reads a file straight into a new document, piece by piece, so that
+    // the file's text is held once (plus its styles), never beside a second
+    // full-size copy. Throws FileError.
+    static LoadedDocument ReadDocument(const QString& path);
+    // Shows a document read by ReadDocument, replacing the pane's text, as
+    // LoadFile does. The document is used up.
+    void TakeDocument(LoadedDocument&& document);
     // Puts decoded file contents into the pane (what LoadFile does after reading).
     void LoadText(const TextFile& file);
     // Writes the pane's text to a file in the encoding it was read with
@@ -139,6 +173,8 @@ protected:
 
 private:
     void ApplyPaneSettings();
+    void ApplyDocumentSettings();
+    void ResetViewToStart();
     void ApplyPaneColours();
     void UpdateGutterWidth();
     void ReplaceAllSilently(const char* data, qsizetype size);

@@ -12,6 +12,12 @@ namespace platform {
 
 namespace {
 
+// A line this long is styled only as far as the view may show it.
+constexpr int kLongLine = 1 << 20;
+// Styled beyond what is estimated to be shown, and scanned beyond that.
+constexpr int kShownMargin = 1 << 16;
+constexpr int kScanMargin = 1 << 12;
+
 // Scintilla keeps styles 32..39 for itself (default, line numbers, braces, ...).
 constexpr int kReservedFirst = 32;
 constexpr int kReservedCount = 8;
@@ -207,7 +213,10 @@ void HighlighterLexer::RestoreRangeBefore(int line) {
     }
 }
 
-std::uintptr_t HighlighterLexer::ScanLine(int line, int lineStart, int lineEnd, bool wantStyles) {
+std::uintptr_t HighlighterLexer::ScanLine(int line, int lineStart, int lineEnd, bool wantStyles, int stylesEnd) {
+    // A line styled only in part is scanned a little beyond that part: the
+    // tokens up to it come out as in the whole line unless one is longer.
+    if (stylesEnd < lineEnd) lineEnd = std::min(lineEnd, stylesEnd + kScanMargin);
     const int length = lineEnd - lineStart;
     const char* bytes = length > 0 ? reinterpret_cast<const char*>(editor_->SendScintilla(
                                          QsciScintillaBase::SCI_GETRANGEPOINTER,
@@ -223,6 +232,7 @@ std::uintptr_t HighlighterLexer::ScanLine(int line, int lineStart, int lineEnd, 
     styles_.resize(base + static_cast<std::size_t>(length), 0);
     char* out = styles_.data() + base;
     const int columns = static_cast<int>(line_.size());
+    const int stop = std::min(stylesEnd, lineEnd) - lineStart;
     while (!highlighter_->LineEnded()) {
         int from = std::clamp(highlighter_->TokenStart(), 0, columns);
         int to = std::clamp(highlighter_->ScanPosition(), from, columns);
@@ -232,8 +242,10 @@ std::uintptr_t HighlighterLexer::ScanLine(int line, int lineStart, int lineEnd, 
             to = byteOfColumn_[static_cast<std::size_t>(to)];
         }
         if (style != 0) std::memset(out + from, style, static_cast<std::size_t>(to - from));
+        if (to >= stop) break;
         highlighter_->AdvanceToken();
     }
+    styles_.resize(base + static_cast<std::size_t>(stop));
     return highlighter_->SaveRange();
 }
 
@@ -257,6 +269,14 @@ void HighlighterLexer::styleText(int start, int end) {
             const int next = line + 1 < lineCount
                                  ? static_cast<int>(editor_->SendScintilla(S::SCI_POSITIONFROMLINE, line + 1))
                                  : docLength;
+            // The last line of the request, when very long, is styled as far as
+            // it may be shown; the rest follows when it is. Its range after it
+            // stays unknown, so nothing below it is styled then.
+            const int shown = line == lastLine && end <= next ? ShownEnd(lineStart, lineEnd) : lineEnd;
+            if (shown < lineEnd) {
+                ScanLine(line, lineStart, lineEnd, true, shown);
+                break;
+            }
             const std::uintptr_t range = ScanLine(line, lineStart, lineEnd, true);
             styles_.resize(styles_.size() + static_cast<std::size_t>(next - lineEnd), 0);  // line break
             editor_->SendScintilla(S::SCI_SETLINESTATE, static_cast<unsigned long>(line),
@@ -266,6 +286,18 @@ void HighlighterLexer::styleText(int start, int end) {
     if (styles_.empty()) return;
     editor_->SendScintilla(S::SCI_STARTSTYLING, static_cast<unsigned long>(from), 0L);
     editor_->SendScintilla(S::SCI_SETSTYLINGEX, static_cast<unsigned long>(styles_.size()), styles_.data());
+}
+
+int HighlighterLexer::ShownEnd(int lineStart, int lineEnd) const {
+    using S = QsciScintillaBase;
+    if (lineEnd - lineStart <= kLongLine) return lineEnd;
+    // Not laid out yet: estimate generously from the scroll position, at two
+    // bytes per character cell, and keep the caret and anchor styled.
+    const long cell = std::max(1L, editor_->SendScintilla(S::SCI_TEXTWIDTH, S::STYLE_DEFAULT, "W"));
+    const long right = editor_->SendScintilla(S::SCI_GETXOFFSET) + editor_->viewport()->width();
+    long shown = lineStart + 2 * (right / cell + 1);
+    shown = std::max({shown, editor_->SendScintilla(S::SCI_GETCURRENTPOS), editor_->SendScintilla(S::SCI_GETANCHOR)});
+    return static_cast<int>(std::min<long>(lineEnd, shown + kShownMargin));
 }
 
 bool HighlighterLexer::TokenAt(int position, int* kind, hl::THighlighterAttributes** attribute) {

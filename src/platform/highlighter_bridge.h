@@ -6,6 +6,7 @@
 #include <QFont>
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -71,7 +72,12 @@ private:
     void Detach();
     // Scans one line from the range in effect; fills styles_ for its bytes and
     // returns the range value after it.
-    std::uintptr_t ScanLine(int line, int lineStart, int lineEnd, bool wantStyles);
+    // With `stylesEnd` before the line end, styles only the line's bytes up
+    // to it (the range returned is then meaningless).
+    std::uintptr_t ScanLine(int line, int lineStart, int lineEnd, bool wantStyles, int stylesEnd = INT_MAX);
+    // Where styling of a line may stop: its end, or for a very long line the
+    // end of what the view may show of it.
+    int ShownEnd(int lineStart, int lineEnd) const;
     void PrepareLine(const char* bytes, int length);
     void RestoreRangeBefore(int line);
     int CachedStyle(int kind, const hl::THighlighterAttributes* attribute);

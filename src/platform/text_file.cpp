@@ -12,6 +12,8 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <memory>
+#include <utility>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -449,34 +451,196 @@ QByteArray EncodeTextFile(const QByteArray& utf8, TextEncoding encoding, bool by
     return utf8;
 }
 
-QByteArray ReadWholeFile(const QString& path, FileStamp* stamp) {
+namespace {
+
+constexpr qsizetype kPieceSize = qsizetype(1) << 20;
+
+// Reads a file in pieces of up to kPieceSize bytes into one reused buffer.
+// `begin` gets the file size before the first piece; a
+// `piece` returning false stops the reading early. Only regular files are
+// read (OpenRegularFile); `stamp` receives the state of the file read.
+void ReadFileInPieces(const QString& path, FileStamp* stamp,
+                      const std::function<void(qsizetype)>& begin,
+                      const std::function<bool(const char*, qsizetype)>& piece) {
     struct stat st {};
     const Fd fd(OpenRegularFile(path, st));
     if (stamp) *stamp = StampOf(st);
-    QByteArray data;
+    std::unique_ptr<char[]> buffer;
     try {
-        data.reserve(static_cast<qsizetype>(st.st_size) + 1);
-        // Read until end of file, not only st_size bytes: the file may grow.
-        for (;;) {
-            // The file fits its reservation exactly (the extra byte sees the end).
-            if (data.capacity() == data.size()) data.reserve(data.capacity() * 2 + 65536);
-            const qsizetype room = data.capacity() - data.size();
-            const qsizetype old = data.size();
-            data.resize(old + room);
-            const ssize_t n = ::read(fd.get(), data.data() + old, static_cast<size_t>(room));
-            if (n < 0) {
-                const int err = errno;
-                data.resize(old);
-                if (err == EINTR) continue;
-                ThrowRead(path, err);
-            }
-            data.resize(old + n);
-            if (n == 0) break;
-        }
+        begin(static_cast<qsizetype>(st.st_size));
+        buffer.reset(new char[kPieceSize]);
     } catch (const std::bad_alloc&) {
         ThrowRead(path, ENOMEM);
     }
+    // Read until end of file, not only st_size bytes: the file may grow.
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer.get(), static_cast<size_t>(kPieceSize));
+        if (n < 0) {
+            const int err = errno;
+            if (err == EINTR) continue;
+            ThrowRead(path, err);
+        }
+        if (n == 0) break;
+        try {
+            if (!piece(buffer.get(), n)) break;
+        } catch (const std::bad_alloc&) {
+            ThrowRead(path, ENOMEM);
+        }
+    }
+}
+
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+qsizetype SequenceLength(char lead) {
+    const auto b = static_cast<unsigned char>(lead);
+    return b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+}
+
+// How many bytes at the end of [data, data + size) start a UTF-8 sequence
+// that the data does not complete (0 to 3).
+qsizetype IncompleteTail(const char* data, qsizetype size) {
+    for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
+        const auto b = static_cast<unsigned char>(data[size - back]);
+        if (IsContinuation(b)) continue;
+        return SequenceLength(char(b)) > back ? back : 0;
+    }
+    return 0;
+}
+
+// Decodes a file's bytes piece by piece by the rules of DecodeTextFile. ASCII
+// and UTF-8 pass through unchanged; once a byte shows that the file is code
+// page 1252, the rest is converted. If UTF-8 text went out before that, the
+// decoder asks for the whole file again in 1252 (Restart()).
+class PieceDecoder {
+public:
+    PieceDecoder(const TextSink& sink, bool forceCp1252) : sink_(sink), cp1252_(forceCp1252) {}
+
+    // False: the file must be read again with a decoder forced to 1252.
+    bool Feed(const char* data, qsizetype size) {
+        // Complete the carried bytes first: the start of a file still too
+        // short to tell whether it has a BOM, or a sequence split between pieces.
+        while (!cp1252_ && !carry_.isEmpty() && size > 0) {
+            const qsizetype want = (atStart_ ? 3 : SequenceLength(carry_[0])) - carry_.size();
+            const qsizetype take = std::min(size, want);
+            carry_.append(data, take);
+            data += take;
+            size -= take;
+            if (take < want) return true;
+            const QByteArray head = std::exchange(carry_, QByteArray());
+            if (!Take(head.constData(), head.size())) return false;
+        }
+        if (cp1252_) {
+            AppendCp1252(data, size);
+            return true;
+        }
+        return Take(data, size);
+    }
+
+    // End of file: a sequence left incomplete is not UTF-8.
+    bool Finish() {
+        if (cp1252_ || carry_.isEmpty()) return true;
+        const QByteArray rest = std::exchange(carry_, QByteArray());
+        if (atStart_) {  // too short for a BOM
+            atStart_ = false;
+            const bool ascii = IsAscii(rest);
+            if (ascii || IsValidUtf8(rest)) {
+                sentNonAscii_ = sentNonAscii_ || !ascii;
+                sink_.append(rest.constData(), rest.size());
+                return true;
+            }
+        }
+        return Invalid(rest.constData(), rest.size());
+    }
+
+    TextEncoding encoding() const {
+        return !cp1252_ && (byteOrderMark_ || sentNonAscii_) ? TextEncoding::Utf8 : TextEncoding::Cp1252;
+    }
+    bool byteOrderMark() const { return !cp1252_ && byteOrderMark_; }
+
+private:
+    bool Take(const char* data, qsizetype size) {
+        if (atStart_) {
+            if (size < 3) {
+                carry_.append(data, size);
+                return true;
+            }
+            atStart_ = false;
+            if (std::memcmp(data, kBom, 3) == 0) {
+                byteOrderMark_ = true;
+                data += 3;
+                size -= 3;
+            }
+        }
+        const qsizetype tail = IncompleteTail(data, size);
+        const qsizetype whole = size - tail;
+        if (IsAscii(data, std::size_t(whole))) {
+            sink_.append(data, whole);
+        } else if (IsValidUtf8(data, std::size_t(whole))) {
+            sentNonAscii_ = true;
+            sink_.append(data, whole);
+        } else {
+            return Invalid(data, size);
+        }
+        carry_.append(data + whole, tail);
+        return true;
+    }
+
+    // Bytes that are not UTF-8: from here on the file is 1252, which is
+    // only possible without a restart while nothing but ASCII went out.
+    bool Invalid(const char* data, qsizetype size) {
+        if (sentNonAscii_ || byteOrderMark_) return false;
+        cp1252_ = true;
+        carry_.clear();
+        AppendCp1252(data, size);
+        return true;
+    }
+
+    void AppendCp1252(const char* data, qsizetype size) {
+        const QByteArray utf8 = Cp1252ToUtf8(QByteArray::fromRawData(data, size));
+        sink_.append(utf8.constData(), utf8.size());
+    }
+
+    const TextSink& sink_;
+    bool cp1252_;
+    bool atStart_ = true;
+    bool byteOrderMark_ = false;
+    bool sentNonAscii_ = false;
+    QByteArray carry_;
+};
+
+}  // namespace
+
+QByteArray ReadWholeFile(const QString& path, FileStamp* stamp) {
+    QByteArray data;
+    ReadFileInPieces(
+        path, stamp,
+        // A regular file fits its reservation exactly.
+        [&](qsizetype size) { data.reserve(size > 0 ? size : 65536); },
+        [&](const char* bytes, qsizetype size) {
+            data.append(bytes, size);
+            return true;
+        });
     return data;
+}
+
+TextFile ReadTextFileInPieces(const QString& path, const TextSink& sink) {
+    for (bool forceCp1252 : {false, true}) {
+        PieceDecoder decoder(sink, forceCp1252);
+        bool complete = true;
+        FileStamp stamp;
+        ReadFileInPieces(path, &stamp, sink.begin, [&](const char* bytes, qsizetype size) {
+            complete = decoder.Feed(bytes, size);
+            return complete;
+        });
+        if (complete && decoder.Finish()) {
+            TextFile file;
+            file.encoding = decoder.encoding();
+            file.byteOrderMark = decoder.byteOrderMark();
+            file.stamp = stamp;
+            return file;
+        }
+    }
+    Q_UNREACHABLE();  // a decoder forced to 1252 takes every byte
 }
 
 TextFile ReadTextFile(const QString& path) {

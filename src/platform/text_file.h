@@ -65,6 +65,21 @@ QByteArrayView LineBreakChars(LineBreak lineBreak);
 QByteArray ReadWholeFile(const QString& path, FileStamp* stamp = nullptr);
 TextFile ReadTextFile(const QString& path);
 
+// Where ReadTextFileInPieces puts the text. `begin` comes first, with the
+// expected size of the text (a hint: the file size); `append` then receives
+// the decoded UTF-8 text in order. When a file turns out to be code page 1252
+// only after UTF-8 text went out, `begin` comes again and the whole text
+// follows anew.
+struct TextSink {
+    std::function<void(qsizetype expected)> begin;
+    std::function<void(const char* utf8, qsizetype size)> append;
+};
+// Reads a text file piece by piece, decoding each piece on the way by the
+// rules of DecodeTextFile, so that no copy of the whole file is held beside
+// the sink's. Returns the encoding and byte order mark; `utf8` stays empty and
+// `lineBreak` is left to the caller, who holds the text. Throws FileError.
+TextFile ReadTextFileInPieces(const QString& path, const TextSink& sink);
+
 // Replaces a file's contents so that no failure and no kill leaves it half
 // written: the new contents go into an unnamed temporary file beside the
 // target (a hidden ".<name>.quillpad-XXXXXX" where the file system has no

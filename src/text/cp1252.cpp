@@ -75,6 +75,16 @@ std::size_t Utf8ToCp1252(const char* utf8, std::size_t size, char* out, char sub
 
 bool IsAscii(const char* data, std::size_t size) {
     std::size_t i = 0;
+    // 64 bytes ORed together per test: the compiler makes vector code of it.
+    for (; i + 64 <= size; i += 64) {
+        std::uint64_t any = 0;
+        for (std::size_t k = 0; k < 64; k += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, data + i + k, 8);
+            any |= w;
+        }
+        if (any & 0x8080808080808080ULL) return false;
+    }
     for (; i + 8 <= size; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, data + i, 8);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -333,4 +334,73 @@ TEST_F(EditorControlTest, DeferredCopyOfAPaneThatIsGoneCopiesNothing) {
         mirror.CopyDocumentLater(source);
     }
     EXPECT_EQ(mirror.TextBytes(), QByteArray("oben"));
+}
+
+// A file is read into a document of its own and then taken over: the pane's
+// per-document settings survive, and a file that cannot be read leaves the
+// pane as it was.
+TEST_F(EditorControlTest, LoadingAFileKeepsThePaneSettingsAndFailingChangesNothing) {
+    const QString lf = Put("lf.txt", "one\ntwo\n");
+    for (bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "writable");
+        pane.setReadOnly(readOnly);
+        pane.LoadFile(lf);
+        EXPECT_EQ(pane.TextBytes(), "one\ntwo\n");
+        EXPECT_EQ(pane.isReadOnly(), readOnly);
+        EXPECT_EQ(pane.tabWidth(), 2);
+        EXPECT_FALSE(pane.indentationsUseTabs());
+        EXPECT_TRUE(pane.isUtf8());
+        EXPECT_EQ(Send(QsciScintillaBase::SCI_GETEOLMODE), QsciScintillaBase::SC_EOL_LF);
+        EXPECT_EQ(Send(QsciScintillaBase::SCI_GETCURRENTPOS), 0);
+        EXPECT_FALSE(pane.isUndoAvailable());
+    }
+    pane.setReadOnly(false);
+    // Typing goes into the history again, with the file's line break.
+    CaretTo(0, 3);
+    Key(&pane, Qt::Key_Return);
+    EXPECT_EQ(pane.TextBytes(), "one\n\ntwo\n");
+    EXPECT_TRUE(pane.isUndoAvailable());
+
+    const quint64 version = pane.contentVersion();
+    EXPECT_THROW(pane.LoadFile(dir.filePath("missing.txt")), platform::FileError);
+    EXPECT_THROW(pane.LoadFile(dir.path()), platform::FileError);
+    EXPECT_EQ(pane.TextBytes(), "one\n\ntwo\n");
+    EXPECT_EQ(pane.contentVersion(), version);
+    EXPECT_TRUE(pane.isUndoAvailable());
+}
+
+// Printable ASCII in the fixed-pitch pane font is measured by multiplying;
+// the result must be exactly what the text layout gives, so that normal files
+// look as they always did. Other characters are still laid out for real.
+TEST_F(EditorControlTest, CharacterPositionsMatchTheTextLayout) {
+    const QByteArray ascii =
+        "function f(a, b) { return a->b == b => c != d <= e >= f; } // fi ffl www :: ** && || <!-- WAVE Ta Yo";
+    const QString lines[] = {
+        QString::fromLatin1(ascii),
+        QString::fromLatin1(ascii + ascii + ascii + ascii),  // several of Scintilla's segments
+        QStringLiteral("ASCII, then ä € 漢字 and back to ASCII"),
+    };
+    pane.resize(600, 200);
+    for (const QString& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        pane.setText(line);
+        const QByteArray utf8 = line.toUtf8();
+        QTextLayout layout(line, pane.font(), pane.viewport());
+        layout.beginLayout();
+        QTextLine textLine = layout.createLine();
+        layout.endLayout();
+        const long x0 = Send(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, 0);
+        long previous = x0;
+        int character = 0;
+        for (int byte = 1; byte <= utf8.size(); ++byte) {
+            if (byte < utf8.size() && (static_cast<unsigned char>(utf8[byte]) & 0xC0) == 0x80) continue;
+            ++character;
+            const long x = Send(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, byte);
+            EXPECT_GT(x, previous) << "byte " << byte;
+            previous = x;
+            if (line.left(character).toLatin1() == utf8.left(byte)) {  // the ASCII stretch at the start
+                EXPECT_EQ(x - x0, long(textLine.cursorToX(character))) << "byte " << byte;
+            }
+        }
+    }
 }

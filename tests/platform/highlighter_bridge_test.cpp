@@ -243,3 +243,37 @@ TEST(ScreenColorTest, MapsHighlighterColours) {
 }
 
 }  // namespace
+
+// A very long last line is styled as far as the view may show it (and where
+// the caret is), so that an edit does not rescan megabytes; the rest is styled
+// once it is shown. Lines above it, and long lines with more lines below,
+// are styled whole.
+TEST_F(BridgeTest, VeryLongLastLineIsStyledAsFarAsShown) {
+    QByteArray line;
+    while (line.size() < (3 << 20)) line += "word + /*c*/ ";
+    SetText("ab\n" + line);
+    platform::SetHighlighter(*editor, &toy);
+    const int start = LineStart(1);
+    const int end = int(editor->SendScintilla(S::SCI_GETLENGTH));
+    StyleAll();
+    EXPECT_EQ(StyleAt(0), StyleOf(toy.Identifier));
+    EXPECT_EQ(StyleAt(start), StyleOf(toy.Identifier));
+    EXPECT_EQ(StyleAt(start + 5), StyleOf(toy.Symbol));
+    const long styled = editor->SendScintilla(S::SCI_GETENDSTYLED);
+    EXPECT_GT(styled, start + 4096);
+    EXPECT_LT(styled, start + (1 << 20));
+    EXPECT_EQ(StyleAt(end - 3), 0);
+
+    // The caret at the end: styled through to there, as the whole line would be.
+    editor->SendScintilla(S::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(end));
+    StyleAll();
+    EXPECT_EQ(editor->SendScintilla(S::SCI_GETENDSTYLED), end);
+    EXPECT_EQ(StyleAt(end - 3), StyleOf(toy.Comment));
+
+    // With a line below it, the long line is styled whole.
+    SetText(line + "\nab");
+    editor->SendScintilla(S::SCI_SETEMPTYSELECTION, 0UL);
+    StyleAll();
+    EXPECT_EQ(editor->SendScintilla(S::SCI_GETENDSTYLED), editor->SendScintilla(S::SCI_GETLENGTH));
+    EXPECT_EQ(StyleAt(line.size() + 1), StyleOf(toy.Identifier));
+}

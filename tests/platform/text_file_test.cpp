@@ -125,6 +125,58 @@ TEST(TextFileDecode, ChoosesTheEncodingAndKeepsEveryByte) {
     }
 }
 
+// Reading in pieces must decide and decode exactly as decoding the whole file
+// does, also where a character, the byte order mark or the first non-ASCII
+// byte sits on the border between two pieces (pieces are 1 MiB).
+TEST_F(TextFileOnDisk, ReadingInPiecesDecodesLikeTheWholeFile) {
+    const QByteArray mib(1 << 20, 'a');
+    const auto at = [](qsizetype offset, const QByteArray& bytes) { return QByteArray(offset, 'x') + bytes; };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int passes;  // 2: UTF-8 went out before the file proved to be 1252
+    };
+    const Case cases[] = {
+        {"empty", "", 1},
+        {"one ascii byte", "a", 1},
+        {"short utf8", "\xC3\xA4", 1},
+        {"short broken", "\xC3", 1},
+        {"half a bom", "\xEF\xBB", 1},
+        {"bom only", "\xEF\xBB\xBF", 1},
+        {"bom then 1252", "\xEF\xBB\xBF" "a\xE4", 2},
+        {"utf8 then 1252", "\xC3\xA4 and \xE4", 2},
+        {"ascii then 1252 in the next piece", mib + "\xE4\xF6", 1},
+        {"two-byte character across the border", at((1 << 20) - 1, "\xC3\xA4 end"), 1},
+        {"four-byte character across the border", at((1 << 20) - 2, "\xF0\x9F\x98\x80!"), 1},
+        {"broken sequence across the border", at((1 << 20) - 1, "\xE2\x82" "a"), 1},
+        {"utf8, then 1252 after the border", "\xC3\xA4" + mib + "\xFC", 2},
+        {"incomplete at the end", mib + "\xE2\x82", 1},
+        {"bom across nothing, big", "\xEF\xBB\xBF" + mib + "\xC3\xA4", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("f.txt", c.bytes);
+        QByteArray text;
+        int passes = 0;
+        TextSink sink;
+        sink.begin = [&](qsizetype expected) {
+            EXPECT_EQ(expected, c.bytes.size());
+            text.clear();
+            ++passes;
+        };
+        sink.append = [&](const char* utf8, qsizetype size) { text.append(utf8, size); };
+        const TextFile read = ReadTextFileInPieces(Path("f.txt"), sink);
+        const TextFile whole = DecodeTextFile(c.bytes);
+        EXPECT_EQ(text, whole.utf8);
+        EXPECT_EQ(read.encoding, whole.encoding);
+        EXPECT_EQ(read.byteOrderMark, whole.byteOrderMark);
+        EXPECT_EQ(passes, c.passes);
+    }
+    // A missing file throws before the sink hears anything.
+    TextSink silent{[](qsizetype) { ADD_FAILURE(); }, [](const char*, qsizetype) { ADD_FAILURE(); }};
+    EXPECT_THROW(ReadTextFileInPieces(Path("missing.txt"), silent), FileError);
+}
+
 TEST(TextFileDecode, EveryByteSequenceRoundTrips) {
     // Deterministic pseudo-random bytes, biased towards line breaks and high bytes.
     quint32 seed = 12345;
