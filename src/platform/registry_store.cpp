@@ -1,5 +1,7 @@
 #include "platform/registry_store.h"
 
+#include "platform/text_file.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -103,28 +105,9 @@ QString DecodeKeyLine(const QString& line) {
     return out;
 }
 
-// The reason of a failed system call, in the words the file messages use.
-QString SystemReason(int err) {
-    switch (err) {
-        case EACCES:
-        case EPERM:
-            return QStringLiteral("Zugriff verweigert");
-        case ENOTDIR:
-            return QStringLiteral("Ein Teil des Pfades ist kein Verzeichnis");
-        case EROFS:
-            return QStringLiteral("Das Dateisystem ist schreibgeschützt");
-        case ENOSPC:
-            return QStringLiteral("Kein Speicherplatz mehr auf dem Gerät");
-        case EIO:
-            return QStringLiteral("Ein-/Ausgabefehler");
-        default:
-            return QString::fromLocal8Bit(std::strerror(err));
-    }
-}
-
 QString UnreadableStore(const QString& path, int err) {
     return QStringLiteral("Die Registry „%1“ kann nicht gelesen werden: %2")
-        .arg(path, SystemReason(err));
+        .arg(path, SystemErrorReason(err));
 }
 
 }  // namespace
@@ -226,7 +209,7 @@ RegistryStore::UpdateLock::UpdateLock(const RegistryStore& store) {
     // is enough for flock.
     if (fd_ < 0) fd_ = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
-        error_ = SystemReason(errno);
+        error_ = SystemErrorReason(errno);
         return;
     }
     int rc;
@@ -234,7 +217,7 @@ RegistryStore::UpdateLock::UpdateLock(const RegistryStore& store) {
         rc = ::flock(fd_, LOCK_EX);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        error_ = SystemReason(errno);
+        error_ = SystemErrorReason(errno);
         ::close(fd_);
         fd_ = -1;
     }

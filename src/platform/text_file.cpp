@@ -27,32 +27,13 @@ namespace {
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
 
-QString Reason(int err) {
-    switch (err) {
-        case EACCES:
-        case EPERM: return QStringLiteral("Zugriff verweigert");
-        case ENOENT: return QStringLiteral("Datei oder Verzeichnis nicht gefunden");
-        case ENOTDIR: return QStringLiteral("Ein Teil des Pfades ist kein Verzeichnis");
-        case EISDIR: return QStringLiteral("Das ist ein Verzeichnis");
-        case ENOSPC: return QStringLiteral("Kein Speicherplatz mehr auf dem Gerät");
-        case EDQUOT: return QStringLiteral("Speicherkontingent überschritten");
-        case EROFS: return QStringLiteral("Das Dateisystem ist schreibgeschützt");
-        case ENAMETOOLONG: return QStringLiteral("Der Dateiname ist zu lang");
-        case EFBIG: return QStringLiteral("Die Datei ist zu groß");
-        case ENOMEM: return QStringLiteral("Nicht genügend Arbeitsspeicher");
-        case EIO: return QStringLiteral("Ein-/Ausgabefehler");
-        case ELOOP: return QStringLiteral("Zu viele Ebenen symbolischer Verknüpfungen");
-        default: return QString::fromLocal8Bit(std::strerror(err));
-    }
-}
-
 [[noreturn]] void ThrowReadReason(const QString& path, const QString& reason) {
     throw FileError(QStringLiteral("Die Datei \u201E%1\u201C kann nicht gelesen werden: %2.")
                         .arg(path, reason));
 }
 
 [[noreturn]] void ThrowRead(const QString& path, int err) {
-    ThrowReadReason(path, Reason(err));
+    ThrowReadReason(path, SystemErrorReason(err));
 }
 
 [[noreturn]] void ThrowWriteReason(const QString& path, const QString& reason) {
@@ -61,11 +42,11 @@ QString Reason(int err) {
 }
 
 [[noreturn]] void ThrowWrite(const QString& path, int err) {
-    ThrowWriteReason(path, Reason(err));
+    ThrowWriteReason(path, SystemErrorReason(err));
 }
 
 QString NotARegularFile(mode_t mode) {
-    if (S_ISDIR(mode)) return Reason(EISDIR);
+    if (S_ISDIR(mode)) return SystemErrorReason(EISDIR);
     if (S_ISFIFO(mode)) return QStringLiteral("Das ist eine Pipe (FIFO), keine gewöhnliche Datei");
     if (S_ISCHR(mode) || S_ISBLK(mode))
         return QStringLiteral("Das ist ein Gerät, keine gewöhnliche Datei");
@@ -354,7 +335,7 @@ FileStamp WriteInPlace(const Target& t, QByteArrayView bytes) {
             t.path,
             QStringLiteral("Der Ordner nimmt keine neue Datei auf, und die Sicherungskopie in "
                            "\u201E%1\u201C kann nicht angelegt werden (%2)")
-                .arg(SaveCopyFolder(), Reason(err)));
+                .arg(SaveCopyFolder(), SystemErrorReason(err)));
     const QString copyName = QFile::decodeName(copy);
     Fd fd(::open(t.native.constData(), O_WRONLY | O_CLOEXEC));
     if (fd.get() < 0) {
@@ -385,9 +366,9 @@ FileStamp WriteInPlace(const Target& t, QByteArrayView bytes) {
             ThrowWriteReason(
                 t.path, QStringLiteral("%1. Die Datei ist unvollständig; ihr alter Inhalt liegt in "
                                        "\u201E%2\u201C")
-                            .arg(Reason(err), copyName));
+                            .arg(SystemErrorReason(err), copyName));
         ::unlink(copy.constData());
-        ThrowWriteReason(t.path, Reason(err) + QStringLiteral(". Der alte Inhalt ist unverändert"));
+        ThrowWriteReason(t.path, SystemErrorReason(err) + QStringLiteral(". Der alte Inhalt ist unverändert"));
     }
     fd.Close();
     ::unlink(copy.constData());
@@ -704,6 +685,25 @@ FileStamp WriteFileAtomically(const QString& path, QByteArrayView bytes) {
     }
     if (const int syncErr = SyncFile(dir.get())) ThrowWrite(path, syncErr);
     return StampOf(written);
+}
+
+QString SystemErrorReason(int err) {
+    switch (err) {
+        case EACCES:
+        case EPERM: return QStringLiteral("Zugriff verweigert");
+        case ENOENT: return QStringLiteral("Datei oder Verzeichnis nicht gefunden");
+        case ENOTDIR: return QStringLiteral("Ein Teil des Pfades ist kein Verzeichnis");
+        case EISDIR: return QStringLiteral("Das ist ein Verzeichnis");
+        case ENOSPC: return QStringLiteral("Kein Speicherplatz mehr auf dem Gerät");
+        case EDQUOT: return QStringLiteral("Speicherkontingent überschritten");
+        case EROFS: return QStringLiteral("Das Dateisystem ist schreibgeschützt");
+        case ENAMETOOLONG: return QStringLiteral("Der Dateiname ist zu lang");
+        case EFBIG: return QStringLiteral("Die Datei ist zu groß");
+        case ENOMEM: return QStringLiteral("Nicht genügend Arbeitsspeicher");
+        case EIO: return QStringLiteral("Ein-/Ausgabefehler");
+        case ELOOP: return QStringLiteral("Zu viele Ebenen symbolischer Verknüpfungen");
+        default: return QString::fromLocal8Bit(std::strerror(err));
+    }
 }
 
 }  // namespace platform

@@ -101,6 +101,9 @@ inline FileStamp WriteTextFile(const QString& path, const TextFile& file) {
     return WriteFileAtomically(path, EncodeTextFile(file));
 }
 
+// The reason of a failed system call in German, as the file messages give it.
+QString SystemErrorReason(int err);
+
 // Where the in-place save keeps its copy of the old contents:
 // $XDG_CACHE_HOME/quillpad, else ~/.cache/quillpad.
 QString SaveCopyFolder();
