@@ -49,11 +49,21 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
 void AppendEscaped(std::string& out, std::string_view text) {
     for (char c : text) {
         switch (c) {
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\\': out += "\\\\"; break;
-            default: out += c; break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                out += c;
+                break;
         }
     }
 }
@@ -109,8 +119,8 @@ int main(int argc, char** argv) {
     if (auto* sql = dynamic_cast<hl::TSqlHighlighter*>(h.get())) {
         hl::TSqlHighlighter::TSQLDialect d = hl::TSqlHighlighter::sqlSybase;
         if (!dialect.empty() && !hl::TSqlHighlighter::DialectFromName(dialect, d)) {
-            std::fprintf(stderr, "hl-dump: unbekannter SQL-Dialekt \"%.*s\"\n",
-                         int(dialect.size()), dialect.data());
+            std::fprintf(stderr, "hl-dump: unbekannter SQL-Dialekt \"%.*s\"\n", int(dialect.size()),
+                         dialect.data());
             return 2;
         }
         sql->SetSQLDialect(d);

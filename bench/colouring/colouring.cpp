@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -67,7 +66,8 @@ double BestOf(QsciScintilla& editor, const std::function<void()>& invalidate) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const std::size_t target = bench::TargetBytes();
     std::printf("%-6s %8s %12s %12s %8s\n", "lang", "MB", "ours MB/s", "peer MB/s", "ratio");
@@ -82,8 +82,10 @@ int main(int argc, char** argv) {
         platform::EditorControl ours(platform::EditorControl::Pane::Lower);
         ours.SetTextBytes(text);
         platform::SetHighlighter(ours, highlighter.get());
-        const double oursTime =
-            BestOf(ours, [&] { ours.SendScintilla(S::SCI_CLEARDOCUMENTSTYLE); platform::BridgeOf(ours)->InvalidateAll(); });
+        const double oursTime = BestOf(ours, [&] {
+            ours.SendScintilla(S::SCI_CLEARDOCUMENTSTYLE);
+            platform::BridgeOf(ours)->InvalidateAll();
+        });
 
         double peerTime = 0;
         if (auto lexer = PeerLexer(l.Name)) {
@@ -91,14 +93,15 @@ int main(int argc, char** argv) {
             peer.setUtf8(true);
             peer.setLexer(lexer.get());
             peer.SendScintilla(S::SCI_CLEARALL);
-            peer.SendScintilla(S::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.constData());
+            peer.SendScintilla(S::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()),
+                               text.constData());
             peerTime = BestOf(peer, [&] { peer.SendScintilla(S::SCI_CLEARDOCUMENTSTYLE); });
             peer.setLexer(nullptr);
         }
         platform::SetHighlighter(ours, nullptr);
         if (peerTime > 0)
-            std::printf("%-6s %8.2f %12.1f %12.1f %8.2f\n", l.Name, mb, mb / oursTime, mb / peerTime,
-                        peerTime / oursTime);
+            std::printf("%-6s %8.2f %12.1f %12.1f %8.2f\n", l.Name, mb, mb / oursTime,
+                        mb / peerTime, peerTime / oursTime);
         else
             std::printf("%-6s %8.2f %12.1f %12s %8s\n", l.Name, mb, mb / oursTime, "-", "-");
         std::fflush(stdout);

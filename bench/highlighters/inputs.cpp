@@ -85,8 +85,7 @@ std::string Collect(const Source& s, std::size_t target, std::string* origin) {
                                             ec),
             end;
         for (; !ec && it != end; it.increment(ec))
-            if (it->is_regular_file(ec) && Wanted(it->path(), s))
-                files.push_back(it->path());
+            if (it->is_regular_file(ec) && Wanted(it->path(), s)) files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
     std::string all;

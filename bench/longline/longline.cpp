@@ -53,7 +53,10 @@ std::string MakeOneLineJs(std::size_t bytes) {
             buf, sizeof buf,
             "var a%u=function(b,c){return b+c*%u;};if(a%u(1,2)>%u){x=\"%s%u\";}else{y=[%u,%u];}",
             next() % 1000, next() % 100, next() % 1000, next() % 500,
-            n % 64 == 0 ? "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC" : "s", next(), next() % 10, next() % 10);
+            n % 64 == 0 ? "Gr\xC3\xB6\xC3\x9F"
+                          "e \xE2\x82\xAC"
+                        : "s",
+            next(), next() % 10, next() % 10);
         text.append(buf, std::size_t(len));
     }
     text.resize(bytes);
@@ -63,7 +66,7 @@ std::string MakeOneLineJs(std::size_t bytes) {
 
 // The longest time between two fires of a 5 ms timer since the last Reset.
 class Ping : public QObject {
-public:
+  public:
     Ping() {
         clock_.start();
         timer_.setTimerType(Qt::PreciseTimer);
@@ -82,7 +85,7 @@ public:
     }
     double WorstMs() const { return std::max(worstNs_, clock_.nsecsElapsed() - lastNs_) * 1e-6; }
 
-private:
+  private:
     QElapsedTimer clock_;
     QTimer timer_;
     qint64 lastNs_ = 0;
@@ -101,7 +104,7 @@ using Step = std::function<void()>;
 // One worst gap per phase: every step runs, then the loop idles so that the
 // paint it caused happens inside the phase.
 class Script {
-public:
+  public:
     explicit Script(QsciScintilla* pane) : pane_(pane) {}
 
     void Phase(const char* name, const std::vector<Step>& steps, int idleMs = 80) {
@@ -126,7 +129,10 @@ public:
         };
     }
     Step ClickMiddle() {
-        return [this] { QTest::mouseClick(pane_->viewport(), Qt::LeftButton, {}, pane_->viewport()->rect().center()); };
+        return [this] {
+            QTest::mouseClick(pane_->viewport(), Qt::LeftButton, {},
+                              pane_->viewport()->rect().center());
+        };
     }
 
     // Everything a user does in a long line, after the open.
@@ -135,10 +141,12 @@ public:
         Phase("move", {Key(Qt::Key_End), Key(Qt::Key_Home), Key(Qt::Key_End, Qt::ControlModifier),
                        Key(Qt::Key_Home, Qt::ControlModifier), Key(Qt::Key_End), Key(Qt::Key_Left),
                        Key(Qt::Key_Left), Key(Qt::Key_Right), Key(Qt::Key_Home)});
-        Phase("type", {Key(Qt::Key_End), Type('a'), Type('b'), Type('('), Type(')'), Type(';'),
-                       Key(Qt::Key_Home, Qt::ControlModifier), Type('x'), Type('y'), Type('z')},
+        Phase("type",
+              {Key(Qt::Key_End), Type('a'), Type('b'), Type('('), Type(')'), Type(';'),
+               Key(Qt::Key_Home, Qt::ControlModifier), Type('x'), Type('y'), Type('z')},
               100);
-        Phase("scroll", {ScrollTo(0.25), ScrollTo(0.5), ScrollTo(0.75), ScrollTo(1.0), ScrollTo(0.5)});
+        Phase("scroll",
+              {ScrollTo(0.25), ScrollTo(0.5), ScrollTo(0.75), ScrollTo(1.0), ScrollTo(0.5)});
         Phase("type", {ClickMiddle(), Type('m'), Type('n'), Type('o')}, 100);
         Phase("delete", {Key(Qt::Key_Backspace), Key(Qt::Key_Backspace), Key(Qt::Key_Delete),
                          Key(Qt::Key_End), Key(Qt::Key_Backspace), Key(Qt::Key_Backspace)});
@@ -154,7 +162,7 @@ public:
     Ping ping_;
     std::map<std::string, double> worst_;
 
-private:
+  private:
     QsciScintilla* pane_;
 };
 
@@ -171,9 +179,13 @@ void RunInWindow(benchmark::State& state, std::size_t bytes) {
     const std::string file = MakeOneLineJs(bytes);
     for (auto _ : state) {
         platform::DialogHooks hooks;
-        hooks.openFileName = [&](const QString&, const QStringList&) { return QString::fromStdString(file); };
+        hooks.openFileName = [&](const QString&, const QStringList&) {
+            return QString::fromStdString(file);
+        };
         hooks.askYesNo = [](const QString&, const QString&) { return false; };
-        hooks.error = [](const QString&, const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
+        hooks.error = [](const QString&, const QString& text) {
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+        };
         platform::ScopedDialogHooks scoped(hooks);
 
         auto* w = StartQuillpad(QString());
@@ -199,13 +211,12 @@ void RunInBarePane(benchmark::State& state, std::size_t bytes) {
         editor->show();
         Idle(200);
         Script script(editor);
-        script.Phase(
-            "open",
-            {[&] {
-                QFile f(QString::fromStdString(file));
-                if (f.open(QIODevice::ReadOnly)) editor->setText(QString::fromUtf8(f.readAll()));
-            }},
-            500);
+        script.Phase("open", {[&] {
+                         QFile f(QString::fromStdString(file));
+                         if (f.open(QIODevice::ReadOnly))
+                             editor->setText(QString::fromUtf8(f.readAll()));
+                     }},
+                     500);
         script.Work();
         Report(state, script);
         delete editor;
@@ -213,15 +224,29 @@ void RunInBarePane(benchmark::State& state, std::size_t bytes) {
     }
 }
 
-void BM_Quillpad_Line10MiB(benchmark::State& state) { RunInWindow(state, 10u << 20); }
-void BM_Quillpad_Line50MiB(benchmark::State& state) { RunInWindow(state, 50u << 20); }
-void BM_BareQScintilla_Line10MiB(benchmark::State& state) { RunInBarePane(state, 10u << 20); }
-void BM_BareQScintilla_Line50MiB(benchmark::State& state) { RunInBarePane(state, 50u << 20); }
+void BM_Quillpad_Line10MiB(benchmark::State& state) {
+    RunInWindow(state, 10u << 20);
+}
+void BM_Quillpad_Line50MiB(benchmark::State& state) {
+    RunInWindow(state, 50u << 20);
+}
+void BM_BareQScintilla_Line10MiB(benchmark::State& state) {
+    RunInBarePane(state, 10u << 20);
+}
+void BM_BareQScintilla_Line50MiB(benchmark::State& state) {
+    RunInBarePane(state, 50u << 20);
+}
 
 BENCHMARK(BM_Quillpad_Line10MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQScintilla_Line10MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareQScintilla_Line10MiB)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quillpad_Line50MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQScintilla_Line50MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareQScintilla_Line50MiB)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -297,7 +297,10 @@ BENCHMARK(BM_BareQScintilla_Sql100MB)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quillpad_Sql400MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQScintilla_Sql400MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareQScintilla_Sql400MB)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quillpad_JsOneLine10MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareQScintilla_JsOneLine10MB)
     ->UseManualTime()

@@ -20,14 +20,13 @@ namespace {
 // Deterministic text: lines of words with e-mail addresses, URIs and IPv4 addresses mixed in.
 std::string MakeText(size_t target) {
     static const char* const kWords[] = {
-        "der",      "die",     "das",     "und",      "Haus",    "Baum",     "Vogel",
-        "Wasser",   "Stadt",   "stadt",   "STADT",    "running", "sing",     "thing",
-        "morning",  "Word",    "word",    "Wordings", "Sonne",   "Regen",    "Fenster",
-        "Programm", "Editor",  "Zeile",   "Ausdruck", "testing", "Brunnen",  "Weg",
-        "Licht",    "Kaffee",  "Tisch",   "Stuhl",    "langsam", "schnell",  "heute",
-        "morgen",   "gestern", "ein",     "eine",     "mit",     "ohne",     "bei",
-        "nach",     "vor",     "über",    "unter",    "König",   "Straße",   "Mädchen",
-        "123",      "4711",    "v1.2",    "x-ray",    "e.g.",    "Nr.",      "ca.",
+        "der",      "die",      "das",     "und",     "Haus",    "Baum",     "Vogel",   "Wasser",
+        "Stadt",    "stadt",    "STADT",   "running", "sing",    "thing",    "morning", "Word",
+        "word",     "Wordings", "Sonne",   "Regen",   "Fenster", "Programm", "Editor",  "Zeile",
+        "Ausdruck", "testing",  "Brunnen", "Weg",     "Licht",   "Kaffee",   "Tisch",   "Stuhl",
+        "langsam",  "schnell",  "heute",   "morgen",  "gestern", "ein",      "eine",    "mit",
+        "ohne",     "bei",      "nach",    "vor",     "über",    "unter",    "König",   "Straße",
+        "Mädchen",  "123",      "4711",    "v1.2",    "x-ray",   "e.g.",     "Nr.",     "ca.",
     };
     static const char* const kHosts[] = {"example.com", "mail.example.org", "uni-bonn.de",
                                          "quillpad.net", "a.b.c.d.info"};
@@ -93,8 +92,9 @@ const Pattern kPatterns[] = {
      "[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}", false},
     {"uri", "(https?|ftp)://[^\\s/$.?#][^\\s]*", "", "(https?|ftp)://[^\\s/$.?#][^\\s]*", 0,
      "(https?|ftp)://[^\\s/$.?#][^\\s]*", false},
-    {"ipv4", "\\b" IP "\\." IP "\\." IP "\\." IP "\\b", "", "\\b" IP "\\." IP "\\." IP "\\." IP "\\b",
-     0, "\\b" IP "\\." IP "\\." IP "\\." IP "\\b", false},
+    {"ipv4", "\\b" IP "\\." IP "\\." IP "\\." IP "\\b", "",
+     "\\b" IP "\\." IP "\\." IP "\\." IP "\\b", 0, "\\b" IP "\\." IP "\\." IP "\\." IP "\\b",
+     false},
     {"literal", "Fenster", "", "Fenster", 0, "Fenster", false},
     {"five_words", "Haus|Baum|Vogel|Wasser|Licht", "", "Haus|Baum|Vogel|Wasser|Licht", 0,
      "Haus|Baum|Vogel|Wasser|Licht", false},
@@ -137,8 +137,7 @@ size_t CountPcre(const Pattern& p) {
     const auto* subject = reinterpret_cast<PCRE2_SPTR>(t.data());
     size_t n = 0;
     PCRE2_SIZE start = 0;
-    while (start <= t.size() &&
-           pcre2_match(code, subject, t.size(), start, 0, md, nullptr) >= 0) {
+    while (start <= t.size() && pcre2_match(code, subject, t.size(), start, 0, md, nullptr) >= 0) {
         const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
         ++n;
         start = ov[1] > ov[0] ? ov[1] : ov[1] + 1;
@@ -180,7 +179,7 @@ void Run(benchmark::State& state, const Engine* engine, const Pattern* pattern) 
 
 // Keeps the time per iteration of every run for the ratio table.
 class Collector : public benchmark::ConsoleReporter {
-public:
+  public:
     std::map<std::string, double> times;  // "pattern/engine" -> seconds per search
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
@@ -219,15 +218,16 @@ int main(int argc, char** argv) {
     for (const Pattern& p : kPatterns) {
         auto key = [&](const char* e) { return std::string(p.name) + "/" + e; };
         if (!gCounts.count(key("ours"))) continue;
-        const size_t co = gCounts[key("ours")], cp = gCounts[key("pcre2")], cs = gCounts[key("std")];
+        const size_t co = gCounts[key("ours")], cp = gCounts[key("pcre2")],
+                     cs = gCounts[key("std")];
         const double to = reporter.times[key("ours")], tp = reporter.times[key("pcre2")],
                      ts = reporter.times[key("std")];
         const bool same = co == cp && co == cs;
         agree = agree && same;
         ++total;
         if (to < tp) ++faster;
-        std::printf("%-14s %9zu %9zu %9zu  %10.2f %10.2f %10.2f  %9.2fx %9.1fx%s\n", p.name, co,
-                    cp, cs, to * 1e3, tp * 1e3, ts * 1e3, tp / to, ts / to,
+        std::printf("%-14s %9zu %9zu %9zu  %10.2f %10.2f %10.2f  %9.2fx %9.1fx%s\n", p.name, co, cp,
+                    cs, to * 1e3, tp * 1e3, ts * 1e3, tp / to, ts / to,
                     same ? "" : "  COUNTS DIFFER");
     }
     std::printf("\nfaster than PCRE2 on %d of %d; counts %s\n", faster, total,

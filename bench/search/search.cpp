@@ -233,8 +233,8 @@ int main(int argc, char** argv) {
         // The figures depend on what else the machine does.
         QFile load(QStringLiteral("/proc/loadavg"));
         if (load.open(QIODevice::ReadOnly))
-            std::printf("load average: %s, %d processors\n",
-                        load.readLine().trimmed().constData(), QThread::idealThreadCount());
+            std::printf("load average: %s, %d processors\n", load.readLine().trimmed().constData(),
+                        QThread::idealThreadCount());
     }
     std::printf("file: %.1f MB, %d occurrences of the word\n", QFileInfo(path).size() / 1e6, hits);
     for (const Peer& peer : peers) {

@@ -14,7 +14,7 @@
 namespace {
 
 class FirstPaint : public QObject {
-public:
+  public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::Paint && !done_ && watched->isWidgetType()) {
@@ -22,7 +22,8 @@ public:
             QTimer::singleShot(0, [] {
                 timespec ts{};
                 clock_gettime(CLOCK_MONOTONIC, &ts);
-                std::printf("first-paint %lld.%09ld\n", static_cast<long long>(ts.tv_sec), ts.tv_nsec);
+                std::printf("first-paint %lld.%09ld\n", static_cast<long long>(ts.tv_sec),
+                            ts.tv_nsec);
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
             });
@@ -30,7 +31,7 @@ public:
         return false;
     }
 
-private:
+  private:
     bool done_ = false;
 };
 

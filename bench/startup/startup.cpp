@@ -2,7 +2,6 @@
 // generated 1 MB and 100 MB PHP files, beside a bare QScintilla window.
 // Runs under the X server in DISPLAY, or on the offscreen platform without one.
 #include <benchmark/benchmark.h>
-
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -38,9 +37,10 @@ std::string MakeFile(std::size_t bytes) {
     for (std::size_t n = 0; written < bytes; ++n) {
         seed = seed * 1103515245u + 12345u;
         char line[160];
-        const int len = std::snprintf(line, sizeof line,
-                                      "    $wert%zu = berechne($eingabe[%u], \"Text %u\"); // Zeile %zu\r\n", n % 97,
-                                      seed % 1000, (seed >> 10) % 10000, n);
+        const int len =
+            std::snprintf(line, sizeof line,
+                          "    $wert%zu = berechne($eingabe[%u], \"Text %u\"); // Zeile %zu\r\n",
+                          n % 97, seed % 1000, (seed >> 10) % 10000, n);
         out.write(line, len);
         written += std::size_t(len);
     }
@@ -82,7 +82,8 @@ Run Start(const char* program, const std::string& file) {
     }
     std::string output;
     char buffer[256];
-    for (ssize_t n; (n = read(pipefd[0], buffer, sizeof buffer)) > 0;) output.append(buffer, std::size_t(n));
+    for (ssize_t n; (n = read(pipefd[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, std::size_t(n));
     close(pipefd[0]);
     int status = 0;
     rusage usage{};
@@ -110,11 +111,25 @@ void StartUp(benchmark::State& state, const char* program) {
     state.counters["peak_MB"] = double(peak) / 1024.0;
 }
 
-void BM_Quillpad(benchmark::State& state) { StartUp(state, QP_QUILLPAD); }
-void BM_BareQScintilla(benchmark::State& state) { StartUp(state, QP_PEER); }
+void BM_Quillpad(benchmark::State& state) {
+    StartUp(state, QP_QUILLPAD);
+}
+void BM_BareQScintilla(benchmark::State& state) {
+    StartUp(state, QP_PEER);
+}
 
-BENCHMARK(BM_Quillpad)->Arg(1)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_BareQScintilla)->Arg(1)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Quillpad)
+    ->Arg(1)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_BareQScintilla)
+    ->Arg(1)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

@@ -1,12 +1,6 @@
 #include "editor/frmviewer.h"
 
-#include "editor/app_state.h"
-#include "highlighters/highlighter.h"
-#include "platform/dialogs.h"
-#include "platform/editor_control.h"
-#include "platform/plugin_host.h"
-#include "platform/program_dir.h"
-#include "platform/text_file.h"
+#include <dlfcn.h>
 
 #include <QAction>
 #include <QApplication>
@@ -24,12 +18,18 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
 #include <algorithm>
-#include <dlfcn.h>
 #include <exception>
-#include <stdexcept>
 #include <functional>
+#include <stdexcept>
+
+#include "editor/app_state.h"
+#include "highlighters/highlighter.h"
+#include "platform/dialogs.h"
+#include "platform/editor_control.h"
+#include "platform/plugin_host.h"
+#include "platform/program_dir.h"
+#include "platform/text_file.h"
 
 namespace {
 
@@ -131,8 +131,10 @@ void TfrmViewer::CreateComponents() {
     codeLayout->addWidget(synDoc, 1);
     connect(synDoc, &platform::EditorControl::Changed, this, &TfrmViewer::synDocChange);
     connect(synMirror, &platform::EditorControl::Changed, this, &TfrmViewer::synDocChange);
-    connect(VSplitter, &TSplitterBar::Dragged, this, [this](int dy) { SetMirrorHeight(mirrorHeight() + dy); });
-    connect(VSplitter, &TSplitterBar::Painted, this, [this] { RunCommand(this, [this] { VSplitterPaint(); }); });
+    connect(VSplitter, &TSplitterBar::Dragged, this,
+            [this](int dy) { SetMirrorHeight(mirrorHeight() + dy); });
+    connect(VSplitter, &TSplitterBar::Painted, this,
+            [this] { RunCommand(this, [this] { VSplitterPaint(); }); });
 
     // Vorschau page: the address panel on top, the browser below. The web
     // engine starts only when the preview is first needed.
@@ -150,7 +152,8 @@ void TfrmViewer::CreateComponents() {
     btnURL->setObjectName(QStringLiteral("btnURL"));
     addressLayout->addWidget(cboURL, 1);
     addressLayout->addWidget(btnURL);
-    connect(btnURL, &QPushButton::clicked, this, [this] { RunCommand(this, [this] { btnURLClick(); }); });
+    connect(btnURL, &QPushButton::clicked, this,
+            [this] { RunCommand(this, [this] { btnURLClick(); }); });
     WebBrowser = new QWidget(tabVorschau);
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
     WebBrowser->setAutoFillBackground(true);
@@ -186,7 +189,8 @@ void TfrmViewer::CreateMenu() {
     };
     // Check marks are set by the handlers alone, never toggled by a click.
     auto item = [this](QMenu* m, const char* name, const QString& caption, const QKeySequence& keys,
-                       void (TfrmViewer::*handler)(), bool checkable = false, bool checked = false) {
+                       void (TfrmViewer::*handler)(), bool checkable = false,
+                       bool checked = false) {
         auto* action = new QAction(caption, this);
         action->setObjectName(QLatin1String(name));
         action->setShortcut(keys);
@@ -207,59 +211,68 @@ void TfrmViewer::CreateMenu() {
         action->setObjectName(QLatin1String(name));
         return action;
     };
-    auto saveItem = [&](QMenu* m, const char* name, const QString& caption, const QKeySequence& keys,
-                        bool (TfrmViewer::*handler)()) {
+    auto saveItem = [&](QMenu* m, const char* name, const QString& caption,
+                        const QKeySequence& keys, bool (TfrmViewer::*handler)()) {
         auto* action = new QAction(caption, this);
         action->setObjectName(QLatin1String(name));
         action->setShortcut(keys);
         m->addAction(action);
-        connect(action, &QAction::triggered, this,
-                [this, handler] { RunCommand(this, [this, handler] { (void)(this->*handler)(); }); });
+        connect(action, &QAction::triggered, this, [this, handler] {
+            RunCommand(this, [this, handler] { (void)(this->*handler)(); });
+        });
         return action;
     };
     const auto none = QKeySequence();
 
     Datei1 = menu(nullptr, "Datei1", QStringLiteral("&Datei"));
-    mnuNew = item(Datei1, "mnuNew", QStringLiteral("&Neu"), QKeySequence(Qt::CTRL | Qt::Key_D), &TfrmViewer::mnuNewClick);
-    mnuOpen = item(Datei1, "mnuOpen", QStringLiteral("&Öffnen ..."), QKeySequence(Qt::CTRL | Qt::Key_O),
-                   &TfrmViewer::mnuOpenClick);
-    mnuSaveAs = saveItem(Datei1, "mnuSaveAs", QStringLiteral("Speichern &als ..."), none, &TfrmViewer::mnuSaveAsClick);
-    mnuSave = saveItem(Datei1, "mnuSave", QStringLiteral("&Speichern"), QKeySequence(Qt::CTRL | Qt::Key_S),
-                       &TfrmViewer::mnuSaveClick);
-    mnuPrint = item(Datei1, "mnuPrint", QStringLiteral("&Drucken ..."), QKeySequence(Qt::CTRL | Qt::Key_P),
-                    &TfrmViewer::mnuPrintClick);
+    mnuNew = item(Datei1, "mnuNew", QStringLiteral("&Neu"), QKeySequence(Qt::CTRL | Qt::Key_D),
+                  &TfrmViewer::mnuNewClick);
+    mnuOpen = item(Datei1, "mnuOpen", QStringLiteral("&Öffnen ..."),
+                   QKeySequence(Qt::CTRL | Qt::Key_O), &TfrmViewer::mnuOpenClick);
+    mnuSaveAs = saveItem(Datei1, "mnuSaveAs", QStringLiteral("Speichern &als ..."), none,
+                         &TfrmViewer::mnuSaveAsClick);
+    mnuSave = saveItem(Datei1, "mnuSave", QStringLiteral("&Speichern"),
+                       QKeySequence(Qt::CTRL | Qt::Key_S), &TfrmViewer::mnuSaveClick);
+    mnuPrint = item(Datei1, "mnuPrint", QStringLiteral("&Drucken ..."),
+                    QKeySequence(Qt::CTRL | Qt::Key_P), &TfrmViewer::mnuPrintClick);
     s1 = separator(Datei1, "s1");
-    mnuEnde = item(Datei1, "mnuEnde", QStringLiteral("&Ende"), QKeySequence(Qt::Key_F4), &TfrmViewer::mnuEndeClick);
+    mnuEnde = item(Datei1, "mnuEnde", QStringLiteral("&Ende"), QKeySequence(Qt::Key_F4),
+                   &TfrmViewer::mnuEndeClick);
 
     mnuBearbeiten = menu(nullptr, "mnuBearbeiten", QStringLiteral("&Bearbeiten"));
-    mnuUndo = item(mnuBearbeiten, "mnuUndo", QStringLiteral("&Rückgängig"), QKeySequence(Qt::CTRL | Qt::Key_U),
-                   &TfrmViewer::mnuUndoClick);
-    mnuRedo = item(mnuBearbeiten, "mnuRedo", QStringLiteral("&Wiederherstellen"), QKeySequence(Qt::CTRL | Qt::Key_R),
-                   &TfrmViewer::mnuRedoClick);
+    mnuUndo = item(mnuBearbeiten, "mnuUndo", QStringLiteral("&Rückgängig"),
+                   QKeySequence(Qt::CTRL | Qt::Key_U), &TfrmViewer::mnuUndoClick);
+    mnuRedo = item(mnuBearbeiten, "mnuRedo", QStringLiteral("&Wiederherstellen"),
+                   QKeySequence(Qt::CTRL | Qt::Key_R), &TfrmViewer::mnuRedoClick);
     N1 = separator(mnuBearbeiten, "N1");
-    mnuCut = item(mnuBearbeiten, "mnuCut", QStringLiteral("&Auschneiden"), QKeySequence(Qt::CTRL | Qt::Key_X),
-                  &TfrmViewer::mnuCutClick);
-    mnuCopy = item(mnuBearbeiten, "mnuCopy", QStringLiteral("&Kopieren"), QKeySequence(Qt::CTRL | Qt::Key_B),
-                   &TfrmViewer::mnuCopyClick);
-    mnuPaste = item(mnuBearbeiten, "mnuPaste", QStringLiteral("&Einfügen"), QKeySequence(Qt::CTRL | Qt::Key_V),
-                    &TfrmViewer::mnuPasteClick);
+    mnuCut = item(mnuBearbeiten, "mnuCut", QStringLiteral("&Auschneiden"),
+                  QKeySequence(Qt::CTRL | Qt::Key_X), &TfrmViewer::mnuCutClick);
+    mnuCopy = item(mnuBearbeiten, "mnuCopy", QStringLiteral("&Kopieren"),
+                   QKeySequence(Qt::CTRL | Qt::Key_B), &TfrmViewer::mnuCopyClick);
+    mnuPaste = item(mnuBearbeiten, "mnuPaste", QStringLiteral("&Einfügen"),
+                    QKeySequence(Qt::CTRL | Qt::Key_V), &TfrmViewer::mnuPasteClick);
     s3 = separator(mnuBearbeiten, "s3");
-    mnuAllesMarkieren = item(mnuBearbeiten, "mnuAllesMarkieren", QStringLiteral("Alles &markieren"),
-                             QKeySequence(Qt::CTRL | Qt::Key_Q), &TfrmViewer::mnuAllesMarkierenClick);
+    mnuAllesMarkieren =
+        item(mnuBearbeiten, "mnuAllesMarkieren", QStringLiteral("Alles &markieren"),
+             QKeySequence(Qt::CTRL | Qt::Key_Q), &TfrmViewer::mnuAllesMarkierenClick);
 
     mnuFunktionen = menu(nullptr, "mnuFunktionen", QStringLiteral("F&unktionen"));
-    mnuSuchen = item(mnuFunktionen, "mnuSuchen", QStringLiteral("&Suchen ..."), QKeySequence(Qt::CTRL | Qt::Key_F),
-                     &TfrmViewer::mnuSuchenClick);
-    mnuBracket = item(mnuFunktionen, "mnuBracket", QStringLiteral("&Zusammenhängende Klammern suchen"),
-                      QKeySequence(Qt::Key_F5), &TfrmViewer::mnuBracketClick);
-    mnuIE = item(mnuFunktionen, "mnuIE", QStringLiteral("&Als Quelltexteditor für Internet Explorer setzen"),
+    mnuSuchen = item(mnuFunktionen, "mnuSuchen", QStringLiteral("&Suchen ..."),
+                     QKeySequence(Qt::CTRL | Qt::Key_F), &TfrmViewer::mnuSuchenClick);
+    mnuBracket =
+        item(mnuFunktionen, "mnuBracket", QStringLiteral("&Zusammenhängende Klammern suchen"),
+             QKeySequence(Qt::Key_F5), &TfrmViewer::mnuBracketClick);
+    mnuIE = item(mnuFunktionen, "mnuIE",
+                 QStringLiteral("&Als Quelltexteditor für Internet Explorer setzen"),
                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2), &TfrmViewer::mnuIEClick);
     mnuWordwrap = item(mnuFunktionen, "mnuWordwrap", QStringLiteral("Zeilenumbruch"), none,
                        &TfrmViewer::mnuWordwrapClick, true, false);
-    mnuPfadName = item(mnuFunktionen, "mnuPfadName", QStringLiteral("Kompletten Pfad und Name in &Taskleiste"), none,
+    mnuPfadName = item(mnuFunktionen, "mnuPfadName",
+                       QStringLiteral("Kompletten Pfad und Name in &Taskleiste"), none,
                        &TfrmViewer::mnuPfadNameClick, true, false);
 
-    Syntaxhighlighting1 = menu(mnuFunktionen, "Syntaxhighlighting1", QStringLiteral("&Syntaxhighlighting"));
+    Syntaxhighlighting1 =
+        menu(mnuFunktionen, "Syntaxhighlighting1", QStringLiteral("&Syntaxhighlighting"));
     struct Highlighting {
         QAction** slot;
         const char* name;
@@ -281,8 +294,9 @@ void TfrmViewer::CreateMenu() {
     };
     int fkey = 0;
     for (const Highlighting& h : highlighting) {
-        *h.slot = item(Syntaxhighlighting1, h.name, QString::fromUtf8(h.caption),
-                       QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_F1 + fkey++)), h.handler, true, false);
+        *h.slot =
+            item(Syntaxhighlighting1, h.name, QString::fromUtf8(h.caption),
+                 QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_F1 + fkey++)), h.handler, true, false);
     }
 
     mnuComplete = menu(mnuFunktionen, "mnuComplete", QStringLiteral("&Code-Vervollständigung"));
@@ -300,10 +314,10 @@ void TfrmViewer::CreateMenu() {
                          &TfrmViewer::mnuFontLucidaClick, true, false);
 
     mnuFontsize = menu(mnuFunktionen, "mnuFontsize", QStringLiteral("S&chriftgröße"));
-    mnuFontPlus = item(mnuFontsize, "mnuFontPlus", QStringLiteral("Größer"), QKeySequence(Qt::SHIFT | Qt::Key_F1),
-                       &TfrmViewer::mnuFontPlusClick);
-    mnuFontMinus = item(mnuFontsize, "mnuFontMinus", QStringLiteral("Kleiner"), QKeySequence(Qt::SHIFT | Qt::Key_F2),
-                        &TfrmViewer::mnuFontMinusClick);
+    mnuFontPlus = item(mnuFontsize, "mnuFontPlus", QStringLiteral("Größer"),
+                       QKeySequence(Qt::SHIFT | Qt::Key_F1), &TfrmViewer::mnuFontPlusClick);
+    mnuFontMinus = item(mnuFontsize, "mnuFontMinus", QStringLiteral("Kleiner"),
+                        QKeySequence(Qt::SHIFT | Qt::Key_F2), &TfrmViewer::mnuFontMinusClick);
 
     // Filled at run time by ScanPlugins.
     mnuPlugins = menu(nullptr, "mnuPlugins", QStringLiteral("&Plugins"));
@@ -311,18 +325,21 @@ void TfrmViewer::CreateMenu() {
     mnuFenster = menu(nullptr, "mnuFenster", QStringLiteral("&Fenster"));
     mnuFensterSplit = item(mnuFenster, "mnuFensterSplit", QStringLiteral("Fenster &teilen"),
                            QKeySequence(Qt::CTRL | Qt::Key_W), &TfrmViewer::mnuFensterSplitClick);
-    mnuAktualisieren = item(mnuFenster, "mnuAktualisieren", QStringLiteral("&Oberes Fenster aktualisieren"),
-                            QKeySequence(Qt::CTRL | Qt::Key_A), &TfrmViewer::mnuAktualisierenClick);
+    mnuAktualisieren =
+        item(mnuFenster, "mnuAktualisieren", QStringLiteral("&Oberes Fenster aktualisieren"),
+             QKeySequence(Qt::CTRL | Qt::Key_A), &TfrmViewer::mnuAktualisierenClick);
     mnuFensterNew = item(mnuFenster, "mnuFensterNew", QStringLiteral("&Neues Fenster"),
                          QKeySequence(Qt::CTRL | Qt::Key_N), &TfrmViewer::mnuFensterNewClick);
     s5 = separator(mnuFenster, "s5");
-    mnuZeilennummern = item(mnuFenster, "mnuZeilennummern", QStringLiteral("Zeilennummern aus/ein"), none,
-                            &TfrmViewer::mnuZeilennummernClick, true, true);
+    mnuZeilennummern = item(mnuFenster, "mnuZeilennummern", QStringLiteral("Zeilennummern aus/ein"),
+                            none, &TfrmViewer::mnuZeilennummernClick, true, true);
 
     mnuInfo = menu(nullptr, "mnuInfo", QStringLiteral("&Hilfe"));
-    mnuHilfe = item(mnuInfo, "mnuHilfe", QStringLiteral("&Hilfe"), QKeySequence(Qt::Key_F1), &TfrmViewer::mnuHilfeClick);
+    mnuHilfe = item(mnuInfo, "mnuHilfe", QStringLiteral("&Hilfe"), QKeySequence(Qt::Key_F1),
+                    &TfrmViewer::mnuHilfeClick);
     s4 = separator(mnuInfo, "s4");
-    mnuTavrel = item(mnuInfo, "mnuTavrel", QStringLiteral("Info ..."), none, &TfrmViewer::mnuTavrelClick);
+    mnuTavrel =
+        item(mnuInfo, "mnuTavrel", QStringLiteral("Info ..."), none, &TfrmViewer::mnuTavrelClick);
 }
 
 // ---- Set-up and layout -----------------------------------------------------
@@ -363,22 +380,36 @@ void TfrmViewer::FormCreate() {
     ScanPlugins(QStringLiteral("*.exe"), PluginKind::Exe);
 }
 
-void TfrmViewer::ApplyStartupType(const QString& name) { ApplyDocumentKind(StartupTypeOf(name), true, name); }
+void TfrmViewer::ApplyStartupType(const QString& name) {
+    ApplyDocumentKind(StartupTypeOf(name), true, name);
+}
 
 QAction* TfrmViewer::HighlightingItem(DocumentKind kind) const {
     switch (kind) {
-        case DocumentKind::PHP: return mnuPHP;
-        case DocumentKind::HTML: return mnuHTML;
-        case DocumentKind::SQL: return mnuSQL;
-        case DocumentKind::JavaScript: return mnuJavaScript;
-        case DocumentKind::Perl: return mnuPerl;
-        case DocumentKind::CSS: return mnuCSS;
-        case DocumentKind::Cpp: return mnuCPP;
-        case DocumentKind::Pascal: return mnuPascal;
-        case DocumentKind::VisualBasic: return mnuBasic;
-        case DocumentKind::Java: return mnuJava;
-        case DocumentKind::PlainText: return mnuText;
-        case DocumentKind::Picture: break;
+        case DocumentKind::PHP:
+            return mnuPHP;
+        case DocumentKind::HTML:
+            return mnuHTML;
+        case DocumentKind::SQL:
+            return mnuSQL;
+        case DocumentKind::JavaScript:
+            return mnuJavaScript;
+        case DocumentKind::Perl:
+            return mnuPerl;
+        case DocumentKind::CSS:
+            return mnuCSS;
+        case DocumentKind::Cpp:
+            return mnuCPP;
+        case DocumentKind::Pascal:
+            return mnuPascal;
+        case DocumentKind::VisualBasic:
+            return mnuBasic;
+        case DocumentKind::Java:
+            return mnuJava;
+        case DocumentKind::PlainText:
+            return mnuText;
+        case DocumentKind::Picture:
+            break;
     }
     return nullptr;
 }
@@ -387,7 +418,8 @@ void TfrmViewer::CheckHighlightingItem(QAction* checked) {
     for (QAction* a : Syntaxhighlighting1->actions()) a->setChecked(a == checked);
 }
 
-void TfrmViewer::ApplyDocumentKind(DocumentKind kind, bool startupTable, const QString& pictureName) {
+void TfrmViewer::ApplyDocumentKind(DocumentKind kind, bool startupTable,
+                                   const QString& pictureName) {
     if (kind == DocumentKind::Picture) {
         imgView->show();
         LoadPicture(pictureName);
@@ -413,7 +445,9 @@ void TfrmViewer::SetMirrorHeight(int height) {
     synMirror->setFixedHeight(height);
 }
 
-int TfrmViewer::mirrorHeight() const { return synMirror->maximumHeight(); }
+int TfrmViewer::mirrorHeight() const {
+    return synMirror->maximumHeight();
+}
 
 void TfrmViewer::FormResize() {
     // 1. The lower pane fills the rest of the Code page through its layout.
@@ -441,11 +475,14 @@ void TfrmViewer::resizeEvent(QResizeEvent* e) {
     RunCommand(this, [this] { FormResize(); });
 }
 
-void TfrmViewer::FormActivate() { FormResize(); }
+void TfrmViewer::FormActivate() {
+    FormResize();
+}
 
 void TfrmViewer::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow()) RunCommand(this, [this] { FormActivate(); });
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        RunCommand(this, [this] { FormActivate(); });
 }
 
 bool TfrmViewer::eventFilter(QObject* watched, QEvent* e) {
@@ -461,14 +498,16 @@ QWidget* TfrmViewer::EnsureWebBrowser() {
     using Create = QWidget* (*)(QWidget*);
     static Create create = nullptr;
     if (!create) {
-        const QByteArray module = QFile::encodeName(platform::ProgramFile(QStringLiteral("qp_webview.so")));
+        const QByteArray module =
+            QFile::encodeName(platform::ProgramFile(QStringLiteral("qp_webview.so")));
         void* handle = ::dlopen(module.constData(), RTLD_NOW | RTLD_LOCAL);
         if (handle) create = reinterpret_cast<Create>(::dlsym(handle, "qp_create_web_view"));
         if (!create) {
             const char* reason = ::dlerror();
-            throw std::runtime_error(QStringLiteral("Die Vorschau kann nicht gestartet werden: %1")
-                                         .arg(QString::fromLocal8Bit(reason ? reason : "unbekannter Fehler"))
-                                         .toStdString());
+            throw std::runtime_error(
+                QStringLiteral("Die Vorschau kann nicht gestartet werden: %1")
+                    .arg(QString::fromLocal8Bit(reason ? reason : "unbekannter Fehler"))
+                    .toStdString());
         }
     }
     webView_ = create(tabVorschau);
@@ -494,7 +533,9 @@ void TfrmViewer::WebBrowserNavigate(const QString& address) {
 
 // ---- Document state ------------------------------------------------------------
 
-void TfrmViewer::synDocChange() { SetDocumentModified(true); }
+void TfrmViewer::synDocChange() {
+    SetDocumentModified(true);
+}
 
 void TfrmViewer::SetDocumentModified(bool modified) {
     documentModified_ = modified;
@@ -502,7 +543,9 @@ void TfrmViewer::SetDocumentModified(bool modified) {
                                    [](const TfrmViewer* w) { return w->documentModified_; });
 }
 
-const QList<TfrmViewer*>& TfrmViewer::Windows() { return AllWindows(); }
+const QList<TfrmViewer*>& TfrmViewer::Windows() {
+    return AllWindows();
+}
 
 void TfrmViewer::SetTaskbarTitle(const QString& text, bool fullPath) {
     if (fullPath) {
@@ -510,7 +553,8 @@ void TfrmViewer::SetTaskbarTitle(const QString& text, bool fullPath) {
         return;
     }
     // Paths here use "/"; a backslash still separates as on Windows.
-    const qsizetype cut = std::max(text.lastIndexOf(QLatin1Char('\\')), text.lastIndexOf(QLatin1Char('/')));
+    const qsizetype cut =
+        std::max(text.lastIndexOf(QLatin1Char('\\')), text.lastIndexOf(QLatin1Char('/')));
     platform::SetApplicationTitle(text.mid(cut + 1));
 }
 
@@ -561,7 +605,8 @@ void TfrmViewer::mnuEndeClick() {
     for (const QPointer<TfrmViewer>& w : modified) {
         if (!w || !w->documentModified_) continue;
         w->BringToFront();
-        if (!platform::AskYesNo(w, QStringLiteral("HINWEIS"), QStringLiteral("Datei geändert - speichern ?")))
+        if (!platform::AskYesNo(w, QStringLiteral("HINWEIS"),
+                                QStringLiteral("Datei geändert - speichern ?")))
             continue;
         // A save that did not happen (dialog cancelled, write failed) keeps
         // the program open: the text would be lost otherwise.
@@ -633,4 +678,6 @@ void TSplitterBar::mouseMoveEvent(QMouseEvent* e) {
     }
 }
 
-void TSplitterBar::mouseReleaseEvent(QMouseEvent*) { pressY_ = -1; }
+void TSplitterBar::mouseReleaseEvent(QMouseEvent*) {
+    pressY_ = -1;
+}

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "editor/file_types.h"
-#include "platform/text_file.h"
-
 #include <QMainWindow>
 #include <QString>
 #include <QUrl>
-
 #include <memory>
+
+#include "editor/file_types.h"
+#include "platform/text_file.h"
 
 class QAction;
 class QCheckBox;
@@ -29,7 +28,7 @@ namespace platform {
 class CompletionPopup;
 class EditorControl;
 class SearchEngine;
-}
+}  // namespace platform
 
 class TResultList;
 class TSplitterBar;
@@ -50,7 +49,7 @@ class TSplitterBar;
 class TfrmViewer : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     // Creates and sets up the window (hidden; the caller shows it).
     explicit TfrmViewer(QWidget* parent = nullptr);
     ~TfrmViewer() override;
@@ -140,7 +139,7 @@ public:
     // "html", "php" (any case) or anything else for none.
     void SelectCompletion(const QString& mode);
 
-public slots:
+  public slots:
     // Datei
     void mnuNewClick();
     void mnuOpenClick();
@@ -205,14 +204,14 @@ public slots:
     void EinfachShow();
     void ErweitertShow();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
-public:
+  public:
     // ---- Components (names used by every part of the window) -------------
 
     // Pages
@@ -262,8 +261,8 @@ public:
     platform::SearchEngine* synSearch = nullptr;
     platform::CompletionPopup* synCompleter = nullptr;
     // Highlighters, one of each per window, shared by both panes.
-    std::unique_ptr<hl::TCustomHighlighter> synHTML, synSQL, synPHP, synCpp, synJava, synPas, synJS, synPerl,
-        synCss, synVB;
+    std::unique_ptr<hl::TCustomHighlighter> synHTML, synSQL, synPHP, synCpp, synJava, synPas, synJS,
+        synPerl, synCss, synVB;
 
     // ---- Main menu --------------------------------------------------------
 
@@ -324,7 +323,7 @@ public:
     QAction* s4 = nullptr;
     QAction* mnuTavrel = nullptr;
 
-private:
+  private:
     void CreateComponents();
     void CreateMenu();
     void FormActivate();
@@ -356,20 +355,20 @@ void CreateBrowserKeyOnFirstStart();
 class TSplitterBar : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit TSplitterBar(QWidget* parent = nullptr);
 
-signals:
+  signals:
     // The bar was dragged by `dy` pixels.
     void Dragged(int dy);
     void Painted();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
-private:
+  private:
     int pressY_ = -1;
 };

@@ -87,10 +87,11 @@ bool Utf8WhereNeeded(QWidget* window, const QString& path, platform::TextFile& f
     QString character = QString::fromUtf8(file.utf8.mid(at, 4));
     character.truncate(character.at(0).isHighSurrogate() ? 2 : 1);
     const QString question =
-        QStringLiteral("Die Datei \u201E%1\u201C ist in Windows-1252 kodiert. Das Zeichen "
-                       "\u201E%2\u201C (U+%3) in Zeile %4 kann darin nicht gespeichert werden.\n\n"
-                       "Soll die Datei als UTF-8 gespeichert werden? Bei \u201ENein\u201C wird "
-                       "nichts gespeichert.")
+        QStringLiteral(
+            "Die Datei \u201E%1\u201C ist in Windows-1252 kodiert. Das Zeichen "
+            "\u201E%2\u201C (U+%3) in Zeile %4 kann darin nicht gespeichert werden.\n\n"
+            "Soll die Datei als UTF-8 gespeichert werden? Bei \u201ENein\u201C wird "
+            "nichts gespeichert.")
             .arg(path, character)
             .arg(character.toUcs4().value(0), 4, 16, QLatin1Char('0'))
             .arg(LineOf(file.utf8, at));

@@ -113,16 +113,26 @@ const char* DisplayNameOf(std::string_view member) {
         const char* member;
         const char* name;
     } kNames[] = {
-        {"AndAttri", "Escape Ampersand"}, {"AsmAttri", "Assembler"},
-        {"CharAttri", "Character"},       {"CommentAttri", "Comment"},
-        {"DataTypeAttri", "Data Type"},   {"DefaultPackageAttri", "Default Packages"},
-        {"DirectiveAttri", "Preprocessor"}, {"ExceptionAttri", "Exception"},
-        {"FloatAttri", "Float"},          {"FunctionAttri", "Function"},
-        {"HexAttri", "Hexadecimal"},      {"IdentifierAttri", "Identifier"},
-        {"KeyAttri", "Reserved Word"},    {"NumberAttri", "Number"},
-        {"SpaceAttri", "Space"},          {"StringAttri", "String"},
-        {"SymbolAttri", "Symbol"},        {"UndefKeyAttri", "Unknown Word"},
-        {"ValueAttri", "Value"},          {"VariableAttri", "Variable"},
+        {"AndAttri", "Escape Ampersand"},
+        {"AsmAttri", "Assembler"},
+        {"CharAttri", "Character"},
+        {"CommentAttri", "Comment"},
+        {"DataTypeAttri", "Data Type"},
+        {"DefaultPackageAttri", "Default Packages"},
+        {"DirectiveAttri", "Preprocessor"},
+        {"ExceptionAttri", "Exception"},
+        {"FloatAttri", "Float"},
+        {"FunctionAttri", "Function"},
+        {"HexAttri", "Hexadecimal"},
+        {"IdentifierAttri", "Identifier"},
+        {"KeyAttri", "Reserved Word"},
+        {"NumberAttri", "Number"},
+        {"SpaceAttri", "Space"},
+        {"StringAttri", "String"},
+        {"SymbolAttri", "Symbol"},
+        {"UndefKeyAttri", "Unknown Word"},
+        {"ValueAttri", "Value"},
+        {"VariableAttri", "Variable"},
     };
     for (const auto& n : kNames)
         if (member == n.member) return n.name;
@@ -151,7 +161,8 @@ void ApplyWindowColours(const char* language, hl::TCustomHighlighter& highlighte
         highlighter.BeginLoading();
         for (const ColourSetting& s : l.settings) {
             const char* name = DisplayNameOf(s.member);
-            hl::THighlighterAttributes* attribute = name ? highlighter.AttributeByName(name) : nullptr;
+            hl::THighlighterAttributes* attribute =
+                name ? highlighter.AttributeByName(name) : nullptr;
             if (!attribute) continue;
             attribute->SetForeground(s.colour);
             if (s.bold) attribute->SetStyle(attribute->Style() | hl::fsBold);
@@ -167,10 +178,11 @@ void TfrmViewer::CreateHighlighters() {
         const char* language;
         std::unique_ptr<hl::TCustomHighlighter> TfrmViewer::*member;
     } kObjects[] = {
-        {"html", &TfrmViewer::synHTML}, {"sql", &TfrmViewer::synSQL},  {"php", &TfrmViewer::synPHP},
-        {"cpp", &TfrmViewer::synCpp},   {"java", &TfrmViewer::synJava}, {"pas", &TfrmViewer::synPas},
-        {"js", &TfrmViewer::synJS},     {"perl", &TfrmViewer::synPerl}, {"css", &TfrmViewer::synCss},
-        {"vb", &TfrmViewer::synVB},
+        {"html", &TfrmViewer::synHTML}, {"sql", &TfrmViewer::synSQL},
+        {"php", &TfrmViewer::synPHP},   {"cpp", &TfrmViewer::synCpp},
+        {"java", &TfrmViewer::synJava}, {"pas", &TfrmViewer::synPas},
+        {"js", &TfrmViewer::synJS},     {"perl", &TfrmViewer::synPerl},
+        {"css", &TfrmViewer::synCss},   {"vb", &TfrmViewer::synVB},
     };
     for (const auto& o : kObjects) {
         auto& slot = this->*o.member;
@@ -183,18 +195,29 @@ void TfrmViewer::CreateHighlighters() {
 
 hl::TCustomHighlighter* TfrmViewer::HighlighterOfKind(DocumentKind kind) const {
     switch (kind) {
-        case DocumentKind::PHP: return synPHP.get();
-        case DocumentKind::HTML: return synHTML.get();
-        case DocumentKind::SQL: return synSQL.get();
-        case DocumentKind::JavaScript: return synJS.get();
-        case DocumentKind::Perl: return synPerl.get();
-        case DocumentKind::CSS: return synCss.get();
-        case DocumentKind::Cpp: return synCpp.get();
-        case DocumentKind::Pascal: return synPas.get();
-        case DocumentKind::VisualBasic: return synVB.get();
-        case DocumentKind::Java: return synJava.get();
+        case DocumentKind::PHP:
+            return synPHP.get();
+        case DocumentKind::HTML:
+            return synHTML.get();
+        case DocumentKind::SQL:
+            return synSQL.get();
+        case DocumentKind::JavaScript:
+            return synJS.get();
+        case DocumentKind::Perl:
+            return synPerl.get();
+        case DocumentKind::CSS:
+            return synCss.get();
+        case DocumentKind::Cpp:
+            return synCpp.get();
+        case DocumentKind::Pascal:
+            return synPas.get();
+        case DocumentKind::VisualBasic:
+            return synVB.get();
+        case DocumentKind::Java:
+            return synJava.get();
         case DocumentKind::PlainText:
-        case DocumentKind::Picture: break;
+        case DocumentKind::Picture:
+            break;
     }
     return nullptr;
 }

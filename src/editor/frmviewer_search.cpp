@@ -134,11 +134,12 @@ bool ExtendedSearch(TfrmViewer& w) {
         const long eventMask = pane->SendScintilla(S::SCI_GETMODEVENTMASK);
         const long wantedMask = eventMask | S::SC_MOD_BEFOREINSERT | S::SC_MOD_BEFOREDELETE;
         if (wantedMask != eventMask) pane->SendScintilla(S::SCI_SETMODEVENTMASK, wantedMask);
-        const QMetaObject::Connection beforeEdit = QObject::connect(
-            pane, &QsciScintillaBase::SCN_MODIFIED, pane,
-            [&](int, int type, const char*, int, int, int, int, int, int, int) {
-                if (type & (S::SC_MOD_BEFOREINSERT | S::SC_MOD_BEFOREDELETE)) takeOwnCopy();
-            });
+        const QMetaObject::Connection beforeEdit =
+            QObject::connect(pane, &QsciScintillaBase::SCN_MODIFIED, pane,
+                             [&](int, int type, const char*, int, int, int, int, int, int, int) {
+                                 if (type & (S::SC_MOD_BEFOREINSERT | S::SC_MOD_BEFOREDELETE))
+                                     takeOwnCopy();
+                             });
         struct Cleanup {
             QPointer<platform::EditorControl>& pane;
             QMetaObject::Connection connection;

@@ -1,30 +1,31 @@
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <ctime>
+
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
-
-#include <QTimer>
-#include <QWidget>
-
-#include <cstdio>
-#include <ctime>
 
 namespace {
 
 // With QP_REPORT_FIRST_PAINT set, prints the monotonic time of the first paint
 // of the main window (for the start-up benchmark).
 class FirstPaintReporter : public QObject {
-public:
+  public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* e) override {
         const auto* widget = qobject_cast<QWidget*>(watched);
-        if (e->type() == QEvent::Paint && !done_ && frmViewer && widget && widget->window() == frmViewer) {
+        if (e->type() == QEvent::Paint && !done_ && frmViewer && widget &&
+            widget->window() == frmViewer) {
             done_ = true;
             // Report after the paint event has been handled.
             QTimer::singleShot(0, [] {
                 timespec ts{};
                 clock_gettime(CLOCK_MONOTONIC, &ts);
-                std::printf("first-paint %lld.%09ld\n", static_cast<long long>(ts.tv_sec), ts.tv_nsec);
+                std::printf("first-paint %lld.%09ld\n", static_cast<long long>(ts.tv_sec),
+                            ts.tv_nsec);
                 std::fflush(stdout);
                 if (qEnvironmentVariableIsSet("QP_QUIT_AFTER_FIRST_PAINT")) {
                     app::Ending = true;
@@ -35,7 +36,7 @@ public:
         return QObject::eventFilter(watched, e);
     }
 
-private:
+  private:
     bool done_ = false;
 };
 

@@ -46,7 +46,7 @@ constexpr std::size_t kLanguageCount = sizeof(kLanguages) / sizeof(kLanguages[0]
 std::span<const TLanguage> Languages() {
     // Keep the table in this order whatever order the lines were added in.
     static const auto ordered = [] {
-        constexpr std::string_view order[] = {"html", "php", "css",  "js",   "sql",
+        constexpr std::string_view order[] = {"html", "php",  "css", "js",   "sql",
                                               "cpp",  "java", "pas", "perl", "vb"};
         std::array<TLanguage, kLanguageCount + 1> out{};
         std::size_t n = 0;
@@ -75,8 +75,8 @@ std::unique_ptr<TCustomHighlighter> CreateHighlighter(std::string_view name) {
 }
 
 void RegisterHighlighterClasses() {
-    constexpr std::string_view order[] = {"php", "sql", "html", "vb",   "css",
-                                          "perl", "js", "pas",  "java", "cpp"};
+    constexpr std::string_view order[] = {"php",  "sql", "html", "vb",   "css",
+                                          "perl", "js",  "pas",  "java", "cpp"};
     for (std::string_view name : order)
         if (const TLanguage* l = FindLanguage(name)) RegisterHighlighterClass(&l->Class);
 }

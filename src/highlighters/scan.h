@@ -53,7 +53,8 @@ constexpr ByteTable NotBreakOr(char stop) {
 // Digits, ASCII letters and the bytes of `extra`.
 constexpr ByteTable AlnumAnd(std::string_view extra) {
     ByteTable t{};
-    for (int c = 0; c < 256; ++c) t[c] = IsDigit(static_cast<Byte>(c)) || IsLetter(static_cast<Byte>(c));
+    for (int c = 0; c < 256; ++c)
+        t[c] = IsDigit(static_cast<Byte>(c)) || IsLetter(static_cast<Byte>(c));
     for (char c : extra) t[static_cast<Byte>(c)] = true;
     return t;
 }

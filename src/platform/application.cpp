@@ -1,14 +1,14 @@
 #include "platform/application.h"
 
-#include "platform/dialogs.h"
+#include <unistd.h>
 
-#include <QLibraryInfo>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-
 #include <exception>
-#include <unistd.h>
+
+#include "platform/dialogs.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@ namespace platform {
 // Also loads the German Qt translations, so standard buttons and dialogs
 // speak German.
 class Application : public QApplication {
-public:
+  public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };

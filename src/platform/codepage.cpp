@@ -42,7 +42,8 @@ QByteArray EncodeCp1252(QStringView text, char substitute) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         char16_t c = text[i].unicode();
         unsigned char b;
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
             ++i;
             out[n++] = substitute;
         } else if (UnicodeToCp1252(c, b)) {
@@ -82,8 +83,8 @@ std::size_t Utf8ToCp1252(const char* utf8, std::size_t size, char* out, char sub
 QByteArray Utf8ToCp1252(const QByteArray& utf8, char substitute) {
     if (IsAscii(utf8)) return utf8;
     QByteArray out(utf8.size(), Qt::Uninitialized);
-    out.truncate(static_cast<qsizetype>(
-        Utf8ToCp1252(utf8.constData(), static_cast<std::size_t>(utf8.size()), out.data(), substitute)));
+    out.truncate(static_cast<qsizetype>(Utf8ToCp1252(
+        utf8.constData(), static_cast<std::size_t>(utf8.size()), out.data(), substitute)));
     return out;
 }
 

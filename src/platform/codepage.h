@@ -4,7 +4,6 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
-
 #include <cstddef>
 
 // Windows code page 1252, the 8-bit character set of documents, highlighters

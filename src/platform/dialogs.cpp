@@ -21,8 +21,9 @@ QString& TitleValue() {
 }
 
 QString DefaultTitle() {
-    QString name = QCoreApplication::instance() ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
-                                                : QStringLiteral("Quillpad");
+    QString name = QCoreApplication::instance()
+                       ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                       : QStringLiteral("Quillpad");
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
     if (dot > 0) name.truncate(dot);
     if (name.isEmpty()) return name;
@@ -52,7 +53,8 @@ void SetApplicationTitle(const QString& title) {
 
 bool AskYesNo(QWidget* parent, const QString& caption, const QString& text, bool yesIsDefault) {
     if (Hooks().askYesNo) return Hooks().askYesNo(caption, text);
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
     // Explicit German texts: they must not depend on a translation file being found.
     box.button(QMessageBox::Yes)->setText(QStringLiteral("&Ja"));
     box.button(QMessageBox::No)->setText(QStringLiteral("&Nein"));
@@ -73,8 +75,8 @@ void ShowError(QWidget* parent, const QString& text) {
 QString GetOpenFileName(QWidget* parent, const QString& folder, const QStringList& filters) {
     if (Hooks().openFileName) return Hooks().openFileName(folder, filters);
     QString selected = filters.value(0);
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Öffnen"), folder, filters.join(QStringLiteral(";;")),
-                                        &selected);
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Öffnen"), folder,
+                                        filters.join(QStringLiteral(";;")), &selected);
 }
 
 QString GetSaveFileName(QWidget* parent, const QString& folder, const QStringList& filters) {

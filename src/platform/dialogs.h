@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 class QWidget;
@@ -46,13 +45,13 @@ DialogHooks SetDialogHooks(DialogHooks hooks);
 
 // Installs hooks for the lifetime of a scope.
 class ScopedDialogHooks {
-public:
+  public:
     explicit ScopedDialogHooks(DialogHooks hooks) : previous_(SetDialogHooks(std::move(hooks))) {}
     ~ScopedDialogHooks() { SetDialogHooks(std::move(previous_)); }
     ScopedDialogHooks(const ScopedDialogHooks&) = delete;
     ScopedDialogHooks& operator=(const ScopedDialogHooks&) = delete;
 
-private:
+  private:
     DialogHooks previous_;
 };
 

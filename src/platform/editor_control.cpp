@@ -1,5 +1,4 @@
 #include "platform/editor_control.h"
-#include "platform/highlighter_bridge.h"
 
 #include <QAction>
 #include <QApplication>
@@ -7,6 +6,8 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QToolTip>
+
+#include "platform/highlighter_bridge.h"
 
 namespace platform {
 namespace {
@@ -23,14 +24,19 @@ constexpr unsigned long kPositionCacheEntries = 16384;
 
 int ScintillaEol(LineBreak lineBreak) {
     switch (lineBreak) {
-        case LineBreak::Lf: return QsciScintillaBase::SC_EOL_LF;
-        case LineBreak::Cr: return QsciScintillaBase::SC_EOL_CR;
-        case LineBreak::CrLf: break;
+        case LineBreak::Lf:
+            return QsciScintillaBase::SC_EOL_LF;
+        case LineBreak::Cr:
+            return QsciScintillaBase::SC_EOL_CR;
+        case LineBreak::CrLf:
+            break;
     }
     return QsciScintillaBase::SC_EOL_CRLF;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Content versions are drawn from one counter for all panes, so that a
 // version names one text of one pane.
@@ -119,7 +125,6 @@ void EditorControl::ApplyPaneColours() {
         setEdgeMode(EdgeLine);
         setEdgeColumn(kUpperEdgeColumn);
     }
-
 }
 
 void EditorControl::RestorePaneLook() {
@@ -244,7 +249,8 @@ LoadedDocument EditorControl::ReadDocument(const QString& path) {
     loaded.stamp_ = file.stamp;
     const long length = holder.SendScintilla(SCI_GETLENGTH);
     if (length > 0) {
-        const auto* text = static_cast<const char*>(holder.SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+        const auto* text =
+            static_cast<const char*>(holder.SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
         loaded.lineBreak_ = DominantLineBreak(QByteArrayView(text, length));
     }
     return loaded;
@@ -288,7 +294,9 @@ TextFile EditorControl::CurrentTextFile() const {
     return file;
 }
 
-void EditorControl::SaveFile(const QString& path) const { WriteTextFile(path, CurrentTextFile()); }
+void EditorControl::SaveFile(const QString& path) const {
+    WriteTextFile(path, CurrentTextFile());
+}
 
 QByteArray EditorControl::TextBytes() const {
     RunDeferredRefreshForReading();
@@ -299,16 +307,20 @@ QByteArray EditorControl::TextBytes() const {
     return QByteArray(text, length);
 }
 
-void EditorControl::SetTextBytes(const QByteArray& utf8) { ReplaceAllSilently(utf8.constData(), utf8.size()); }
+void EditorControl::SetTextBytes(const QByteArray& utf8) {
+    ReplaceAllSilently(utf8.constData(), utf8.size());
+}
 
 bool EditorControl::CopyDocumentFrom(const EditorControl& other) {
     if (&other == this) return false;
     other.RunDeferredRefreshForReading();
-    if (other.contentVersion_ == copiedSourceVersion_ && contentVersion_ == copiedOwnVersion_) return false;
+    if (other.contentVersion_ == copiedSourceVersion_ && contentVersion_ == copiedOwnVersion_)
+        return false;
     // Straight from the other pane's buffer: no intermediate copy of the text.
     const long length = other.SendScintilla(SCI_GETLENGTH);
     const char* text =
-        length > 0 ? static_cast<const char*>(other.SendScintillaPtrResult(SCI_GETCHARACTERPOINTER)) : nullptr;
+        length > 0 ? static_cast<const char*>(other.SendScintillaPtrResult(SCI_GETCHARACTERPOINTER))
+                   : nullptr;
     ReplaceAllSilently(text, length);
     encoding_ = other.encoding_;
     byteOrderMark_ = other.byteOrderMark_;
@@ -326,7 +338,9 @@ void EditorControl::CopyDocumentLater(const EditorControl& other) {
     });
 }
 
-void EditorControl::DeferRefresh(std::function<void()> refresh) { deferredRefresh_ = std::move(refresh); }
+void EditorControl::DeferRefresh(std::function<void()> refresh) {
+    deferredRefresh_ = std::move(refresh);
+}
 
 void EditorControl::RunDeferredRefresh() {
     if (!deferredRefresh_) return;
@@ -343,24 +357,29 @@ void EditorControl::ClearDocument() {
     SendScintilla(SCI_SETEOLMODE, ScintillaEol(lineBreak_));
 }
 
-void EditorControl::setText(const QString& text) { SetTextBytes(text.toUtf8()); }
+void EditorControl::setText(const QString& text) {
+    SetTextBytes(text.toUtf8());
+}
 
 QString EditorControl::text() const {
     RunDeferredRefreshForReading();
     return QsciScintilla::text();
 }
 
-void EditorControl::clear() { ReplaceAllSilently(nullptr, 0); }
+void EditorControl::clear() {
+    ReplaceAllSilently(nullptr, 0);
+}
 
 void EditorControl::SelectCharacters(int start, int end) {
     const long from = SendScintilla(SCI_POSITIONRELATIVE, 0L, long(start));
     const long to = SendScintilla(SCI_POSITIONRELATIVE, 0L, long(end));
     const long length = SendScintilla(SCI_GETLENGTH);
-    SendScintilla(SCI_SETSEL, start <= 0 ? 0 : (from == 0 ? length : from), end <= 0 ? 0 : (to == 0 ? length : to));
+    SendScintilla(SCI_SETSEL, start <= 0 ? 0 : (from == 0 ? length : from),
+                  end <= 0 ? 0 : (to == 0 ? length : to));
 }
 
-void EditorControl::OnModified(int, int modificationType, const char*, int, int linesAdded, int, int, int, int,
-                               int) {
+void EditorControl::OnModified(int, int modificationType, const char*, int, int linesAdded, int,
+                               int, int, int, int) {
     if (silent_) return;
     if (linesAdded != 0) UpdateGutterWidth();
     if (!(modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
@@ -387,15 +406,18 @@ bool EditorControl::WindowShortcutOwns(const QKeySequence& keys) const {
 
 bool EditorControl::event(QEvent* e) {
     // Keys go to the text the pane is meant to hold.
-    if (e->type() == QEvent::FocusIn || e->type() == QEvent::KeyPress || e->type() == QEvent::InputMethod)
+    if (e->type() == QEvent::FocusIn || e->type() == QEvent::KeyPress ||
+        e->type() == QEvent::InputMethod)
         RunDeferredRefresh();
     if (e->type() == QEvent::ShortcutOverride) {
         auto* ke = static_cast<QKeyEvent*>(e);
         // Window shortcuts win over Scintilla's own key bindings: leave the
         // override unaccepted so that the shortcut fires.
         const Qt::KeyboardModifiers mods =
-            ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-        if (ke->key() && WindowShortcutOwns(QKeySequence(QKeyCombination(mods, Qt::Key(ke->key()))))) {
+            ke->modifiers() &
+            (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (ke->key() &&
+            WindowShortcutOwns(QKeySequence(QKeyCombination(mods, Qt::Key(ke->key()))))) {
             e->ignore();
             return true;
         }
@@ -410,15 +432,18 @@ bool EditorControl::viewportEvent(QEvent* e) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::DragEnter:
-        case QEvent::Drop: RunDeferredRefresh(); break;
-        default: break;
+        case QEvent::Drop:
+            RunDeferredRefresh();
+            break;
+        default:
+            break;
     }
     return QsciScintilla::viewportEvent(e);
 }
 
 void EditorControl::keyPressEvent(QKeyEvent* e) {
-    const Qt::KeyboardModifiers mods =
-        e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                         Qt::AltModifier | Qt::MetaModifier);
     if (e->key() == Qt::Key_F1 && mods == Qt::ControlModifier) {
         emit ContextHelpRequested();
         e->accept();

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "platform/text_file.h"
-
 #include <Qsci/qsciscintilla.h>
 
 #include <QByteArray>
 #include <QColor>
 #include <QString>
-
 #include <functional>
 #include <memory>
+
+#include "platform/text_file.h"
 
 // The editor control of Quillpad: one pane of a document, on QScintilla.
 //
@@ -27,7 +26,7 @@ namespace platform {
 // EditorControl::ReadDocument makes one, TakeDocument shows it. Reading it
 // touches no pane, so a file that cannot be read changes nothing.
 class LoadedDocument {
-public:
+  public:
     LoadedDocument();
     LoadedDocument(LoadedDocument&&) noexcept;
     LoadedDocument& operator=(LoadedDocument&&) noexcept;
@@ -39,7 +38,7 @@ public:
     // The state of the file when it was read.
     const FileStamp& stamp() const { return stamp_; }
 
-private:
+  private:
     friend class EditorControl;
     // The control the text was read into; its document moves to the pane.
     std::unique_ptr<QsciScintilla> holder_;
@@ -52,7 +51,7 @@ private:
 class EditorControl : public QsciScintilla {
     Q_OBJECT
 
-public:
+  public:
     // The lower pane holds the document; the upper pane mirrors it.
     enum class Pane { Lower, Upper };
 
@@ -158,7 +157,7 @@ public:
     // Selects the characters [start, end) given as character offsets.
     void SelectCharacters(int start, int end);
 
-signals:
+  signals:
     // An edit that entered the undo or redo history: typing, deleting, cut,
     // paste, undo, redo, replacing the selection. Never for loading a file,
     // setting the whole text or clearing.
@@ -166,12 +165,12 @@ signals:
     // The editor's context-help key (Ctrl+F1) when no window shortcut owns it.
     void ContextHelpRequested();
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
-private:
+  private:
     void ApplyPaneSettings();
     void ApplyDocumentSettings();
     void ResetViewToStart();
@@ -181,11 +180,14 @@ private:
     bool InsertSmartTab();
     void TrimTrailingBlanksOfCaretLine();
     bool WindowShortcutOwns(const QKeySequence& keys) const;
-    void OnModified(int position, int modificationType, const char* text, int length, int linesAdded, int line,
-                    int foldLevelNow, int foldLevelPrev, int token, int annotationLinesAdded);
+    void OnModified(int position, int modificationType, const char* text, int length,
+                    int linesAdded, int line, int foldLevelNow, int foldLevelPrev, int token,
+                    int annotationLinesAdded);
     void ShowScrollHint(int value);
     // For the const readers: the text they return is the refreshed one.
-    void RunDeferredRefreshForReading() const { const_cast<EditorControl*>(this)->RunDeferredRefresh(); }
+    void RunDeferredRefreshForReading() const {
+        const_cast<EditorControl*>(this)->RunDeferredRefresh();
+    }
 
     Pane pane_;
     TextEncoding encoding_ = TextEncoding::Cp1252;

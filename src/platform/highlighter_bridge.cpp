@@ -58,11 +58,14 @@ HighlighterLexer::HighlighterLexer(EditorControl* editor, hl::TCustomHighlighter
         attributes_.push_back(highlighter_->AttributeAt(i));
     const hl::TCharSet word = highlighter_->WordCharacters();
     for (unsigned c = 1; c < 128; ++c)
-        if (word.Contains(static_cast<unsigned char>(c))) wordChars_.push_back(static_cast<char>(c));
+        if (word.Contains(static_cast<unsigned char>(c)))
+            wordChars_.push_back(static_cast<char>(c));
     highlighter_->AddChangeListener({&HighlighterLexer::OnHighlighterChange, this});
 }
 
-HighlighterLexer::~HighlighterLexer() { Detach(); }
+HighlighterLexer::~HighlighterLexer() {
+    Detach();
+}
 
 void HighlighterLexer::Detach() {
     if (!highlighter_) return;
@@ -70,7 +73,9 @@ void HighlighterLexer::Detach() {
     highlighter_ = nullptr;
 }
 
-const char* HighlighterLexer::language() const { return "Quillpad"; }
+const char* HighlighterLexer::language() const {
+    return "Quillpad";
+}
 
 QString HighlighterLexer::description(int style) const {
     if (style == 0) return QStringLiteral("Text");
@@ -80,7 +85,9 @@ QString HighlighterLexer::description(int style) const {
     return {};
 }
 
-const char* HighlighterLexer::wordCharacters() const { return wordChars_.c_str(); }
+const char* HighlighterLexer::wordCharacters() const {
+    return wordChars_.c_str();
+}
 
 int HighlighterLexer::StyleOf(const hl::THighlighterAttributes* attribute) const {
     if (!attribute) return 0;
@@ -148,7 +155,9 @@ QFont HighlighterLexer::defaultFont(int style) const {
     return font;
 }
 
-bool HighlighterLexer::defaultEolFill(int) const { return false; }
+bool HighlighterLexer::defaultEolFill(int) const {
+    return false;
+}
 
 void HighlighterLexer::ApplyStyles() {
     if (!highlighter_) return;
@@ -164,8 +173,8 @@ void HighlighterLexer::ApplyStyles() {
     }
     if (editor_) {
         // The area right of the text and below the last line.
-        editor_->SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, QsciScintillaBase::STYLE_DEFAULT,
-                               defaultPaper(0));
+        editor_->SendScintilla(QsciScintillaBase::SCI_STYLESETBACK,
+                               QsciScintillaBase::STYLE_DEFAULT, defaultPaper(0));
         editor_->viewport()->update();
     }
 }
@@ -197,8 +206,8 @@ void HighlighterLexer::PrepareLine(const char* bytes, int length) {
     // each character starts in the document's UTF-8.
     line_.resize(static_cast<std::size_t>(length));
     byteOfColumn_.resize(static_cast<std::size_t>(length) + 1);
-    const std::size_t columns =
-        Utf8ToCp1252(bytes, static_cast<std::size_t>(length), line_.data(), '?', byteOfColumn_.data());
+    const std::size_t columns = Utf8ToCp1252(bytes, static_cast<std::size_t>(length), line_.data(),
+                                             '?', byteOfColumn_.data());
     line_.resize(columns);
     byteOfColumn_.resize(columns + 1);
 }
@@ -213,15 +222,17 @@ void HighlighterLexer::RestoreRangeBefore(int line) {
     }
 }
 
-std::uintptr_t HighlighterLexer::ScanLine(int line, int lineStart, int lineEnd, bool wantStyles, int stylesEnd) {
+std::uintptr_t HighlighterLexer::ScanLine(int line, int lineStart, int lineEnd, bool wantStyles,
+                                          int stylesEnd) {
     // A line styled only in part is scanned a little beyond that part: the
     // tokens up to it come out as in the whole line unless one is longer.
     if (stylesEnd < lineEnd) lineEnd = std::min(lineEnd, stylesEnd + kScanMargin);
     const int length = lineEnd - lineStart;
-    const char* bytes = length > 0 ? reinterpret_cast<const char*>(editor_->SendScintilla(
-                                         QsciScintillaBase::SCI_GETRANGEPOINTER,
-                                         static_cast<unsigned long>(lineStart), static_cast<long>(length)))
-                                   : "";
+    const char* bytes = length > 0
+                            ? reinterpret_cast<const char*>(editor_->SendScintilla(
+                                  QsciScintillaBase::SCI_GETRANGEPOINTER,
+                                  static_cast<unsigned long>(lineStart), static_cast<long>(length)))
+                            : "";
     PrepareLine(bytes, length);
     highlighter_->StartLine(line_.c_str(), line);
     if (!wantStyles) {
@@ -265,27 +276,32 @@ void HighlighterLexer::styleText(int start, int end) {
         RestoreRangeBefore(firstLine);
         for (int line = firstLine; line <= lastLine && line < lineCount; ++line) {
             const int lineStart = from + static_cast<int>(styles_.size());
-            const int lineEnd = static_cast<int>(editor_->SendScintilla(S::SCI_GETLINEENDPOSITION, line));
-            const int next = line + 1 < lineCount
-                                 ? static_cast<int>(editor_->SendScintilla(S::SCI_POSITIONFROMLINE, line + 1))
-                                 : docLength;
+            const int lineEnd =
+                static_cast<int>(editor_->SendScintilla(S::SCI_GETLINEENDPOSITION, line));
+            const int next =
+                line + 1 < lineCount
+                    ? static_cast<int>(editor_->SendScintilla(S::SCI_POSITIONFROMLINE, line + 1))
+                    : docLength;
             // The last line of the request, when very long, is styled as far as
             // it may be shown; the rest follows when it is. Its range after it
             // stays unknown, so nothing below it is styled then.
-            const int shown = line == lastLine && end <= next ? ShownEnd(lineStart, lineEnd) : lineEnd;
+            const int shown =
+                line == lastLine && end <= next ? ShownEnd(lineStart, lineEnd) : lineEnd;
             if (shown < lineEnd) {
                 ScanLine(line, lineStart, lineEnd, true, shown);
                 break;
             }
             const std::uintptr_t range = ScanLine(line, lineStart, lineEnd, true);
-            styles_.resize(styles_.size() + static_cast<std::size_t>(next - lineEnd), 0);  // line break
+            styles_.resize(styles_.size() + static_cast<std::size_t>(next - lineEnd),
+                           0);  // line break
             editor_->SendScintilla(S::SCI_SETLINESTATE, static_cast<unsigned long>(line),
                                    static_cast<long>(range));
         }
     }
     if (styles_.empty()) return;
     editor_->SendScintilla(S::SCI_STARTSTYLING, static_cast<unsigned long>(from), 0L);
-    editor_->SendScintilla(S::SCI_SETSTYLINGEX, static_cast<unsigned long>(styles_.size()), styles_.data());
+    editor_->SendScintilla(S::SCI_SETSTYLINGEX, static_cast<unsigned long>(styles_.size()),
+                           styles_.data());
 }
 
 int HighlighterLexer::ShownEnd(int lineStart, int lineEnd) const {
@@ -296,7 +312,8 @@ int HighlighterLexer::ShownEnd(int lineStart, int lineEnd) const {
     const long cell = std::max(1L, editor_->SendScintilla(S::SCI_TEXTWIDTH, S::STYLE_DEFAULT, "W"));
     const long right = editor_->SendScintilla(S::SCI_GETXOFFSET) + editor_->viewport()->width();
     long shown = lineStart + 2 * (right / cell + 1);
-    shown = std::max({shown, editor_->SendScintilla(S::SCI_GETCURRENTPOS), editor_->SendScintilla(S::SCI_GETANCHOR)});
+    shown = std::max({shown, editor_->SendScintilla(S::SCI_GETCURRENTPOS),
+                      editor_->SendScintilla(S::SCI_GETANCHOR)});
     return static_cast<int>(std::min<long>(lineEnd, shown + kShownMargin));
 }
 
@@ -308,7 +325,8 @@ bool HighlighterLexer::TokenAt(int position, int* kind, hl::THighlighterAttribut
     const int lineStart = static_cast<int>(editor_->SendScintilla(S::SCI_POSITIONFROMLINE, line));
     const int lineEnd = static_cast<int>(editor_->SendScintilla(S::SCI_GETLINEENDPOSITION, line));
     const long styled = editor_->SendScintilla(S::SCI_GETENDSTYLED);
-    if (styled < lineEnd) editor_->SendScintilla(S::SCI_COLOURISE, styled, static_cast<long>(lineEnd));
+    if (styled < lineEnd)
+        editor_->SendScintilla(S::SCI_COLOURISE, styled, static_cast<long>(lineEnd));
     if (position < lineStart || position >= lineEnd) return false;
 
     RestoreRangeBefore(line);

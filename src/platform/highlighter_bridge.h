@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QFont>
-
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -38,7 +37,7 @@ QColor ScreenColor(hl::TColor colour);
 class HighlighterLexer : public QsciLexerCustom {
     Q_OBJECT
 
-public:
+  public:
     HighlighterLexer(EditorControl* editor, hl::TCustomHighlighter* highlighter);
     ~HighlighterLexer() override;
 
@@ -67,14 +66,15 @@ public:
     // The Scintilla style of an attribute; 0 for none.
     int StyleOf(const hl::THighlighterAttributes* attribute) const;
 
-private:
+  private:
     static void OnHighlighterChange(void* receiver, hl::TPersistent* sender);
     void Detach();
     // Scans one line from the range in effect; fills styles_ for its bytes and
     // returns the range value after it.
     // With `stylesEnd` before the line end, styles only the line's bytes up
     // to it (the range returned is then meaningless).
-    std::uintptr_t ScanLine(int line, int lineStart, int lineEnd, bool wantStyles, int stylesEnd = INT_MAX);
+    std::uintptr_t ScanLine(int line, int lineStart, int lineEnd, bool wantStyles,
+                            int stylesEnd = INT_MAX);
     // Where styling of a line may stop: its end, or for a very long line the
     // end of what the view may show of it.
     int ShownEnd(int lineStart, int lineEnd) const;
@@ -88,7 +88,7 @@ private:
     std::string line_;               // the current line in code page 1252, NUL-terminated
     std::vector<int> byteOfColumn_;  // byte offset of each 1252 column (non-ASCII lines only)
     bool lineIsAscii_ = true;
-    std::vector<char> styles_;       // styles of the stretch being styled
+    std::vector<char> styles_;  // styles of the stretch being styled
     std::string wordChars_;
     struct KindStyle {
         const hl::THighlighterAttributes* attribute = nullptr;

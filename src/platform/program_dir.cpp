@@ -13,6 +13,8 @@ QString ProgramDir() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2);
 }
 
-QString ProgramFile(const QString& relative) { return QDir(ProgramDir()).filePath(relative); }
+QString ProgramFile(const QString& relative) {
+    return QDir(ProgramDir()).filePath(relative);
+}
 
 }  // namespace platform

@@ -1,7 +1,5 @@
 #include "platform/registry_store.h"
 
-#include "platform/text_file.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "platform/text_file.h"
 
 namespace platform {
 

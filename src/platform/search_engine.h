@@ -105,7 +105,7 @@ class OccurrenceScanner {
     // The start of the line holding `to`, looking back no further than `from`.
     qsizetype LineStartBefore(qsizetype from, qsizetype to) const;
 
-    const char* tail_;     // the text from base_ on
+    const char* tail_;  // the text from base_ on
     qsizetype base_ = 0;
     qsizetype size_;
     qsizetype pos_ = 0;        // next position to compare

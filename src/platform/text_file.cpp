@@ -1,26 +1,25 @@
 #include "platform/text_file.h"
 
-#include "platform/codepage.h"
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <memory>
-#include <utility>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
 #include <utility>
+
+#include "platform/codepage.h"
 
 namespace platform {
 namespace {
@@ -368,7 +367,8 @@ FileStamp WriteInPlace(const Target& t, QByteArrayView bytes) {
                                        "\u201E%2\u201C")
                             .arg(SystemErrorReason(err), copyName));
         ::unlink(copy.constData());
-        ThrowWriteReason(t.path, SystemErrorReason(err) + QStringLiteral(". Der alte Inhalt ist unverändert"));
+        ThrowWriteReason(
+            t.path, SystemErrorReason(err) + QStringLiteral(". Der alte Inhalt ist unverändert"));
     }
     fd.Close();
     ::unlink(copy.constData());
@@ -382,8 +382,11 @@ LineBreak DominantLineBreak(QByteArrayView bytes) {
     const char* begin = bytes.data();
     const char* end = begin + bytes.size();
     qsizetype lfTotal = 0, crTotal = 0, crlf = 0;
-    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p) ++lfTotal;
-    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)))); ++p) {
+    for (const char* p = begin;
+         (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p)
+        ++lfTotal;
+    for (const char* p = begin;
+         (p = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)))); ++p) {
         ++crTotal;
         if (p + 1 < end && p[1] == '\n') ++crlf;
     }
@@ -395,9 +398,12 @@ LineBreak DominantLineBreak(QByteArrayView bytes) {
 
 QByteArrayView LineBreakChars(LineBreak lineBreak) {
     switch (lineBreak) {
-        case LineBreak::Lf: return "\n";
-        case LineBreak::Cr: return "\r";
-        case LineBreak::CrLf: break;
+        case LineBreak::Lf:
+            return "\n";
+        case LineBreak::Cr:
+            return "\r";
+        case LineBreak::CrLf:
+            break;
     }
     return "\r\n";
 }
@@ -470,7 +476,9 @@ void ReadFileInPieces(const QString& path, FileStamp* stamp,
     }
 }
 
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
 
 qsizetype SequenceLength(char lead) {
     const auto b = static_cast<unsigned char>(lead);
@@ -493,7 +501,7 @@ qsizetype IncompleteTail(const char* data, qsizetype size) {
 // page 1252, the rest is converted. If UTF-8 text went out before that, the
 // decoder asks for the whole file again in 1252 (Restart()).
 class PieceDecoder {
-public:
+  public:
     PieceDecoder(const TextSink& sink, bool forceCp1252) : sink_(sink), cp1252_(forceCp1252) {}
 
     // False: the file must be read again with a decoder forced to 1252.
@@ -534,11 +542,12 @@ public:
     }
 
     TextEncoding encoding() const {
-        return !cp1252_ && (byteOrderMark_ || sentNonAscii_) ? TextEncoding::Utf8 : TextEncoding::Cp1252;
+        return !cp1252_ && (byteOrderMark_ || sentNonAscii_) ? TextEncoding::Utf8
+                                                             : TextEncoding::Cp1252;
     }
     bool byteOrderMark() const { return !cp1252_ && byteOrderMark_; }
 
-private:
+  private:
     bool Take(const char* data, qsizetype size) {
         if (atStart_) {
             if (size < 3) {
@@ -690,19 +699,32 @@ FileStamp WriteFileAtomically(const QString& path, QByteArrayView bytes) {
 QString SystemErrorReason(int err) {
     switch (err) {
         case EACCES:
-        case EPERM: return QStringLiteral("Zugriff verweigert");
-        case ENOENT: return QStringLiteral("Datei oder Verzeichnis nicht gefunden");
-        case ENOTDIR: return QStringLiteral("Ein Teil des Pfades ist kein Verzeichnis");
-        case EISDIR: return QStringLiteral("Das ist ein Verzeichnis");
-        case ENOSPC: return QStringLiteral("Kein Speicherplatz mehr auf dem Gerät");
-        case EDQUOT: return QStringLiteral("Speicherkontingent überschritten");
-        case EROFS: return QStringLiteral("Das Dateisystem ist schreibgeschützt");
-        case ENAMETOOLONG: return QStringLiteral("Der Dateiname ist zu lang");
-        case EFBIG: return QStringLiteral("Die Datei ist zu groß");
-        case ENOMEM: return QStringLiteral("Nicht genügend Arbeitsspeicher");
-        case EIO: return QStringLiteral("Ein-/Ausgabefehler");
-        case ELOOP: return QStringLiteral("Zu viele Ebenen symbolischer Verknüpfungen");
-        default: return QString::fromLocal8Bit(std::strerror(err));
+        case EPERM:
+            return QStringLiteral("Zugriff verweigert");
+        case ENOENT:
+            return QStringLiteral("Datei oder Verzeichnis nicht gefunden");
+        case ENOTDIR:
+            return QStringLiteral("Ein Teil des Pfades ist kein Verzeichnis");
+        case EISDIR:
+            return QStringLiteral("Das ist ein Verzeichnis");
+        case ENOSPC:
+            return QStringLiteral("Kein Speicherplatz mehr auf dem Gerät");
+        case EDQUOT:
+            return QStringLiteral("Speicherkontingent überschritten");
+        case EROFS:
+            return QStringLiteral("Das Dateisystem ist schreibgeschützt");
+        case ENAMETOOLONG:
+            return QStringLiteral("Der Dateiname ist zu lang");
+        case EFBIG:
+            return QStringLiteral("Die Datei ist zu groß");
+        case ENOMEM:
+            return QStringLiteral("Nicht genügend Arbeitsspeicher");
+        case EIO:
+            return QStringLiteral("Ein-/Ausgabefehler");
+        case ELOOP:
+            return QStringLiteral("Zu viele Ebenen symbolischer Verknüpfungen");
+        default:
+            return QString::fromLocal8Bit(std::strerror(err));
     }
 }
 

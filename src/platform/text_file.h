@@ -11,7 +11,7 @@ namespace platform {
 // A file could not be read or written. what() is a German message in UTF-8
 // that names the file and the reason.
 class FileError : public std::runtime_error {
-public:
+  public:
     explicit FileError(const QString& message) : std::runtime_error(message.toStdString()) {}
     QString message() const { return QString::fromUtf8(what()); }
 };

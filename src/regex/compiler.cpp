@@ -17,9 +17,15 @@ constexpr int32_t kSizingMarker = -1;  // node "address" returned while counting
 
 const char kMeta[] = "^$.[()|?+*\\{";
 
-bool IsMeta(char c) { return c != '\0' && std::strchr(kMeta, c) != nullptr; }
-bool IsRepeatOp(char c) { return c == '*' || c == '+' || c == '?' || c == '{'; }
-bool IsXSpace(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+bool IsMeta(char c) {
+    return c != '\0' && std::strchr(kMeta, c) != nullptr;
+}
+bool IsRepeatOp(char c) {
+    return c == '*' || c == '+' || c == '?' || c == '{';
+}
+bool IsXSpace(char c) {
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -30,7 +36,7 @@ int HexValue(char c) {
 
 // The parser proper: one pass over the expression, counting bytes (sizing) or writing them.
 class Compiler {
-public:
+  public:
     Compiler(const char* text, uint32_t modifiers, const Settings& settings, TRegexEngine& owner,
              int& errorOffset, std::vector<uint8_t>& program, bool sizing)
         : start_(text),
@@ -51,7 +57,7 @@ public:
     // Bytes counted by a sizing pass.
     int64_t Size() const { return programSize_; }
 
-private:
+  private:
     const char* const start_;
     const char* pos_;  // the parse position
     int groupCounter_ = 1;
@@ -172,8 +178,7 @@ int Compiler::ParseReg(bool inGroup, int32_t& node) {
         if (!(brFlags & kNonEmpty)) flags &= ~kNonEmpty;
         flags |= brFlags & kLeadingRepeat;
     }
-    const int32_t ender =
-        AppendNode(inGroup ? uint8_t(OpCloseBase + group) : uint8_t(OpEnd));
+    const int32_t ender = AppendNode(inGroup ? uint8_t(OpCloseBase + group) : uint8_t(OpEnd));
     LinkTail(ret, ender);
     if (!Sizing())
         for (int32_t scan = ret; scan >= 0; scan = NextNode(scan)) LinkOperandTail(scan, ender);
@@ -253,8 +258,8 @@ void Compiler::AddLoopNodes(int32_t atom, int32_t min, int32_t max, bool nonGree
     AppendI32(min);
     AppendI32(max);
     AppendI32(Sizing() ? 0 : (atom + kHeader) - loop);
-    LinkTail(atom, loop);               // OpLoopEntry -> loop node
-    LinkTail(atom + kHeader, loop);     // body's last node -> loop node
+    LinkTail(atom, loop);            // OpLoopEntry -> loop node
+    LinkTail(atom + kHeader, loop);  // body's last node -> loop node
 }
 
 int Compiler::ParseQuantified(int32_t& node) {
@@ -282,8 +287,7 @@ int Compiler::ParseQuantified(int32_t& node) {
         case '*':
             pieceFlags = kLeadingRepeat;
             if (oneChar) {
-                InsertNodeBefore(nonGreedy ? OpStarNonGreedy : OpStar,
-                                 ret, kHeader);
+                InsertNodeBefore(nonGreedy ? OpStarNonGreedy : OpStar, ret, kHeader);
             } else if (nonGreedy) {
                 AddLoopNodes(ret, 0, kLoopInfinite, true);
             } else {  // x* as (x back | empty)
@@ -298,8 +302,7 @@ int Compiler::ParseQuantified(int32_t& node) {
         case '+':
             pieceFlags = kNonEmpty | kLeadingRepeat;
             if (oneChar) {
-                InsertNodeBefore(nonGreedy ? OpPlusNonGreedy : OpPlus,
-                                 ret, kHeader);
+                InsertNodeBefore(nonGreedy ? OpPlusNonGreedy : OpPlus, ret, kHeader);
             } else if (nonGreedy) {
                 AddLoopNodes(ret, 1, kLoopInfinite, true);
             } else {  // x+ as x (back | empty)
@@ -328,8 +331,7 @@ int Compiler::ParseQuantified(int32_t& node) {
         default:  // braces
             pieceFlags = max > 0 ? (kNonEmpty | kLeadingRepeat) : 0;
             if (oneChar) {
-                InsertNodeBefore(nonGreedy ? OpBracesNonGreedy : OpBraces,
-                                 ret, kBracesHeader);
+                InsertNodeBefore(nonGreedy ? OpBracesNonGreedy : OpBraces, ret, kBracesHeader);
                 if (!Sizing()) SetRepeatBounds(P(), ret, min, max);
             } else {
                 AddLoopNodes(ret, min, max, nonGreedy);
@@ -346,14 +348,22 @@ uint8_t Compiler::DecodeEscape() {
     // parsePos is at the character after '\'; leaves it on the escape's last character.
     const char c = Cur();
     switch (c) {
-        case 'a': return 7;
-        case 'e': return 27;
-        case 'f': return 12;
-        case 'n': return 10;
-        case 'r': return 13;
-        case 't': return 9;
-        case 'x': break;
-        default: return uint8_t(c);
+        case 'a':
+            return 7;
+        case 'e':
+            return 27;
+        case 'f':
+            return 12;
+        case 'n':
+            return 10;
+        case 'r':
+            return 13;
+        case 't':
+            return 9;
+        case 'x':
+            break;
+        default:
+            return uint8_t(c);
     }
     const char* p = pos_ + 1;
     auto failAt = [&](const char* at, int code) {
@@ -443,8 +453,7 @@ int32_t Compiler::ParseClass() {
         const char c = Cur();
         if (c == '-' && rangeAllowed && pos_[1] != '\0' && pos_[1] != ']') {
             ++pos_;  // the '-'
-            if (Cur() == '\\' && pos_[1] != '\0' &&
-                std::strchr("dDsSwW", pos_[1]) != nullptr) {
+            if (Cur() == '\\' && pos_[1] != '\0' && std::strchr("dDsSwW", pos_[1]) != nullptr) {
                 single('-');  // the escape is read as the next item
                 continue;
             }
@@ -581,16 +590,40 @@ int Compiler::ParseAtom(int32_t& node) {
                 AppendByte(uint8_t(esc - '0'));
             } else {
                 switch (esc) {
-                    case 'A': node = AppendNode(OpInputStart); flags = 0; break;
-                    case 'Z': node = AppendNode(OpInputEnd); flags = 0; break;
-                    case 'b': node = AppendNode(OpWordBoundary); flags = 0; break;
-                    case 'B': node = AppendNode(OpNotWordBoundary); flags = 0; break;
-                    case 'd': node = AppendNode(OpDigit); break;
-                    case 'D': node = AppendNode(OpNotDigit); break;
-                    case 's': node = EmitCharList(settings_.spaceChars, false); break;
-                    case 'S': node = EmitCharList(settings_.spaceChars, true); break;
-                    case 'w': node = EmitCharList(settings_.wordChars, false); break;
-                    case 'W': node = EmitCharList(settings_.wordChars, true); break;
+                    case 'A':
+                        node = AppendNode(OpInputStart);
+                        flags = 0;
+                        break;
+                    case 'Z':
+                        node = AppendNode(OpInputEnd);
+                        flags = 0;
+                        break;
+                    case 'b':
+                        node = AppendNode(OpWordBoundary);
+                        flags = 0;
+                        break;
+                    case 'B':
+                        node = AppendNode(OpNotWordBoundary);
+                        flags = 0;
+                        break;
+                    case 'd':
+                        node = AppendNode(OpDigit);
+                        break;
+                    case 'D':
+                        node = AppendNode(OpNotDigit);
+                        break;
+                    case 's':
+                        node = EmitCharList(settings_.spaceChars, false);
+                        break;
+                    case 'S':
+                        node = EmitCharList(settings_.spaceChars, true);
+                        break;
+                    case 'w':
+                        node = EmitCharList(settings_.wordChars, false);
+                        break;
+                    case 'W':
+                        node = EmitCharList(settings_.wordChars, true);
+                        break;
                     default: {
                         const uint8_t c = DecodeEscape();
                         node = AppendNode(ci ? OpLiteralCI : OpLiteral);
@@ -630,8 +663,7 @@ int Compiler::ParseAtom(int32_t& node) {
     }
     if (len > 1 && IsRepeatOp(start[len])) --len;
     const int flags = kNonEmpty | (len == 1 ? kOneChar : 0);
-    node = AppendNode((mods & TRegexEngine::ModifierI) ? OpLiteralCI
-                                                       : OpLiteral);
+    node = AppendNode((mods & TRegexEngine::ModifierI) ? OpLiteralCI : OpLiteral);
     size_t i = 0;
     for (; i < len; ++i) {
         const char c = start[i];

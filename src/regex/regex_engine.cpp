@@ -13,8 +13,7 @@ using namespace rx;
 namespace {
 
 const char kDefaultSpaceChars[] = {' ', '\t', '\n', '\r', '\f'};
-const char kDefaultWordChars[] =
-    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_";
+const char kDefaultWordChars[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_";
 const char kDefaultLineBreaks[] = {'\r', '\n'};
 
 std::string_view CutAtNul(std::string_view s) {
@@ -102,7 +101,9 @@ void TRegexEngine::Impl::BuildProgram(const char* text) {
 TRegexEngine::TRegexEngine() : d(std::make_unique<Impl>(this)) {}
 TRegexEngine::~TRegexEngine() = default;
 
-const std::string& TRegexEngine::Expression() const { return d->expression; }
+const std::string& TRegexEngine::Expression() const {
+    return d->expression;
+}
 
 void TRegexEngine::SetExpression(std::string_view text) {
     text = CutAtNul(text);
@@ -111,15 +112,21 @@ void TRegexEngine::SetExpression(std::string_view text) {
     d->expression.assign(text);
 }
 
-bool TRegexEngine::Compiled() const { return d->compiled; }
+bool TRegexEngine::Compiled() const {
+    return d->compiled;
+}
 
 void TRegexEngine::CompileExpression() {
     if (d->expression.empty()) RaiseError(ErrNoExpression);
     d->BuildProgram(d->expression.c_str());
 }
 
-uint32_t TRegexEngine::Modifiers() const { return d->modifiers; }
-void TRegexEngine::SetModifiers(uint32_t bits) { d->modifiers = bits; }
+uint32_t TRegexEngine::Modifiers() const {
+    return d->modifiers;
+}
+void TRegexEngine::SetModifiers(uint32_t bits) {
+    d->modifiers = bits;
+}
 
 bool TRegexEngine::ReadModifier(int number) const {
     // The engine records the error like any other; d is not const in a const method.
@@ -155,12 +162,30 @@ bool TRegexEngine::ParseModifierLetters(std::string_view letters, uint32_t& bits
             case '-':
                 clear = true;
                 continue;
-            case 'i': case 'I': bit = ModifierI; break;
-            case 'r': case 'R': bit = ModifierR; break;
-            case 's': case 'S': bit = ModifierS; break;
-            case 'g': case 'G': bit = ModifierG; break;
-            case 'm': case 'M': bit = ModifierM; break;
-            case 'x': case 'X': bit = ModifierX; break;
+            case 'i':
+            case 'I':
+                bit = ModifierI;
+                break;
+            case 'r':
+            case 'R':
+                bit = ModifierR;
+                break;
+            case 's':
+            case 'S':
+                bit = ModifierS;
+                break;
+            case 'g':
+            case 'G':
+                bit = ModifierG;
+                break;
+            case 'm':
+            case 'M':
+                bit = ModifierM;
+                break;
+            case 'x':
+            case 'X':
+                bit = ModifierX;
+                break;
             default:
                 return false;
         }
@@ -257,7 +282,9 @@ bool TRegexEngine::Exec(std::string_view subject) {
     return ExecPos(1);
 }
 
-bool TRegexEngine::ExecPos(int offset) { return d->ExecPrim(offset); }
+bool TRegexEngine::ExecPos(int offset) {
+    return d->ExecPrim(offset);
+}
 
 bool TRegexEngine::ExecNext() {
     if (d->state.GroupStart(0) < 0 || d->state.GroupEnd(0) < 0) RaiseError(ErrExecNextWithoutExec);
@@ -298,7 +325,9 @@ int TRegexEngine::LastGroupIndex() const {
     return 0;
 }
 
-bool TRegexEngine::HasInputString() const { return d->hasInput; }
+bool TRegexEngine::HasInputString() const {
+    return d->hasInput;
+}
 std::string_view TRegexEngine::InputString() const {
     return d->hasInput ? std::string_view(d->input) : std::string_view();
 }
@@ -307,55 +336,97 @@ std::string_view TRegexEngine::InputString() const {
 
 std::string TRegexEngine::StandardErrorText(int code) {
     switch (code) {
-        case ErrNone: return "No errors";
-        case ErrNullArgument: return "TRegexEngine(comp): Null Argument";
-        case ErrTooBig: return "TRegexEngine(comp): Regexp Too Big";
-        case ErrTooManyGroups: return "TRegexEngine(comp): ParseReg Too Many ()";
-        case ErrUnmatchedParen: return "TRegexEngine(comp): ParseReg Unmatched ()";
-        case ErrUnexpectedCloseParen: return "TRegexEngine(comp): ParseReg Unmatched ()";
-        case ErrJunkOnEnd: return "TRegexEngine(comp): ParseReg Junk On End";
-        case ErrOperandCouldBeEmpty: return "TRegexEngine(comp): *+ Operand Could Be Empty";
-        case ErrNestedRepeat: return "TRegexEngine(comp): Nested *?+";
-        case ErrBadHexDigit: return "TRegexEngine(comp): Bad Hex Digit";
-        case ErrInvalidRange: return "TRegexEngine(comp): Invalid [] Range";
-        case ErrClassTrailingBackslash: return "TRegexEngine(comp): Parse Atom Trailing \\";
-        case ErrNoHexCode: return "TRegexEngine(comp): No Hex Code After \\x";
-        case ErrHexCodeTooBig: return "TRegexEngine(comp): Hex Code After \\x Is Too Big";
-        case ErrUnmatchedBracket: return "TRegexEngine(comp): Unmatched []";
-        case ErrInternalUrp: return "TRegexEngine(comp): Internal Urp";
-        case ErrRepeatFollowsNothing: return "TRegexEngine(comp): ?+*{ Follows Nothing";
-        case ErrTrailingBackslash: return "TRegexEngine(comp): Trailing \\";
-        case ErrInternalDisaster: return "TRegexEngine(comp): RarseAtom Internal Disaster";
-        case ErrBracesTooBig: return "TRegexEngine(comp): BRACES Argument Too Big";
-        case ErrBracesMinAboveMax: return "TRegexEngine(comp): BRACE Min Param Greater then Max";
-        case ErrUnclosedComment: return "TRegexEngine(comp): Unclosed (?#Comment)";
+        case ErrNone:
+            return "No errors";
+        case ErrNullArgument:
+            return "TRegexEngine(comp): Null Argument";
+        case ErrTooBig:
+            return "TRegexEngine(comp): Regexp Too Big";
+        case ErrTooManyGroups:
+            return "TRegexEngine(comp): ParseReg Too Many ()";
+        case ErrUnmatchedParen:
+            return "TRegexEngine(comp): ParseReg Unmatched ()";
+        case ErrUnexpectedCloseParen:
+            return "TRegexEngine(comp): ParseReg Unmatched ()";
+        case ErrJunkOnEnd:
+            return "TRegexEngine(comp): ParseReg Junk On End";
+        case ErrOperandCouldBeEmpty:
+            return "TRegexEngine(comp): *+ Operand Could Be Empty";
+        case ErrNestedRepeat:
+            return "TRegexEngine(comp): Nested *?+";
+        case ErrBadHexDigit:
+            return "TRegexEngine(comp): Bad Hex Digit";
+        case ErrInvalidRange:
+            return "TRegexEngine(comp): Invalid [] Range";
+        case ErrClassTrailingBackslash:
+            return "TRegexEngine(comp): Parse Atom Trailing \\";
+        case ErrNoHexCode:
+            return "TRegexEngine(comp): No Hex Code After \\x";
+        case ErrHexCodeTooBig:
+            return "TRegexEngine(comp): Hex Code After \\x Is Too Big";
+        case ErrUnmatchedBracket:
+            return "TRegexEngine(comp): Unmatched []";
+        case ErrInternalUrp:
+            return "TRegexEngine(comp): Internal Urp";
+        case ErrRepeatFollowsNothing:
+            return "TRegexEngine(comp): ?+*{ Follows Nothing";
+        case ErrTrailingBackslash:
+            return "TRegexEngine(comp): Trailing \\";
+        case ErrInternalDisaster:
+            return "TRegexEngine(comp): RarseAtom Internal Disaster";
+        case ErrBracesTooBig:
+            return "TRegexEngine(comp): BRACES Argument Too Big";
+        case ErrBracesMinAboveMax:
+            return "TRegexEngine(comp): BRACE Min Param Greater then Max";
+        case ErrUnclosedComment:
+            return "TRegexEngine(comp): Unclosed (?#Comment)";
         case ErrComplexBraces:
             return "TRegexEngine(comp): Complex braces and non-greedy operators are not enabled";
-        case ErrUnknownModifier: return "TRegexEngine(comp): Urecognized Modifier";
+        case ErrUnknownModifier:
+            return "TRegexEngine(comp): Urecognized Modifier";
         case ErrBadPairedSeparator:
             return "TRegexEngine(comp): LinePairedSeparator must countain two different chars or "
                    "no chars at all";
-        case ErrRegRepeat: return "TRegexEngine(exec): RegRepeat Called Inappropriately";
-        case ErrMemoryCorruption: return "TRegexEngine(exec): MatchPrim Memory Corruption";
-        case ErrCorruptedPointers: return "TRegexEngine(exec): MatchPrim Corrupted Pointers";
-        case ErrNoExpression: return "TRegexEngine(exec): Not Assigned Expression Property";
-        case ErrCorruptedProgram: return "TRegexEngine(exec): Corrupted Program";
-        case ErrNoInputString: return "TRegexEngine(exec): No Inpit String Specified";
-        case ErrOffsetBelowOne: return "TRegexEngine(exec): Offset Must Be Greater Then 0";
-        case ErrExecNextWithoutExec: return "TRegexEngine(exec): ExecNext Without Exec[Pos]";
-        case ErrGetInputString: return "TRegexEngine(exec): GetInputString Without InputString";
-        case ErrDumpCorruptedOpcode: return "TRegexEngine(dump): Corrupted Opcode";
-        case ErrLoopStackExceeded: return "TRegexEngine(exec): Loop Stack Exceeded";
-        case ErrLoopWithoutEntry: return "TRegexEngine(exec): Loop Without LoopEntry !";
-        case ErrOutOfMemory: return "TRegexEngine: Out Of Memory";
-        case ErrBacktrackLimit: return "TRegexEngine(exec): Backtracking Stack Exceeded";
-        case ErrStepLimit: return "TRegexEngine(exec): Step Limit Exceeded";
-        case ErrAborted: return "TRegexEngine(exec): Search Aborted";
-        default: return "Unknown error";
+        case ErrRegRepeat:
+            return "TRegexEngine(exec): RegRepeat Called Inappropriately";
+        case ErrMemoryCorruption:
+            return "TRegexEngine(exec): MatchPrim Memory Corruption";
+        case ErrCorruptedPointers:
+            return "TRegexEngine(exec): MatchPrim Corrupted Pointers";
+        case ErrNoExpression:
+            return "TRegexEngine(exec): Not Assigned Expression Property";
+        case ErrCorruptedProgram:
+            return "TRegexEngine(exec): Corrupted Program";
+        case ErrNoInputString:
+            return "TRegexEngine(exec): No Inpit String Specified";
+        case ErrOffsetBelowOne:
+            return "TRegexEngine(exec): Offset Must Be Greater Then 0";
+        case ErrExecNextWithoutExec:
+            return "TRegexEngine(exec): ExecNext Without Exec[Pos]";
+        case ErrGetInputString:
+            return "TRegexEngine(exec): GetInputString Without InputString";
+        case ErrDumpCorruptedOpcode:
+            return "TRegexEngine(dump): Corrupted Opcode";
+        case ErrLoopStackExceeded:
+            return "TRegexEngine(exec): Loop Stack Exceeded";
+        case ErrLoopWithoutEntry:
+            return "TRegexEngine(exec): Loop Without LoopEntry !";
+        case ErrOutOfMemory:
+            return "TRegexEngine: Out Of Memory";
+        case ErrBacktrackLimit:
+            return "TRegexEngine(exec): Backtracking Stack Exceeded";
+        case ErrStepLimit:
+            return "TRegexEngine(exec): Step Limit Exceeded";
+        case ErrAborted:
+            return "TRegexEngine(exec): Search Aborted";
+        default:
+            return "Unknown error";
     }
 }
 
-std::string TRegexEngine::ErrorText(int code) const { return StandardErrorText(code); }
+std::string TRegexEngine::ErrorText(int code) const {
+    return StandardErrorText(code);
+}
 
 void TRegexEngine::RaiseError(int code) {
     d->lastError = code;
@@ -379,7 +450,9 @@ void TRegexEngine::SetBacktrackMemoryLimit(size_t bytes) {
     d->state.stackLimit = std::max<size_t>(bytes / sizeof(int32_t), 64);
 }
 
-int TRegexEngine::LastError() const { return d->lastError; }
+int TRegexEngine::LastError() const {
+    return d->lastError;
+}
 
 const std::vector<uint8_t>& TRegexEngine::Program() const {
     return d->program.bytes;

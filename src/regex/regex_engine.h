@@ -18,7 +18,7 @@
 // Raised for every compile and search error. `ErrorId` is the numeric code, `ErrorPos` the
 // 0-based offset in the expression where compilation stood (0 for search errors).
 class ERegexEngine : public std::runtime_error {
-public:
+  public:
     ERegexEngine(int errorId, int errorPos, const std::string& message)
         : std::runtime_error(message), ErrorId(errorId), ErrorPos(errorPos) {}
 
@@ -27,7 +27,7 @@ public:
 };
 
 class TRegexEngine {
-public:
+  public:
     // Modifier bits; numbers 1..6 of ReadModifier/WriteModifier address them in this order.
     static constexpr uint32_t ModifierI = 1;   // case-insensitive
     static constexpr uint32_t ModifierR = 2;   // Cyrillic (1251) ranges in classes
@@ -191,6 +191,6 @@ public:
     // Settings, compiled program and search state (engine_impl.h).
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> d;
 };

@@ -289,15 +289,32 @@ void ComputeStartOptimisations(CompiledProgram& prog, const Settings& settings, 
         for (int c = 0; c < 256; ++c) {
             bool in = false;
             switch (p[operand]) {
-                case OpAnyChar: in = true; break;
-                case OpLiteral: in = c == arg[0]; break;
-                case OpLiteralCI: in = c == arg[0] || c == flipTable[arg[0]]; break;
-                case OpDigit: in = c >= '0' && c <= '9'; break;
-                case OpNotDigit: in = !(c >= '0' && c <= '9'); break;
-                case OpTinySet: in = c == arg[0] || c == arg[1] || c == arg[2]; break;
-                case OpTinySetNot: in = c != arg[0] && c != arg[1] && c != arg[2]; break;
-                case OpFullSet: in = BitTest(arg, uint8_t(c)); break;
-                default: break;
+                case OpAnyChar:
+                    in = true;
+                    break;
+                case OpLiteral:
+                    in = c == arg[0];
+                    break;
+                case OpLiteralCI:
+                    in = c == arg[0] || c == flipTable[arg[0]];
+                    break;
+                case OpDigit:
+                    in = c >= '0' && c <= '9';
+                    break;
+                case OpNotDigit:
+                    in = !(c >= '0' && c <= '9');
+                    break;
+                case OpTinySet:
+                    in = c == arg[0] || c == arg[1] || c == arg[2];
+                    break;
+                case OpTinySetNot:
+                    in = c != arg[0] && c != arg[1] && c != arg[2];
+                    break;
+                case OpFullSet:
+                    in = BitTest(arg, uint8_t(c));
+                    break;
+                default:
+                    break;
             }
             runTable[c] = in && c != 0;
         }

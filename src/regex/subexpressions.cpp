@@ -59,7 +59,8 @@ int CollectSubExpressions(std::string_view text, std::vector<TSubExpressionItem>
     if (!stack.empty()) result = -1;
     if (list.empty() || list[0].Start() != 1 || list[0].Length() != n ||
         list[0].Data != TSubExpressionItem::MakeData(1, n)) {
-        list.insert(list.begin(), TSubExpressionItem{std::string(text), TSubExpressionItem::MakeData(1, n)});
+        list.insert(list.begin(),
+                    TSubExpressionItem{std::string(text), TSubExpressionItem::MakeData(1, n)});
     }
     return result;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 struct TSubExpressionItem {
-    std::string Text;  // the whole expression, or what lies between a group's parentheses
+    std::string Text;   // the whole expression, or what lies between a group's parentheses
     uint32_t Data = 0;  // 1-based start (low 16 bits) + length (high 16 bits) of the span
 
     int Start() const { return static_cast<int>(Data & 0xFFFFu); }
@@ -22,9 +22,15 @@ struct TSubExpressionItem {
 // ')'); p > 0 = unexpected ')' at position p; -(p + 1) = '[' at position p without ']'.
 constexpr int SubExprOk = 0;
 constexpr int SubExprUnclosedGroup = -1;
-inline bool SubExprIsStrayClose(int result) { return result > 0; }
-inline bool SubExprIsUnclosedClass(int result) { return result < -1; }
-inline int SubExprUnclosedClassPos(int result) { return -result - 1; }
+inline bool SubExprIsStrayClose(int result) {
+    return result > 0;
+}
+inline bool SubExprIsUnclosedClass(int result) {
+    return result < -1;
+}
+inline int SubExprUnclosedClassPos(int result) {
+    return -result - 1;
+}
 
 // Clears list and fills it: item 0 is the whole expression unless the first group spans it,
 // then the groups in the order of their '('. `extended` starts the scan in x-mode.

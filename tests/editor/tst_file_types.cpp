@@ -1,13 +1,13 @@
-#include "editor/file_types.h"
-
 #include <QTest>
+
+#include "editor/file_types.h"
 
 Q_DECLARE_METATYPE(DocumentKind)
 
 class TestFileTypes : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void tables_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<DocumentKind>("startup");

@@ -1,8 +1,4 @@
-#include "editor/app_state.h"
-#include "editor/frmviewer.h"
-#include "platform/application.h"
-#include "platform/dialogs.h"
-#include "platform/editor_control.h"
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QDir>
@@ -16,10 +12,13 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <stdexcept>
 
-#include <sys/stat.h>
+#include "editor/app_state.h"
+#include "editor/frmviewer.h"
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/editor_control.h"
 
 namespace {
 
@@ -59,7 +58,7 @@ QString CheckedHighlighting(TfrmViewer* w) {
 }
 
 class Thrower : public QObject {
-protected:
+  protected:
     bool event(QEvent* e) override {
         if (e->type() == QEvent::User) throw std::runtime_error("Fehler im Befehl");
         return QObject::event(e);
@@ -89,7 +88,7 @@ class TestMainWindow : public QObject {
     }
     bool Ended() const { return app::Ending; }
 
-private slots:
+  private slots:
     void init() {
         dialogs = Dialogs();
         hooks = std::make_unique<platform::ScopedDialogHooks>(dialogs.Hooks());
@@ -179,16 +178,20 @@ private slots:
         TfrmViewer* w = Start(QString());
         QStringList top;
         for (QAction* a : w->menuBar()->actions()) top << a->text();
-        QCOMPARE(top, (QStringList{"&Datei", "&Bearbeiten", "F&unktionen", "&Plugins", "&Fenster", "&Hilfe"}));
+        QCOMPARE(top, (QStringList{"&Datei", "&Bearbeiten", "F&unktionen", "&Plugins", "&Fenster",
+                                   "&Hilfe"}));
         auto names = [](QMenu* m) {
             QStringList n;
-            for (QAction* a : m->actions()) n << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+            for (QAction* a : m->actions())
+                n << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
             return n;
         };
-        QCOMPARE(names(w->Datei1), (QStringList{"mnuNew", "mnuOpen", "mnuSaveAs", "mnuSave", "mnuPrint", "-", "mnuEnde"}));
-        QCOMPARE(names(w->mnuFunktionen),
-                 (QStringList{"mnuSuchen", "mnuBracket", "mnuIE", "mnuWordwrap", "mnuPfadName", "Syntaxhighlighting1",
-                              "mnuComplete", "mnuSchriftart", "mnuFontsize"}));
+        QCOMPARE(names(w->Datei1), (QStringList{"mnuNew", "mnuOpen", "mnuSaveAs", "mnuSave",
+                                                "mnuPrint", "-", "mnuEnde"}));
+        QCOMPARE(
+            names(w->mnuFunktionen),
+            (QStringList{"mnuSuchen", "mnuBracket", "mnuIE", "mnuWordwrap", "mnuPfadName",
+                         "Syntaxhighlighting1", "mnuComplete", "mnuSchriftart", "mnuFontsize"}));
         QCOMPARE(w->Syntaxhighlighting1->title(), QStringLiteral("&Syntaxhighlighting"));
         QCOMPARE(w->mnuComplete->title(), QStringLiteral("&Code-Vervollständigung"));
         QCOMPARE(w->mnuSchriftart->title(), QStringLiteral("Schrift&art"));
@@ -221,16 +224,34 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("checked");
         QTest::addColumn<bool>("splitter");
-        QTest::newRow("php") << "index.php" << "index.php" << "mnuPHP" << true;
+        QTest::newRow("php") << "index.php"
+                             << "index.php"
+                             << "mnuPHP" << true;
         // A Windows path: the title is what follows the last backslash.
-        QTest::newRow("backslashes") << "C:\\web\\index.php" << "index.php" << "mnuPHP" << true;
-        QTest::newRow("upper case") << "REPORT.HTML" << "REPORT.HTML" << "mnuHTML" << true;
-        QTest::newRow("vbs at start-up") << "script.vbs" << "script.vbs" << "mnuBasic" << true;
-        QTest::newRow("ending not extension") << "apl" << "apl" << "mnuPerl" << true;
-        QTest::newRow("css keeps the splitter hidden") << "site.css" << "site.css" << "mnuCSS" << false;
-        QTest::newRow("plain") << "notes.txt" << "notes.txt" << "mnuText" << true;
-        QTest::newRow("bracket rule") << "Seite[2]" << "Seite[2]" << "mnuHTML" << true;
-        QTest::newRow("bracket after php") << "x.php[1]" << "x.php[1]" << "mnuHTML" << true;
+        QTest::newRow("backslashes") << "C:\\web\\index.php"
+                                     << "index.php"
+                                     << "mnuPHP" << true;
+        QTest::newRow("upper case") << "REPORT.HTML"
+                                    << "REPORT.HTML"
+                                    << "mnuHTML" << true;
+        QTest::newRow("vbs at start-up") << "script.vbs"
+                                         << "script.vbs"
+                                         << "mnuBasic" << true;
+        QTest::newRow("ending not extension") << "apl"
+                                              << "apl"
+                                              << "mnuPerl" << true;
+        QTest::newRow("css keeps the splitter hidden") << "site.css"
+                                                       << "site.css"
+                                                       << "mnuCSS" << false;
+        QTest::newRow("plain") << "notes.txt"
+                               << "notes.txt"
+                               << "mnuText" << true;
+        QTest::newRow("bracket rule") << "Seite[2]"
+                                      << "Seite[2]"
+                                      << "mnuHTML" << true;
+        QTest::newRow("bracket after php") << "x.php[1]"
+                                           << "x.php[1]"
+                                           << "mnuHTML" << true;
     }
     void startWithFile() {
         QFETCH(QString, argument);
@@ -321,8 +342,10 @@ private slots:
         QTest::newRow("unchanged") << false << false << QString() << false << true;
         QTest::newRow("changed, No") << true << false << QString() << true << true;
         // Yes on a new document: the save dialog; cancelled, the program stays.
-        QTest::newRow("changed, Yes, dialog cancelled") << true << true << QString() << true << false;
-        QTest::newRow("changed, Yes, saved") << true << true << QStringLiteral("saved.txt") << true << true;
+        QTest::newRow("changed, Yes, dialog cancelled")
+            << true << true << QString() << true << false;
+        QTest::newRow("changed, Yes, saved")
+            << true << true << QStringLiteral("saved.txt") << true << true;
     }
     void ending() {
         QFETCH(bool, modified);
@@ -338,7 +361,9 @@ private slots:
         QCOMPARE(DocumentModified, modified);
         w->mnuEnde->trigger();
         QCOMPARE(dialogs.questions.size(), asks ? 1 : 0);
-        if (asks) QCOMPARE(dialogs.questions.first(), QStringLiteral("HINWEIS|Datei geändert - speichern ?"));
+        if (asks)
+            QCOMPARE(dialogs.questions.first(),
+                     QStringLiteral("HINWEIS|Datei geändert - speichern ?"));
         QCOMPARE(Ended(), ends);
         QCOMPARE(!guard || !guard->isVisible(), ends);
         if (!saveName.isEmpty()) QCOMPARE(QFile(dir.filePath(saveName)).exists(), true);

@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "../support/unprivileged.h"
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
 #include "platform/dialogs.h"
@@ -20,7 +21,6 @@
 #include "platform/program_dir.h"
 #include "platform/registry_store.h"
 #include "platform/shell_open.h"
-#include "../support/unprivileged.h"
 
 namespace {
 

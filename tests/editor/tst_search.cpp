@@ -296,9 +296,14 @@ class TestSearch : public QObject {
         QTest::newRow("non-ASCII text")
             << QByteArray("Grüße\nüber") << "ü" << QStringList{"Grüße~1", "über~2"};
         QTest::newRow("byte order mark and a stray byte inside lines")
-            << QByteArray("a\n\xEF\xBB\xBF" "ab\nx\xFF" "ab") << "ab"
-            << QStringList{QChar(0xFEFF) + QStringLiteral("ab~2"),
-                           QString::fromUtf8("x\xFF" "ab") + "~3"};
+            << QByteArray(
+                   "a\n\xEF\xBB\xBF"
+                   "ab\nx\xFF"
+                   "ab")
+            << "ab"
+            << QStringList{QChar(0xFEFF) + QStringLiteral("ab~2"), QString::fromUtf8("x\xFF"
+                                                                                     "ab") +
+                                                                       "~3"};
         QTest::newRow("nothing") << QByteArray("abc") << "x" << QStringList{};
     }
     void extendedSearch() {

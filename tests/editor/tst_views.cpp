@@ -32,7 +32,8 @@ QList<TfrmViewer*> Windows() {
 QByteArray Held(platform::EditorControl* pane) {
     const long length = pane->SendScintilla(S::SCI_GETLENGTH);
     if (length <= 0) return {};
-    return QByteArray(static_cast<const char*>(pane->SendScintillaPtrResult(S::SCI_GETCHARACTERPOINTER)), length);
+    return QByteArray(
+        static_cast<const char*>(pane->SendScintillaPtrResult(S::SCI_GETCHARACTERPOINTER)), length);
 }
 
 QByteArray GutterFont(platform::EditorControl* pane) {

@@ -1,10 +1,10 @@
 // The sixteen-byte run scan must end every run exactly where a byte-by-byte scan ends it:
 // inside a block, across blocks, in the last block of the line and on lines too short for one.
+#include "highlighters/scan.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "highlighters/scan.h"
 
 namespace {
 
@@ -43,7 +43,9 @@ TEST(ScanTest, RunEndsWhereTheByteScanEndsIt) {
 
 TEST(ScanTest, RunStopsAtTheNulOfAnEmbeddedTerminator) {
     // The line ends at the first NUL even when digits follow it in memory.
-    const char buffer[] = "12345\0" "678901234567890123456789";
+    const char buffer[] =
+        "12345\0"
+        "678901234567890123456789";
     const auto* begin = reinterpret_cast<const Byte*>(buffer);
     const Byte* end = hl::scan::LineEnd(buffer);
     EXPECT_EQ(SkipDigits(begin, begin, end) - begin, 5);

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -34,9 +33,17 @@ TEST(Codepage, MapsTheWindowsSpecificRange) {
         char16_t unicode;
     };
     const Case cases[] = {
-        {0x80, u'\u20AC'}, {0x8A, u'\u0160'}, {0x93, u'\u201C'}, {0x9F, u'\u0178'}, {0xE4, u'\u00E4'},
+        {0x80, u'\u20AC'},
+        {0x8A, u'\u0160'},
+        {0x93, u'\u201C'},
+        {0x9F, u'\u0178'},
+        {0xE4, u'\u00E4'},
         // The five undefined bytes stay C1 controls of the same value.
-        {0x81, 0x81}, {0x8D, 0x8D}, {0x8F, 0x8F}, {0x90, 0x90}, {0x9D, 0x9D},
+        {0x81, 0x81},
+        {0x8D, 0x8D},
+        {0x8F, 0x8F},
+        {0x90, 0x90},
+        {0x9D, 0x9D},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.byte));
@@ -56,10 +63,12 @@ TEST(Codepage, SubstitutesOneByteForEachUnrepresentableCharacter) {
     EXPECT_EQ(EncodeCp1252(u"a\u4E2Db\U0001F600c\u20AC", '#'), QByteArray("a#b#c\x80"));
     const QByteArray utf8 = QStringLiteral("a\u4E2Db\U0001F600c").toUtf8();
     char out[32];
-    EXPECT_EQ(std::string(out, Utf8ToCp1252(utf8.constData(), size_t(utf8.size()), out, '#')), "a#b#c");
+    EXPECT_EQ(std::string(out, Utf8ToCp1252(utf8.constData(), size_t(utf8.size()), out, '#')),
+              "a#b#c");
     // A broken sequence passes through byte by byte.
     const char broken[] = "x\xC3(y\xE2\x82";
-    EXPECT_EQ(std::string(out, Utf8ToCp1252(broken, sizeof broken - 1, out, '#')), std::string(broken));
+    EXPECT_EQ(std::string(out, Utf8ToCp1252(broken, sizeof broken - 1, out, '#')),
+              std::string(broken));
 
     // Where each character starts in the UTF-8, and the end after the last one.
     int offsets[32];
@@ -73,8 +82,8 @@ TEST(Codepage, CaseMappingFollowsWindows) {
     struct Case {
         unsigned char lower, upper;
     };
-    const Case pairs[] = {{'a', 'A'}, {'z', 'Z'}, {0xE4, 0xC4}, {0xFE, 0xDE}, {0x9A, 0x8A}, {0x9C, 0x8C},
-                          {0x9E, 0x8E}, {0xFF, 0x9F}};
+    const Case pairs[] = {{'a', 'A'},   {'z', 'Z'},   {0xE4, 0xC4}, {0xFE, 0xDE},
+                          {0x9A, 0x8A}, {0x9C, 0x8C}, {0x9E, 0x8E}, {0xFF, 0x9F}};
     for (const Case& c : pairs) {
         SCOPED_TRACE(int(c.lower));
         EXPECT_EQ(Cp1252Upper(c.lower), c.upper);
@@ -105,12 +114,17 @@ TEST(Codepage, Utf8Validation) {
         bool valid;
     };
     const Case cases[] = {
-        {"plain", true},          {"\xC3\xA4", true},          {"\xE2\x82\xAC", true},
-        {"\xF0\x9F\x98\x80", true}, {"\xC3", false},             {"\xC0\xAF", false},  // overlong
-        {"\xED\xA0\x80", false},  // surrogate
+        {"plain", true},
+        {"\xC3\xA4", true},
+        {"\xE2\x82\xAC", true},
+        {"\xF0\x9F\x98\x80", true},
+        {"\xC3", false},
+        {"\xC0\xAF", false},          // overlong
+        {"\xED\xA0\x80", false},      // surrogate
         {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
-        {"abcdefgh\xE4", false},  // 1252 umlaut after an ASCII block
+        {"abcdefgh\xE4", false},      // 1252 umlaut after an ASCII block
         {"\x80", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes, std::strlen(c.bytes)), c.valid) << c.bytes;
+    for (const Case& c : cases)
+        EXPECT_EQ(IsValidUtf8(c.bytes, std::strlen(c.bytes)), c.valid) << c.bytes;
 }

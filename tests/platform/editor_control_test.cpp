@@ -1,14 +1,13 @@
 #include "platform/editor_control.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTextLayout>
-
-#include <gtest/gtest.h>
-
 #include <functional>
 
 using platform::EditorControl;
@@ -17,7 +16,8 @@ using platform::TextEncoding;
 
 namespace {
 
-void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString()) {
+void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+         const QString& text = QString()) {
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, mods, text);
@@ -25,11 +25,12 @@ void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const
 }
 
 void Type(QWidget* w, const QString& text) {
-    for (QChar c : text) Key(w, c.unicode() == ' ' ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier, QString(c));
+    for (QChar c : text)
+        Key(w, c.unicode() == ' ' ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier, QString(c));
 }
 
 class EditorControlTest : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     EditorControl pane{EditorControl::Pane::Lower};
     int changes = 0;
@@ -47,8 +48,12 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    long Send(unsigned msg, unsigned long w = 0, long l = 0) { return pane.SendScintilla(msg, w, l); }
-    void CaretTo(long line, long column) { Send(QsciScintillaBase::SCI_GOTOPOS, Send(QsciScintillaBase::SCI_FINDCOLUMN, line, column)); }
+    long Send(unsigned msg, unsigned long w = 0, long l = 0) {
+        return pane.SendScintilla(msg, w, l);
+    }
+    void CaretTo(long line, long column) {
+        Send(QsciScintillaBase::SCI_GOTOPOS, Send(QsciScintillaBase::SCI_FINDCOLUMN, line, column));
+    }
 };
 
 }  // namespace
@@ -70,9 +75,24 @@ TEST_F(EditorControlTest, OnlyEditsInTheHistoryFireTheChangeEvent) {
         {"delete", [&] { Key(&pane, Qt::Key_Backspace); }, true},
         {"undo", [&] { pane.undo(); }, true},
         {"redo", [&] { pane.redo(); }, true},
-        {"replace the selection", [&] { pane.selectAll(); pane.replaceSelectedText("new"); }, true},
-        {"paste", [&] { QApplication::clipboard()->setText("clip"); pane.paste(); }, true},
-        {"cut", [&] { pane.selectAll(); pane.cut(); }, true},
+        {"replace the selection",
+         [&] {
+             pane.selectAll();
+             pane.replaceSelectedText("new");
+         },
+         true},
+        {"paste",
+         [&] {
+             QApplication::clipboard()->setText("clip");
+             pane.paste();
+         },
+         true},
+        {"cut",
+         [&] {
+             pane.selectAll();
+             pane.cut();
+         },
+         true},
         {"select only", [&] { pane.selectAll(); }, false},
         {"load again", [&] { pane.LoadFile(file); }, false},
     };
@@ -82,7 +102,8 @@ TEST_F(EditorControlTest, OnlyEditsInTheHistoryFireTheChangeEvent) {
         step.run();
         EXPECT_EQ(changes > 0, step.fires) << step.what;
         // Every step but selecting changes the text, fired or not.
-        EXPECT_EQ(pane.contentVersion() != version, std::string(step.what) != "select only") << step.what;
+        EXPECT_EQ(pane.contentVersion() != version, std::string(step.what) != "select only")
+            << step.what;
     }
     // Loading leaves nothing to undo: the loaded text is the start of the history.
     EXPECT_FALSE(pane.isUndoAvailable());
@@ -95,7 +116,8 @@ TEST_F(EditorControlTest, LoadAndSaveKeepEveryByte) {
         QByteArray("nul\0inside\0\r\nend", 17),
         QByteArray("cp1252 \xE4\xF6\xFC \x80 \x81\n", 17),
         QByteArray("utf8 \xC3\xA4 \xE2\x82\xAC\n"),
-        QByteArray("\xEF\xBB\xBF" "bom \xC3\xA4"),
+        QByteArray("\xEF\xBB\xBF"
+                   "bom \xC3\xA4"),
         QByteArray("no final break"),
         QByteArray(""),
     };
@@ -154,11 +176,13 @@ TEST_F(EditorControlTest, TabGoesToTheNextWordStartOfTheLineAbove) {
         QByteArray expected;
     };
     const Case cases[] = {
-        {"foo    bar\r\n", 1, 0, "foo    bar\r\n       "},          // word start above
-        {"foo    bar\r\n       ", 1, 7, "foo    bar\r\n        "},   // no word start left: next tab stop
-        {"x\r\n", 1, 0, "x\r\n  "},                               // line above too short: tab stop
-        {"abc def\r\n\r\n", 2, 0, "abc def\r\n\r\n    "},         // an empty line is too short: look higher
-        {" ", 0, 1, "  "},                                        // odd column: to the stop at 2
+        {"foo    bar\r\n", 1, 0, "foo    bar\r\n       "},  // word start above
+        {"foo    bar\r\n       ", 1, 7,
+         "foo    bar\r\n        "},  // no word start left: next tab stop
+        {"x\r\n", 1, 0, "x\r\n  "},  // line above too short: tab stop
+        {"abc def\r\n\r\n", 2, 0,
+         "abc def\r\n\r\n    "},  // an empty line is too short: look higher
+        {" ", 0, 1, "  "},        // odd column: to the stop at 2
     };
     for (const Case& c : cases) {
         pane.SetTextBytes(c.text);
@@ -183,19 +207,26 @@ TEST(EditorControlPanes, LowerAndUpperPaneSettings) {
         {&lower, true, QColor(0, 128, 128), Qt::white},
         {&upper, false, QColor(255, 0, 0), QColor(255, 255, 0)},
     };
-    auto bgr = [](long v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); };
+    auto bgr = [](long v) {
+        return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+    };
     for (const Case& c : cases) {
         EditorControl& p = *c.pane;
         EXPECT_EQ(p.SendScintilla(QsciScintillaBase::SCI_GETCARETLINEVISIBLE) != 0, c.caretLine);
-        EXPECT_EQ(bgr(p.SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, QsciScintillaBase::STYLE_LINENUMBER)), c.gutter);
-        EXPECT_EQ(bgr(p.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, QsciScintillaBase::STYLE_LINENUMBER)), c.digits);
+        EXPECT_EQ(bgr(p.SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK,
+                                      QsciScintillaBase::STYLE_LINENUMBER)),
+                  c.gutter);
+        EXPECT_EQ(bgr(p.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE,
+                                      QsciScintillaBase::STYLE_LINENUMBER)),
+                  c.digits);
         EXPECT_EQ(p.tabWidth(), 2);
         EXPECT_FALSE(p.indentationsUseTabs());
         EXPECT_TRUE(p.autoIndent());
         EXPECT_EQ(p.editorFontFamily(), QStringLiteral("Courier New"));
         EXPECT_GT(p.marginWidth(0), 0);
     }
-    EXPECT_EQ(bgr(lower.SendScintilla(QsciScintillaBase::SCI_GETCARETLINEBACK)), QColor(255, 251, 240));
+    EXPECT_EQ(bgr(lower.SendScintilla(QsciScintillaBase::SCI_GETCARETLINEBACK)),
+              QColor(255, 251, 240));
     // The gutter widens with the line count and hides on request.
     const int narrow = lower.marginWidth(0);
     lower.SetTextBytes(QByteArray(12000, '\n'));
@@ -211,11 +242,10 @@ TEST_F(EditorControlTest, SelectsByCharacterOffsets) {
         const char16_t* selected;
     };
     const Case cases[] = {
-        {1, 3, u"bc"},
-        {0, 1, u"ä"},
-        {5, 7, u"d€"},   // offsets count characters, not bytes; CR LF is two
-        {7, 99, u"f"},   // clamped to the end of the text
-        {0, 0, u""},     // caret at the start, no selection
+        {1, 3, u"bc"}, {0, 1, u"ä"},
+        {5, 7, u"d€"},  // offsets count characters, not bytes; CR LF is two
+        {7, 99, u"f"},  // clamped to the end of the text
+        {0, 0, u""},    // caret at the start, no selection
     };
     for (const Case& c : cases) {
         pane.SelectCharacters(c.start, c.end);
@@ -231,7 +261,8 @@ namespace {
 QByteArray Held(const EditorControl& pane) {
     const long length = pane.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     if (length <= 0) return {};
-    return QByteArray(static_cast<const char*>(pane.SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER)),
+    return QByteArray(static_cast<const char*>(
+                          pane.SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER)),
                       length);
 }
 
@@ -253,7 +284,8 @@ TEST_F(EditorControlTest, CopyingSkipsATextThatIsStillExact) {
     const Step steps[] = {
         {"edit of the source", [&] { pane.insertAt(QStringLiteral("x"), 0, 0); }, "xeins\nzwei\n"},
         {"edit of the copy", [&] { mirror.insertAt(QStringLiteral("y"), 0, 0); }, "xeins\nzwei\n"},
-        {"source replaced by the same text", [&] { pane.SetTextBytes(pane.TextBytes()); }, "xeins\nzwei\n"},
+        {"source replaced by the same text", [&] { pane.SetTextBytes(pane.TextBytes()); },
+         "xeins\nzwei\n"},
         {"copy replaced", [&] { mirror.SetTextBytes("alt"); }, "xeins\nzwei\n"},
         {"source cleared", [&] { pane.ClearDocument(); }, ""},
     };
@@ -280,12 +312,14 @@ TEST_F(EditorControlTest, DeferredRefreshRunsOnceWhenTheTextIsNeeded) {
         {"TextBytes", "", [&] { return mirror.TextBytes(); }},
         {"text", "", [&] { return mirror.text().toUtf8(); }},
         {"CurrentTextFile", "", [&] { return mirror.CurrentTextFile().utf8; }},
-        {"focus", "", [&] {
+        {"focus", "",
+         [&] {
              QFocusEvent focus(QEvent::FocusIn);
              QApplication::sendEvent(&mirror, &focus);
              return Held(mirror);
          }},
-        {"key", "a", [&] {
+        {"key", "a",
+         [&] {
              Type(&mirror, QStringLiteral("a"));
              return Held(mirror);
          }},
@@ -295,7 +329,8 @@ TEST_F(EditorControlTest, DeferredRefreshRunsOnceWhenTheTextIsNeeded) {
         pane.SetTextBytes(QByteArray("unten ") + reader.what);
         mirror.CopyDocumentLater(pane);
         EXPECT_TRUE(mirror.refreshDeferred()) << reader.what;
-        EXPECT_EQ(Held(mirror), QByteArray("oben")) << reader.what << ": nothing copied before it is needed";
+        EXPECT_EQ(Held(mirror), QByteArray("oben"))
+            << reader.what << ": nothing copied before it is needed";
         const QByteArray seen = reader.read();
         EXPECT_EQ(seen, QByteArray(reader.typed) + "unten " + reader.what);
         EXPECT_FALSE(mirror.refreshDeferred()) << reader.what;
@@ -374,7 +409,8 @@ TEST_F(EditorControlTest, LoadingAFileKeepsThePaneSettingsAndFailingChangesNothi
 // look as they always did. Other characters are still laid out for real.
 TEST_F(EditorControlTest, CharacterPositionsMatchTheTextLayout) {
     const QByteArray ascii =
-        "function f(a, b) { return a->b == b => c != d <= e >= f; } // fi ffl www :: ** && || <!-- WAVE Ta Yo";
+        "function f(a, b) { return a->b == b => c != d <= e >= f; } // fi ffl www :: ** && || <!-- "
+        "WAVE Ta Yo";
     const QString lines[] = {
         QString::fromLatin1(ascii),
         QString::fromLatin1(ascii + ascii + ascii + ascii),  // several of Scintilla's segments
@@ -393,12 +429,14 @@ TEST_F(EditorControlTest, CharacterPositionsMatchTheTextLayout) {
         long previous = x0;
         int character = 0;
         for (int byte = 1; byte <= utf8.size(); ++byte) {
-            if (byte < utf8.size() && (static_cast<unsigned char>(utf8[byte]) & 0xC0) == 0x80) continue;
+            if (byte < utf8.size() && (static_cast<unsigned char>(utf8[byte]) & 0xC0) == 0x80)
+                continue;
             ++character;
             const long x = Send(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, byte);
             EXPECT_GT(x, previous) << "byte " << byte;
             previous = x;
-            if (line.left(character).toLatin1() == utf8.left(byte)) {  // the ASCII stretch at the start
+            if (line.left(character).toLatin1() ==
+                utf8.left(byte)) {  // the ASCII stretch at the start
                 EXPECT_EQ(x - x0, long(textLine.cursorToX(character))) << "byte " << byte;
             }
         }

@@ -1,12 +1,13 @@
 // The bridge between a pane and a highlighter: styles follow the tokens,
 // ranges carry across lines, edits restyle, attribute changes only restyle
 // the look, Enabled false paints plain text.
+#include "platform/highlighter_bridge.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 #include "platform/editor_control.h"
-#include "platform/highlighter_bridge.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using S = QsciScintillaBase;
 // A small language: "/* ... */" comments across lines, words, blanks, and
 // every other character as one symbol.
 class TToyHighlighter : public hl::TCustomHighlighter {
-public:
+  public:
     enum Kind { kComment, kIdentifier, kSpace, kSymbol, kEndOfLine };
 
     TToyHighlighter() {
@@ -28,11 +29,16 @@ public:
 
     hl::THighlighterAttributes* RoleAttribute(int role) const override {
         switch (role) {
-            case hl::roleComment: return Comment;
-            case hl::roleIdentifier: return Identifier;
-            case hl::roleWhitespace: return Space;
-            case hl::roleSymbol: return Symbol;
-            default: return nullptr;
+            case hl::roleComment:
+                return Comment;
+            case hl::roleIdentifier:
+                return Identifier;
+            case hl::roleWhitespace:
+                return Space;
+            case hl::roleSymbol:
+                return Symbol;
+            default:
+                return nullptr;
         }
     }
     void AdvanceToken() override {
@@ -52,7 +58,8 @@ public:
         } else if (c == ' ') {
             while (fLine[fRun] == ' ') ++fRun;
             fTokenKind = kSpace;
-        } else if (std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80) {
+        } else if (std::isalnum(static_cast<unsigned char>(c)) ||
+                   static_cast<unsigned char>(c) >= 0x80) {
             while (std::isalnum(static_cast<unsigned char>(fLine[fRun])) ||
                    static_cast<unsigned char>(fLine[fRun]) >= 0x80)
                 ++fRun;
@@ -65,11 +72,16 @@ public:
     bool LineEnded() const override { return fTokenKind == kEndOfLine; }
     hl::THighlighterAttributes* TokenAttribute() const override {
         switch (fTokenKind) {
-            case kComment: return Comment;
-            case kIdentifier: return Identifier;
-            case kSpace: return Space;
-            case kSymbol: return Symbol;
-            default: return nullptr;
+            case kComment:
+                return Comment;
+            case kIdentifier:
+                return Identifier;
+            case kSpace:
+                return Space;
+            case kSymbol:
+                return Symbol;
+            default:
+                return nullptr;
         }
     }
     std::string_view TokenKindName(int) const override { return "?"; }
@@ -77,14 +89,15 @@ public:
     void RestoreRange(std::uintptr_t v) override { fRange = static_cast<std::uint8_t>(v); }
     void ClearRange() override { fRange = 0; }
     hl::TCharSet IdentifierSet() const override {
-        return hl::TCharSet::Range('a', 'z') | hl::TCharSet::Range('A', 'Z') | hl::TCharSet::Of("_-");
+        return hl::TCharSet::Range('a', 'z') | hl::TCharSet::Range('A', 'Z') |
+               hl::TCharSet::Of("_-");
     }
 
     hl::THighlighterAttributes *Comment, *Identifier, *Space, *Symbol;
 };
 
 class BridgeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         editor = std::make_unique<platform::EditorControl>(platform::EditorControl::Pane::Lower);
         editor->resize(600, 400);
@@ -112,7 +125,7 @@ TEST_F(BridgeTest, StylesFollowTokensAndAttributes) {
     const struct {
         int position;
         hl::THighlighterAttributes* attribute;
-    } cases[] = {{0, toy.Identifier}, {1, toy.Identifier}, {2, toy.Space},  {3, toy.Comment},
+    } cases[] = {{0, toy.Identifier}, {1, toy.Identifier}, {2, toy.Space}, {3, toy.Comment},
                  {7, toy.Comment},    {8, toy.Space},      {9, toy.Symbol}};
     for (const auto& c : cases) EXPECT_EQ(StyleAt(c.position), StyleOf(c.attribute)) << c.position;
     EXPECT_NE(StyleOf(toy.Identifier), StyleOf(toy.Symbol));
@@ -205,7 +218,8 @@ TEST_F(BridgeTest, OneHighlighterDrivesTwoPanesAndDetachesCleanly) {
     StyleAll();
     upper.SendScintilla(S::SCI_COLOURISE, 0L, -1L);
     // Each pane scans from its own stored ranges: "c" is no comment in the upper pane.
-    EXPECT_EQ(int(upper.SendScintilla(S::SCI_GETSTYLEAT, 0)), platform::BridgeOf(upper)->StyleOf(toy.Identifier));
+    EXPECT_EQ(int(upper.SendScintilla(S::SCI_GETSTYLEAT, 0)),
+              platform::BridgeOf(upper)->StyleOf(toy.Identifier));
     EXPECT_EQ(StyleAt(5), StyleOf(toy.Comment));
 
     platform::SetHighlighter(upper, nullptr);

@@ -1,7 +1,6 @@
-#include <QApplication>
-
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <cstring>
 
 // Child mode of the registry store's concurrency test (registry_store_test.cpp).

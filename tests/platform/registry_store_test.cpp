@@ -1,5 +1,4 @@
 #include "platform/registry_store.h"
-#include "../support/unprivileged.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#include "../support/unprivileged.h"
 
 using namespace platform;
 

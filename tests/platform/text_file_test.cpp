@@ -1,8 +1,12 @@
 #include "platform/text_file.h"
 
-#include "platform/codepage.h"
-
-#include "../support/unprivileged.h"
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,25 +14,18 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <gtest/gtest.h>
-
 #include <csignal>
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <functional>
+
+#include "../support/unprivileged.h"
+#include "platform/codepage.h"
 
 using namespace platform;
 
 namespace {
 
 class TextFileOnDisk : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     QString Path(const QString& name) const { return dir.filePath(name); }
     void Put(const QString& name, const QByteArray& bytes) const {
@@ -109,10 +106,13 @@ TEST(TextFileDecode, ChoosesTheEncodingAndKeepsEveryByte) {
     const Case cases[] = {
         {"ascii", "a\r\nb", TextEncoding::Cp1252, false, "a\r\nb"},
         {"utf8", "gr\xC3\xBC\xC3\x9F", TextEncoding::Utf8, false, "gr\xC3\xBC\xC3\x9F"},
-        {"cp1252", "gr\xFC\xDF \x80", TextEncoding::Cp1252, false, "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC"},
+        {"cp1252", "gr\xFC\xDF \x80", TextEncoding::Cp1252, false,
+         "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC"},
         {"bom only ascii", "\xEF\xBB\xBFx", TextEncoding::Utf8, true, "x"},
-        {"bom but broken", "\xEF\xBB\xBF\xFC", TextEncoding::Cp1252, false, "\xC3\xAF\xC2\xBB\xC2\xBF\xC3\xBC"},
-        {"nul bytes", QByteArray("a\0b\r\n\0", 6), TextEncoding::Cp1252, false, QByteArray("a\0b\r\n\0", 6)},
+        {"bom but broken", "\xEF\xBB\xBF\xFC", TextEncoding::Cp1252, false,
+         "\xC3\xAF\xC2\xBB\xC2\xBF\xC3\xBC"},
+        {"nul bytes", QByteArray("a\0b\r\n\0", 6), TextEncoding::Cp1252, false,
+         QByteArray("a\0b\r\n\0", 6)},
         {"empty", "", TextEncoding::Cp1252, false, ""},
     };
     for (const Case& c : cases) {
@@ -130,7 +130,9 @@ TEST(TextFileDecode, ChoosesTheEncodingAndKeepsEveryByte) {
 // byte sits on the border between two pieces (pieces are 1 MiB).
 TEST_F(TextFileOnDisk, ReadingInPiecesDecodesLikeTheWholeFile) {
     const QByteArray mib(1 << 20, 'a');
-    const auto at = [](qsizetype offset, const QByteArray& bytes) { return QByteArray(offset, 'x') + bytes; };
+    const auto at = [](qsizetype offset, const QByteArray& bytes) {
+        return QByteArray(offset, 'x') + bytes;
+    };
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -143,12 +145,19 @@ TEST_F(TextFileOnDisk, ReadingInPiecesDecodesLikeTheWholeFile) {
         {"short broken", "\xC3", 1},
         {"half a bom", "\xEF\xBB", 1},
         {"bom only", "\xEF\xBB\xBF", 1},
-        {"bom then 1252", "\xEF\xBB\xBF" "a\xE4", 2},
+        {"bom then 1252",
+         "\xEF\xBB\xBF"
+         "a\xE4",
+         2},
         {"utf8 then 1252", "\xC3\xA4 and \xE4", 2},
         {"ascii then 1252 in the next piece", mib + "\xE4\xF6", 1},
         {"two-byte character across the border", at((1 << 20) - 1, "\xC3\xA4 end"), 1},
         {"four-byte character across the border", at((1 << 20) - 2, "\xF0\x9F\x98\x80!"), 1},
-        {"broken sequence across the border", at((1 << 20) - 1, "\xE2\x82" "a"), 1},
+        {"broken sequence across the border",
+         at((1 << 20) - 1,
+            "\xE2\x82"
+            "a"),
+         1},
         {"utf8, then 1252 after the border", "\xC3\xA4" + mib + "\xFC", 2},
         {"incomplete at the end", mib + "\xE2\x82", 1},
         {"bom across nothing, big", "\xEF\xBB\xBF" + mib + "\xC3\xA4", 1},
@@ -173,7 +182,8 @@ TEST_F(TextFileOnDisk, ReadingInPiecesDecodesLikeTheWholeFile) {
         EXPECT_EQ(passes, c.passes);
     }
     // A missing file throws before the sink hears anything.
-    TextSink silent{[](qsizetype) { ADD_FAILURE(); }, [](const char*, qsizetype) { ADD_FAILURE(); }};
+    TextSink silent{[](qsizetype) { ADD_FAILURE(); },
+                    [](const char*, qsizetype) { ADD_FAILURE(); }};
     EXPECT_THROW(ReadTextFileInPieces(Path("missing.txt"), silent), FileError);
 }
 
@@ -185,7 +195,8 @@ TEST(TextFileDecode, EveryByteSequenceRoundTrips) {
         const int len = round % 40;
         for (int i = 0; i < len; ++i) {
             seed = seed * 1103515245u + 12345u;
-            const char pool[] = {'\r', '\n', '\0', 'a', '\xC3', '\xA4', '\x81', '\xEF', '\xBB', '\xBF', '\xF0'};
+            const char pool[] = {'\r',   '\n',   '\0',   'a',    '\xC3', '\xA4',
+                                 '\x81', '\xEF', '\xBB', '\xBF', '\xF0'};
             bytes += (seed >> 16) % 3 ? pool[(seed >> 8) % sizeof pool] : char(seed >> 24);
         }
         EXPECT_EQ(EncodeTextFile(DecodeTextFile(bytes)), bytes) << bytes.toHex().constData();
@@ -198,12 +209,19 @@ TEST(TextFileDecode, DominantLineBreak) {
         LineBreak expected;
     };
     const Case cases[] = {
-        {"", LineBreak::CrLf},           {"no breaks", LineBreak::CrLf},   {"a\nb\n", LineBreak::Lf},
-        {"a\rb\r", LineBreak::Cr},       {"a\r\nb\r\n", LineBreak::CrLf},  {"a\nb\nc\r\n", LineBreak::Lf},
-        {"a\r\nb\nc\rd\r", LineBreak::Cr}, {"a\r\nb\n", LineBreak::CrLf},  // tie: the Windows default
-        {"\r", LineBreak::Cr},           {"\n\r", LineBreak::CrLf},        // LF then CR: one each, a tie
+        {"", LineBreak::CrLf},
+        {"no breaks", LineBreak::CrLf},
+        {"a\nb\n", LineBreak::Lf},
+        {"a\rb\r", LineBreak::Cr},
+        {"a\r\nb\r\n", LineBreak::CrLf},
+        {"a\nb\nc\r\n", LineBreak::Lf},
+        {"a\r\nb\nc\rd\r", LineBreak::Cr},
+        {"a\r\nb\n", LineBreak::CrLf},  // tie: the Windows default
+        {"\r", LineBreak::Cr},
+        {"\n\r", LineBreak::CrLf},  // LF then CR: one each, a tie
     };
-    for (const Case& c : cases) EXPECT_EQ(DominantLineBreak(c.text), c.expected) << c.text.toHex().constData();
+    for (const Case& c : cases)
+        EXPECT_EQ(DominantLineBreak(c.text), c.expected) << c.text.toHex().constData();
     EXPECT_EQ(LineBreakChars(LineBreak::CrLf), QByteArrayView("\r\n"));
     EXPECT_EQ(LineBreakChars(LineBreak::Cr), QByteArrayView("\r"));
 }

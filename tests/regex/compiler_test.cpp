@@ -38,25 +38,22 @@ const ProgramCase kPrograms[] = {
     // one member repeated, two members padded with the larger
     {"[a]", "", "D8 06 0D 00 00 00 19 08 00 00 00 61 61 61 00 00 00 00 00"},
     {"[^ca]", "", "D8 06 0D 00 00 00 1A 08 00 00 00 61 63 63 00 00 00 00 00"},
-    {"a{2,3}",
-     "",
+    {"a{2,3}", "",
      "D8 06 19 00 00 00 12 14 00 00 00 02 00 00 00 03 00 00 00 08 00 00 00 00 61 00 00 00 00 "
      "00 00"},
-    {"(a|b)c",
-     "",
+    {"(a|b)c", "",
      "D8 06 2E 00 00 00 28 05 00 00 00 06 0C 00 00 00 08 13 00 00 00 61 00 06 0C 00 00 00 08 "
      "07 00 00 00 62 00 37 05 00 00 00 08 07 00 00 00 63 00 00 00 00 00 00"},
     // x* over a group: branch, body, back link, second branch, empty
-    {"(ab)*",
-     "",
+    {"(ab)*", "",
      "D8 06 30 00 00 00 06 21 00 00 00 28 05 00 00 00 06 0D 00 00 00 08 08 00 00 00 61 62 00 "
      "37 05 00 00 00 07 E4 FF FF FF 06 05 00 00 00 09 05 00 00 00 00 00 00 00 00"},
     // non-greedy repeat of a group: loop entry, body, loop node with its body offset
-    {"(a)*?",
-     "",
+    {"(a)*?", "",
      "D8 06 31 00 00 00 17 1B 00 00 00 28 05 00 00 00 06 0C 00 00 00 08 07 00 00 00 61 00 37 "
      "05 00 00 00 21 11 00 00 00 00 00 00 00 FE FF FF 7F EA FF FF FF 00 00 00 00 00"},
-    {"a|", "", "D8 06 0C 00 00 00 08 11 00 00 00 61 00 06 0A 00 00 00 09 05 00 00 00 00 00 00 00 00"},
+    {"a|", "",
+     "D8 06 0C 00 00 00 08 11 00 00 00 61 00 06 0A 00 00 00 09 05 00 00 00 00 00 00 00 00"},
     {"\\1", "i", "D8 06 0B 00 00 00 1D 06 00 00 00 01 00 00 00 00 00"},
     {"ab", "i", "D8 06 0D 00 00 00 14 08 00 00 00 61 62 00 00 00 00 00 00"},
 };
@@ -179,7 +176,8 @@ TEST(Compiler, ClassBitmaps) {
     re.SetWordCharList("ab");
     re.SetExpression("\\w");
     re.CompileExpression();
-    EXPECT_EQ(rxtest::Hex(re.Program()), "D8 06 0D 00 00 00 19 08 00 00 00 61 62 62 00 00 00 00 00");
+    EXPECT_EQ(rxtest::Hex(re.Program()),
+              "D8 06 0D 00 00 00 19 08 00 00 00 61 62 62 00 00 00 00 00");
     re.SetExpression("[\\w]");
     re.CompileExpression();
     EXPECT_EQ(re.Program()[6], TRegexEngine::OpFullSet) << "inside a class, i adds the other case";
@@ -318,18 +316,12 @@ TEST_P(StartOptimisationTest, Fields) {
 }
 
 const StartCase kStarts[] = {
-    {"abc", "", 'a', false, ""},
-    {"abc|d", "", 0, false, ""},
-    {"(abc)", "", 0, false, ""},
-    {"abc", "i", 0, false, ""},
-    {"^abc", "", 0, true, ""},
-    {"^abc", "m", 0, false, ""},
-    {"\\Aabc", "m", 0, true, ""},
-    {".*foo.*barbaz", "", 0, false, "barbaz"},
-    {".*ab.*cd", "", 0, false, "cd"},
-    {"a.*bc", "", 'a', false, ""},
-    {"x*(ab)cde", "", 0, false, "cde"},
-    {".*AB", "i", 0, false, ""},
+    {"abc", "", 'a', false, ""},        {"abc|d", "", 0, false, ""},
+    {"(abc)", "", 0, false, ""},        {"abc", "i", 0, false, ""},
+    {"^abc", "", 0, true, ""},          {"^abc", "m", 0, false, ""},
+    {"\\Aabc", "m", 0, true, ""},       {".*foo.*barbaz", "", 0, false, "barbaz"},
+    {".*ab.*cd", "", 0, false, "cd"},   {"a.*bc", "", 'a', false, ""},
+    {"x*(ab)cde", "", 0, false, "cde"}, {".*AB", "i", 0, false, ""},
 };
 INSTANTIATE_TEST_SUITE_P(Starts, StartOptimisationTest, ::testing::ValuesIn(kStarts));
 

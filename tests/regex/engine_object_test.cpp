@@ -16,8 +16,7 @@ TEST(EngineObject, Defaults) {
     const bool expected[] = {false, true, true, true, false, false};
     for (int n = 1; n <= 6; ++n) EXPECT_EQ(re.ReadModifier(n), expected[n - 1]) << n;
     EXPECT_EQ(re.SpaceCharList(), std::string(" \t\n\r\f"));
-    EXPECT_EQ(re.WordCharList(),
-              "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_");
+    EXPECT_EQ(re.WordCharList(), "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_");
     EXPECT_EQ(re.LineBreakChars(), "\r\n");
     EXPECT_EQ(re.LinePairedSeparator(), "\r\n");
     EXPECT_TRUE(re.Expression().empty());
@@ -95,8 +94,7 @@ TEST(EngineObject, DefaultFlipCaseCodePage1252) {
         {0xF6, 0xD6}, {0xFC, 0xDC}, {0xDF, 0xDF}, {0xF7, 0xF7}, {0xD7, 0xD7}, {0x9A, 0x8A},
         {0x8C, 0x9C}, {0xFF, 0x9F}, {0x9F, 0xFF}, {0x00, 0x00}, {0xB5, 0xB5},
     };
-    for (auto [in, out] : cases)
-        EXPECT_EQ(TRegexEngine::DefaultFlipCase(in), out) << int(in);
+    for (auto [in, out] : cases) EXPECT_EQ(TRegexEngine::DefaultFlipCase(in), out) << int(in);
 }
 
 TEST(EngineObject, ErrorTexts) {
@@ -133,7 +131,7 @@ TEST(EngineObject, ErrorTexts) {
 
 // A derived engine can reword its messages.
 class GermanEngine : public TRegexEngine {
-public:
+  public:
     std::string ErrorText(int code) const override {
         return code == 113 ? "Klasse ohne ]" : TRegexEngine::ErrorText(code);
     }

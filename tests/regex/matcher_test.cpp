@@ -129,28 +129,21 @@ INSTANTIATE_TEST_SUITE_P(Basics, FirstMatchTest, ::testing::ValuesIn(kBasics));
 
 // Lines with m: CR LF is one separator, lone CR and lone LF are separators too.
 const MatchCase kLines[] = {
-    {"^b", "m", "a\r\nb", "4,1"},
-    {"a$", "m", "a\r\nb", "1,1"},
-    {"^\\n", "m", "a\r\nb", "none"},     // never between CR and LF
-    {"\\r$", "m", "a\r\nb", "none"},     // nor is the CR the end of a line
-    {"^b", "m", "a\rb", "3,1"},
-    {"^b", "m", "a\nb", "3,1"},
-    {"b$", "m", "b\r", "1,1"},
-    {"b$", "m", "b", "1,1"},
+    {"^b", "m", "a\r\nb", "4,1"},    {"a$", "m", "a\r\nb", "1,1"},
+    {"^\\n", "m", "a\r\nb", "none"},  // never between CR and LF
+    {"\\r$", "m", "a\r\nb", "none"},  // nor is the CR the end of a line
+    {"^b", "m", "a\rb", "3,1"},      {"^b", "m", "a\nb", "3,1"},
+    {"b$", "m", "b\r", "1,1"},       {"b$", "m", "b", "1,1"},
     {"^b", "", "a\nb", "none"},
 };
 INSTANTIATE_TEST_SUITE_P(Lines, FirstMatchTest, ::testing::ValuesIn(kLines));
 
 // A repeated operand that can match nothing ends the repeat instead of going round forever.
 const MatchCase kEmptyIterations[] = {
-    {"(a{0,3})*", "", "b", "none"},
-    {"(a{0,3})*", "", "aab", "1,2 3,0"},
-    {"(x{0,2}y{0,2})+", "", "z", "none"},
-    {"(x{0,2}y{0,2})+", "", "xyz", "1,2 3,0"},
-    {"()(\\1)*", "", "ab", "1,0 1,0 1,0"},
-    {"(a)(\\1{0,1})+b", "", "ab", "1,2 1,1 2,0"},
-    {"(a{0,2})*?b", "", "aab", "1,3 1,2"},
-    {"(a{0,2}){3,}b", "", "ab", "1,2 2,0"},
+    {"(a{0,3})*", "", "b", "none"},        {"(a{0,3})*", "", "aab", "1,2 3,0"},
+    {"(x{0,2}y{0,2})+", "", "z", "none"},  {"(x{0,2}y{0,2})+", "", "xyz", "1,2 3,0"},
+    {"()(\\1)*", "", "ab", "1,0 1,0 1,0"}, {"(a)(\\1{0,1})+b", "", "ab", "1,2 1,1 2,0"},
+    {"(a{0,2})*?b", "", "aab", "1,3 1,2"}, {"(a{0,2}){3,}b", "", "ab", "1,2 2,0"},
     {"(a\\1?)+c", "", "aac", "1,3 2,1"},
 };
 INSTANTIATE_TEST_SUITE_P(EmptyIterations, FirstMatchTest, ::testing::ValuesIn(kEmptyIterations));
@@ -335,10 +328,8 @@ TEST(Matcher, LongSubjectsDoNotExhaustTheStack) {
         int length;  // of the first match, -1 none
     };
     const Case cases[] = {
-        {"(ab)*", "", "", int(n)},
-        {"(a|b)*c", "", "c", int(n) + 1},
-        {"(a|b)*?c", "", "c", int(n) + 1},
-        {"(x+x+)+y", "", "", -1},
+        {"(ab)*", "", "", int(n)},         {"(a|b)*c", "", "c", int(n) + 1},
+        {"(a|b)*?c", "", "c", int(n) + 1}, {"(x+x+)+y", "", "", -1},
         {".+c", "-s", "c", int(n) + 1},
     };
     for (const Case& c : cases) {

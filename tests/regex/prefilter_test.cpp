@@ -37,13 +37,11 @@ std::string Matches(const std::string& pattern, const std::string& letters,
 
 TEST(Prefilters, AgreeWithPlainSearch) {
     const char* patterns[] = {
-        "abc",          "ab+c",          "[a-c]+ing",     "[a-c]*ing",      "[a-c]+?ing",
-        "[a-c]*?ing",   "a+c",           "a*c",           ".*bc",           ".+bc",
-        ".*?bc",        "b*",            "[ab]+c|c",      "\\d+\\.",        "x*ab(c)",
-        "(ab)+c",       "a{2,}b",        "ABC",           "[^a]+b",         "a+",
-        ".*a$",         ".*\\n",         ".*c.*",         "[abc]+b\\b",     "b+a+c",
-        "ab|ca|b",      "(ab|c)i",       "(ab|c)*i",      "(in|g)+",        "ing|a|(b)",
-        "Ab",
+        "abc",     "ab+c",      "[a-c]+ing",  "[a-c]*ing", "[a-c]+?ing", "[a-c]*?ing", "a+c",
+        "a*c",     ".*bc",      ".+bc",       ".*?bc",     "b*",         "[ab]+c|c",   "\\d+\\.",
+        "x*ab(c)", "(ab)+c",    "a{2,}b",     "ABC",       "[^a]+b",     "a+",         ".*a$",
+        ".*\\n",   ".*c.*",     "[abc]+b\\b", "b+a+c",     "ab|ca|b",    "(ab|c)i",    "(ab|c)*i",
+        "(in|g)+", "ing|a|(b)", "Ab",
     };
     const char* letterSets[] = {"", "-s", "i", "m-s", "-g"};
     // Subjects over a small alphabet so that matches, near misses and line breaks are common.
@@ -63,8 +61,8 @@ TEST(Prefilters, AgreeWithPlainSearch) {
                 std::string wrapped = "()(";
                 wrapped.append(pattern).push_back(')');
                 const std::string plain = Matches(wrapped, letters, subject, 2);
-                ASSERT_EQ(fast, plain) << "«" << pattern << "» /" << letters << " on «"
-                                       << subject << "»";
+                ASSERT_EQ(fast, plain)
+                    << "«" << pattern << "» /" << letters << " on «" << subject << "»";
             }
     }
 }

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class RxRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::error_code ec;
         tool_ = fs::read_symlink("/proc/self/exe", ec).parent_path() / "rx-run";
@@ -25,7 +25,8 @@ protected:
     void TearDown() override { fs::remove(subject_); }
 
     std::string Run(const std::string& args, int* code) {
-        const std::string cmd = tool_.string() + " " + args + " " + subject_.string() + " 2>/dev/null";
+        const std::string cmd =
+            tool_.string() + " " + args + " " + subject_.string() + " 2>/dev/null";
         std::FILE* p = ::popen(cmd.c_str(), "r");
         std::string out;
         char buf[4096];
@@ -67,11 +68,12 @@ TEST_F(RxRun, DumpShowsProgramAndStartFields) {
     EXPECT_NE(out.find("StartLiteralChar\t97"), std::string::npos) << out;
     EXPECT_NE(out.find("AnchoredAtStart\t0"), std::string::npos) << out;
     // The node listing follows the fields.
-    EXPECT_NE(out.find("StartCharSet\t0000000000000000000000000200000000000000000000000000000000000000\n"
-                       "    1  Branch -> 14\n"
-                       "    6  Literal \"ab\" -> 14\n"
-                       "   14  End\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("StartCharSet\t0000000000000000000000000200000000000000000000000000000000000000\n"
+                 "    1  Branch -> 14\n"
+                 "    6  Literal \"ab\" -> 14\n"
+                 "   14  End\n"),
+        std::string::npos)
         << out;
 }
 

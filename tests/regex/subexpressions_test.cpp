@@ -1,10 +1,10 @@
 // Listing an expression's groups and reporting bracket problems.
+#include "regex/subexpressions.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "regex/subexpressions.h"
 
 namespace {
 
@@ -21,7 +21,9 @@ struct ListCase {
     std::vector<Item> items;
 };
 
-void PrintTo(const ListCase& c, std::ostream* os) { *os << "«" << c.text << "»"; }
+void PrintTo(const ListCase& c, std::ostream* os) {
+    *os << "«" << c.text << "»";
+}
 
 class CollectTest : public ::testing::TestWithParam<ListCase> {};
 
