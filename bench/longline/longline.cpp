@@ -29,6 +29,7 @@
 #include <map>
 #include <string>
 
+#include "../qt_gbench_main.h"
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
 #include "platform/dialogs.h"
@@ -237,25 +238,13 @@ void BM_BareQScintilla_Line50MiB(benchmark::State& state) {
     RunInBarePane(state, 50u << 20);
 }
 
-BENCHMARK(BM_Quillpad_Line10MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQScintilla_Line10MiB)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Quillpad_Line50MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQScintilla_Line50MiB)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+QP_ONE_SHOT_BENCHMARK(BM_Quillpad_Line10MiB);
+QP_ONE_SHOT_BENCHMARK(BM_BareQScintilla_Line10MiB);
+QP_ONE_SHOT_BENCHMARK(BM_Quillpad_Line50MiB);
+QP_ONE_SHOT_BENCHMARK(BM_BareQScintilla_Line50MiB);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunQtBenchmarks(argc, argv);
 }

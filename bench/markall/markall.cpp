@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "../qt_gbench_main.h"
 #include "platform/codepage.h"
 #include "regex/regex_engine.h"
 #include "tester/TestRE.h"
@@ -116,10 +117,5 @@ BENCHMARK(Pcre2FindAll)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunQtBenchmarks(argc, argv);
 }

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "../peer_lexer.h"
+#include "../qt_gbench_main.h"
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
 #include "platform/dialogs.h"
@@ -289,32 +290,17 @@ void BM_BareQScintilla_JsOneLine10MB(benchmark::State& state) {
     for (auto _ : state) Report(state, OpenInBareScintilla(f), kJs);
 }
 
-BENCHMARK(BM_Quillpad_Php20MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQScintilla_Php20MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Quillpad_Sql100MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQScintilla_Sql100MB)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Quillpad_Sql400MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQScintilla_Sql400MB)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Quillpad_JsOneLine10MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQScintilla_JsOneLine10MB)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+QP_ONE_SHOT_BENCHMARK(BM_Quillpad_Php20MB);
+QP_ONE_SHOT_BENCHMARK(BM_BareQScintilla_Php20MB);
+QP_ONE_SHOT_BENCHMARK(BM_Quillpad_Sql100MB);
+QP_ONE_SHOT_BENCHMARK(BM_BareQScintilla_Sql100MB);
+QP_ONE_SHOT_BENCHMARK(BM_Quillpad_Sql400MB);
+QP_ONE_SHOT_BENCHMARK(BM_BareQScintilla_Sql400MB);
+QP_ONE_SHOT_BENCHMARK(BM_Quillpad_JsOneLine10MB);
+QP_ONE_SHOT_BENCHMARK(BM_BareQScintilla_JsOneLine10MB);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunQtBenchmarks(argc, argv);
 }

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "../qt_gbench_main.h"
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
 #include "platform/editor_control.h"
@@ -281,13 +282,7 @@ BENCHMARK(WindowSetUp)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QP_PROGRAM_DIR"))
         qputenv("QP_PROGRAM_DIR", QP_BENCH_PROGRAM_DIR);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunQtBenchmarks(argc, argv);
 }

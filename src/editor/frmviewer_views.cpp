@@ -131,11 +131,7 @@ void TfrmViewer::VSplitterPaint() {
 
 void TfrmViewer::mnuFensterNewClick() {
     const QString caption = windowTitle();
-    // The new window's set-up clears the process-wide modified flag; unsaved
-    // edits of this window must still be asked about when the program ends.
-    const bool modified = DocumentModified;
     auto* window = new TfrmViewer;
-    DocumentModified = modified;
     if (caption.startsWith(QLatin1String("Corvane")) ||
         caption.startsWith(QLatin1String("unbenannt"))) {
         window->show();
@@ -147,9 +143,7 @@ void TfrmViewer::mnuFensterNewClick() {
         window->synMirror->CopyDocumentLater(*window->synDoc);
         window->setWindowTitle(caption);
         window->SelectFileType(caption);
-        DocumentModified = modified;
     } catch (...) {
-        DocumentModified = modified;
         // The window is not shown; it goes away with the error.
         window->deleteLater();
         throw;

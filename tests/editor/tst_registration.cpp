@@ -11,11 +11,14 @@
 #include <QtTest>
 #include <memory>
 
+#include "../support/files.h"
 #include "../support/unprivileged.h"
 #include "editor/frmviewer.h"
 #include "platform/desktop_defaults.h"
 #include "platform/dialogs.h"
 #include "platform/registry_store.h"
+
+using testsupport::ReadAll;
 
 namespace {
 
@@ -37,11 +40,6 @@ const QByteArray kUserList =
     "\n"
     "[Removed Associations]\n"
     "text/css=vim.desktop;\n";
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void WriteAll(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -206,7 +206,7 @@ class TestViews : public QObject {
         for (const char* caption : {"unbenannt", "Corvane 0.1"}) {
             w->setWindowTitle(QString::fromLatin1(caption));
             w->synDoc->SetTextBytes("ungespeichert");
-            DocumentModified = true;
+            w->SetDocumentModified(true);
             w->mnuFensterNewClick();
             TfrmViewer* other = nullptr;
             for (TfrmViewer* v : Windows())

@@ -6,16 +6,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "../support/files.h"
+
 using namespace platform;
 
-namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-}  // namespace
+using testsupport::ReadAll;
 
 // The program's path as the Exec line of the viewer entry: bare where the
 // shell tools can read it, quoted and escaped by the desktop entry rules

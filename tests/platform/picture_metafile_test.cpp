@@ -220,16 +220,21 @@ TEST(WmfTest, TextIsDrawnInTheTextColour) {
     EXPECT_GT(reddish, 30);
 }
 
-TEST(WmfTest, StretchedDibKeepsRowOrderAndColours) {
-    // 2 x 2 DIB: red blue over green white, stretched over the whole picture.
-    const QByteArray dib = mfbuild::Dib24(2, 2, {0xFF0000, 0x0000FF, 0x008000, 0xFFFFFF});
+// A 2 x 2 DIB stretched over the whole picture by one StretchDIB record.
+QImage RenderStretchedDib(const QByteArray& dib) {
     Wmf w = Base();
     QByteArray p;
     mfbuild::Put32(p, 0x00CC0020);
     for (int v : {2, 2, 0, 0, 100, 200, 0, 0}) mfbuild::Put16(p, v);  // sh sw sy sx dh dw dy dx
     p.append(dib);
     w.raw(0x0B41, p);
-    const QImage img = RenderWmf(Placeable(w));
+    return RenderWmf(Placeable(w));
+}
+
+TEST(WmfTest, StretchedDibKeepsRowOrderAndColours) {
+    // Red blue over green white.
+    const QImage img =
+        RenderStretchedDib(mfbuild::Dib24(2, 2, {0xFF0000, 0x0000FF, 0x008000, 0xFFFFFF}));
     EXPECT_PIXEL(img, 10, 5, kRed);
     EXPECT_PIXEL(img, 90, 5, kBlue);
     EXPECT_PIXEL(img, 10, 45, kGreen);
@@ -240,13 +245,7 @@ TEST(WmfTest, DibWithMissingBitsDrawsTheMissingRowsBlack) {
     // black, the same on every run, instead of from whatever memory held.
     QByteArray dib = mfbuild::Dib24(2, 2, {0xFF0000, 0x0000FF, 0x008000, 0xFFFFFF});
     dib.chop(8);  // the second row: 6 bytes and 2 of padding
-    Wmf w = Base();
-    QByteArray p;
-    mfbuild::Put32(p, 0x00CC0020);
-    for (int v : {2, 2, 0, 0, 100, 200, 0, 0}) mfbuild::Put16(p, v);  // sh sw sy sx dh dw dy dx
-    p.append(dib);
-    w.raw(0x0B41, p);
-    const QImage img = RenderWmf(Placeable(w));
+    const QImage img = RenderStretchedDib(dib);
     EXPECT_PIXEL(img, 10, 5, kBlack);
     EXPECT_PIXEL(img, 90, 5, kBlack);
     EXPECT_PIXEL(img, 10, 45, kGreen);

@@ -12,18 +12,12 @@
 #include <memory>
 #include <vector>
 
+#include "../support/files.h"
 #include "../support/unprivileged.h"
 
 using namespace platform;
 
-namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-}  // namespace
+using testsupport::ReadAll;
 
 // Child of ConcurrentWritersLoseNothing: --registry-writer FOLDER PREFIX COUNT
 // writes COUNT keys, each in its own locked load-change-save.
