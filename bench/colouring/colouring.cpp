@@ -27,6 +27,7 @@
 #include "inputs.h"
 #include "platform/editor_control.h"
 #include "platform/highlighter_bridge.h"
+#include "platform/scintilla_view.h"
 
 namespace {
 
@@ -82,8 +83,8 @@ int main(int argc, char** argv) {
         platform::EditorControl ours(platform::EditorControl::Pane::Lower);
         ours.SetTextBytes(text);
         platform::SetHighlighter(ours, highlighter.get());
-        const double oursTime = BestOf(ours, [&] {
-            ours.SendScintilla(S::SCI_CLEARDOCUMENTSTYLE);
+        const double oursTime = BestOf(platform::ScintillaOf(ours), [&] {
+            platform::ScintillaOf(ours).SendScintilla(S::SCI_CLEARDOCUMENTSTYLE);
             platform::BridgeOf(ours)->InvalidateAll();
         });
 

@@ -34,6 +34,7 @@
 #include "editor/frmviewer.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
+#include "platform/scintilla_view.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ void RunInWindow(benchmark::State& state, std::size_t bytes) {
         auto* w = StartQuillpad(QString());
         w->resize(1000, 700);
         Idle(200);
-        Script script(w->synDoc);
+        Script script(&platform::ScintillaOf(*w->synDoc));
         script.Phase("open", {[w] { w->mnuOpenClick(); }}, 500);
         script.Work();
         Report(state, script);

@@ -27,6 +27,7 @@
 #include "editor/frmviewer.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
+#include "platform/scintilla_view.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ Result OpenInWindow(const std::string& file, bool scroll) {
     if (scroll) {
         // Page to the right through the long line and to its end; the worst
         // step tells whether the window freezes.
-        QScrollBar* bar = w->synDoc->horizontalScrollBar();
+        QScrollBar* bar = platform::ScintillaOf(*w->synDoc).horizontalScrollBar();
         for (int i = 0; i < 40; ++i) {
             QElapsedTimer step;
             step.start();
@@ -211,7 +212,7 @@ Result OpenInWindow(const std::string& file, bool scroll) {
         }
         QElapsedTimer step;
         step.start();
-        w->synDoc->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+        platform::ScintillaOf(*w->synDoc).SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
         w->synDoc->viewport()->repaint();
         r.slowestScrollMs = std::max(r.slowestScrollMs, double(step.nsecsElapsed()) * 1e-6);
     }

@@ -1,7 +1,5 @@
 #include "editor/frmviewer.h"
 
-#include <dlfcn.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,6 +28,7 @@
 #include "platform/plugin_host.h"
 #include "platform/program_dir.h"
 #include "platform/text_file.h"
+#include "platform/web_view.h"
 
 namespace {
 
@@ -495,22 +494,7 @@ bool TfrmViewer::eventFilter(QObject* watched, QEvent* e) {
 
 QWidget* TfrmViewer::EnsureWebBrowser() {
     if (webView_) return webView_;
-    using Create = QWidget* (*)(QWidget*);
-    static Create create = nullptr;
-    if (!create) {
-        const QByteArray module =
-            QFile::encodeName(platform::ProgramFile(QStringLiteral("qp_webview.so")));
-        void* handle = ::dlopen(module.constData(), RTLD_NOW | RTLD_LOCAL);
-        if (handle) create = reinterpret_cast<Create>(::dlsym(handle, "qp_create_web_view"));
-        if (!create) {
-            const char* reason = ::dlerror();
-            throw std::runtime_error(
-                QStringLiteral("Die Vorschau kann nicht gestartet werden: %1")
-                    .arg(QString::fromLocal8Bit(reason ? reason : "unbekannter Fehler"))
-                    .toStdString());
-        }
-    }
-    webView_ = create(tabVorschau);
+    webView_ = platform::CreateWebView(tabVorschau);
     webView_->setObjectName(QStringLiteral("WebBrowser"));
     auto* layout = static_cast<QVBoxLayout*>(tabVorschau->layout());
     layout->replaceWidget(WebBrowser, webView_);

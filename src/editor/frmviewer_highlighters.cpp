@@ -7,7 +7,6 @@
 #include "highlighters/languages.h"
 #include "highlighters/sql.h"
 #include "platform/editor_control.h"
-#include "platform/highlighter_bridge.h"
 
 namespace {
 
@@ -224,12 +223,12 @@ hl::TCustomHighlighter* TfrmViewer::HighlighterOfKind(DocumentKind kind) const {
 
 void TfrmViewer::AttachHighlighter(DocumentKind kind) {
     hl::TCustomHighlighter* highlighter = HighlighterOfKind(kind);
-    platform::SetHighlighter(*synDoc, highlighter);
-    platform::SetHighlighter(*synMirror, highlighter);
+    synDoc->SetHighlighter(highlighter);
+    synMirror->SetHighlighter(highlighter);
 }
 
 void TfrmViewer::DetachHighlighters() {
     // The panes outlive the highlighter members (Qt deletes children last).
-    if (synDoc) platform::SetHighlighter(*synDoc, nullptr);
-    if (synMirror) platform::SetHighlighter(*synMirror, nullptr);
+    if (synDoc) synDoc->SetHighlighter(nullptr);
+    if (synMirror) synMirror->SetHighlighter(nullptr);
 }

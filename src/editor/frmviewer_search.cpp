@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "platform/editor_control.h"
 #include "platform/search_engine.h"
 #include "platform/shell_open.h"
+#include "platform/text_snapshot.h"
 
 namespace {
 
@@ -103,54 +105,21 @@ bool ExtendedSearch(TfrmViewer& w) {
     if (text.isEmpty()) {
         platform::ShowMessage(&w, QStringLiteral("Kein Suchwert eingegeben!"));
     } else {
-        using S = QsciScintillaBase;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         w.edtSearch->addItem(text);
         w.edtSearch->setEditText(text);
 
-        // The search reads the pane's own buffer while the text stays as it
-        // was; just before an edit changes it, the part still to be searched
-        // is copied, so the search goes on over the text as it was at its
-        // start. A wholesale replacement (another file loaded, the document
-        // cleared) gives no such notice: the search then ends, since the
-        // text it lists is gone.
+        // The search goes on over the text as it was at its start, whatever
+        // is edited meanwhile; when the text is replaced as a whole, it ends.
         QPointer<platform::EditorControl> pane(w.synDoc);
-        auto livePointer = [&] {
-            return reinterpret_cast<const char*>(pane->SendScintilla(S::SCI_GETCHARACTERPOINTER));
-        };
-        const quint64 version = pane->contentVersion();
-        const char* live = livePointer();
-        platform::OccurrenceScanner scanner(
-            QByteArrayView(live, live ? pane->SendScintilla(S::SCI_GETLENGTH) : 0));
-        QByteArray own;
-        bool onOwnCopy = false;
-        auto takeOwnCopy = [&] {
-            if (onOwnCopy) return;
-            const qsizetype from = scanner.keepFrom();
-            own = QByteArray(live + from, scanner.size() - from);
-            scanner.Rebind(own.constData(), from);
-            onOwnCopy = true;
-        };
-        const long eventMask = pane->SendScintilla(S::SCI_GETMODEVENTMASK);
-        const long wantedMask = eventMask | S::SC_MOD_BEFOREINSERT | S::SC_MOD_BEFOREDELETE;
-        if (wantedMask != eventMask) pane->SendScintilla(S::SCI_SETMODEVENTMASK, wantedMask);
-        const QMetaObject::Connection beforeEdit =
-            QObject::connect(pane, &QsciScintillaBase::SCN_MODIFIED, pane,
-                             [&](int, int type, const char*, int, int, int, int, int, int, int) {
-                                 if (type & (S::SC_MOD_BEFOREINSERT | S::SC_MOD_BEFOREDELETE))
-                                     takeOwnCopy();
-                             });
+        platform::TextSnapshot snapshot(*pane);
+        platform::OccurrenceScanner scanner(QByteArrayView(snapshot.tail(), snapshot.size()));
+        snapshot.SetReader(
+            [&] { return scanner.keepFrom(); },
+            [&](const char* tail, qsizetype offset) { scanner.Rebind(tail, offset); });
         struct Cleanup {
-            QPointer<platform::EditorControl>& pane;
-            QMetaObject::Connection connection;
-            long eventMask, wantedMask;
-            ~Cleanup() {
-                QObject::disconnect(connection);
-                if (pane && pane->SendScintilla(S::SCI_GETMODEVENTMASK) == wantedMask)
-                    pane->SendScintilla(S::SCI_SETMODEVENTMASK, eventMask);
-                QApplication::restoreOverrideCursor();
-            }
-        } cleanup{pane, beforeEdit, eventMask, wantedMask};
+            ~Cleanup() { QApplication::restoreOverrideCursor(); }
+        } cleanup;
 
         QPointer<TResultModel> results(w.lstFundstellen->results());
         results->Clear();
@@ -168,12 +137,9 @@ bool ExtendedSearch(TfrmViewer& w) {
         // pause) may have closed the window or replaced the text.
         auto stillValid = [&]() -> bool {
             if (!self || app::Ending || !pane || !results) return false;
-            if (!onOwnCopy) {
-                if (pane->contentVersion() != version) return false;
-                // Unchanged text, but the buffer may have moved.
-                live = livePointer();
-                scanner.Rebind(live, 0);
-            }
+            if (!snapshot.valid()) return false;
+            // The pane's buffer may have moved meanwhile.
+            scanner.Rebind(snapshot.tail(), snapshot.offset());
             // A search started in between has refilled the list: this one
             // goes on adding to it, and its next entry stores its line anew.
             if (results->generation() != listGeneration) {
@@ -412,15 +378,8 @@ void TfrmViewer::lstFundstellenClick() {
     if (row < 0) return;
     // The number after the entry's last "~".
     const qsizetype line = lstFundstellen->results()->LineNumber(row);
-    using S = QsciScintillaBase;
     // The caret keeps its column; a line beyond the text goes to the last one.
-    const long lines = synDoc->SendScintilla(S::SCI_GETLINECOUNT);
-    const long target = static_cast<long>(std::clamp<qsizetype>(line - 1, 0, lines - 1));
-    const long column =
-        synDoc->SendScintilla(S::SCI_GETCOLUMN, synDoc->SendScintilla(S::SCI_GETCURRENTPOS));
-    const long position =
-        synDoc->SendScintilla(S::SCI_FINDCOLUMN, static_cast<unsigned long>(target), column);
-    synDoc->SendScintilla(S::SCI_GOTOPOS, position);
+    synDoc->GotoLineKeepingColumn(static_cast<int>(std::clamp<qsizetype>(line - 1, 0, INT_MAX)));
     synDoc->setFocus();
 }
 

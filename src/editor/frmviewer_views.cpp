@@ -13,16 +13,12 @@
 
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
-#include "highlighters/highlighter.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
-#include "platform/highlighter_bridge.h"
 #include "platform/program_dir.h"
 #include "platform/text_file.h"
 
 namespace {
-
-using S = QsciScintillaBase;
 
 // Where the preview file goes: the program folder when it can be written,
 // otherwise the user's runtime folder.
@@ -43,55 +39,7 @@ bool IsPictureCaption(const QString& caption) {
            end == QLatin1String("wmf");
 }
 
-// Brackets inside strings and comments do not count.
-bool InStringOrComment(platform::HighlighterLexer* bridge, hl::TCustomHighlighter* highlighter,
-                       long position) {
-    if (!bridge || !highlighter) return false;
-    int kind = 0;
-    hl::THighlighterAttributes* attribute = nullptr;
-    if (!bridge->TokenAt(static_cast<int>(position), &kind, &attribute) || !attribute) return false;
-    return attribute == highlighter->RoleAttribute(hl::roleComment) ||
-           attribute == highlighter->RoleAttribute(hl::roleString);
-}
-
 }  // namespace
-
-// The partner of the bracket at the caret, counting nested pairs of the same
-// kind; -1 when the caret is not on a bracket or the partner is missing.
-// Brackets in strings and comments are skipped when the start is in code;
-// a start inside a string or comment pairs only with brackets there.
-static long MatchingBracket(platform::EditorControl& editor) {
-    static constexpr char kPairs[] = "()[]{}<>";
-    const long caret = editor.SendScintilla(S::SCI_GETCURRENTPOS);
-    const long length = editor.SendScintilla(S::SCI_GETLENGTH);
-    if (caret >= length) return -1;
-    const char c = static_cast<char>(editor.SendScintilla(S::SCI_GETCHARAT, caret));
-    const char* at = std::strchr(kPairs, c);
-    if (!at || c == '\0') return -1;
-    const long index = at - kPairs;
-    const bool opening = index % 2 == 0;
-    const char partner = kPairs[opening ? index + 1 : index - 1];
-
-    platform::HighlighterLexer* bridge = platform::BridgeOf(editor);
-    hl::TCustomHighlighter* highlighter = platform::HighlighterOf(editor);
-    const bool startQuoted = InStringOrComment(bridge, highlighter, caret);
-
-    // The document bytes once; brackets are ASCII, so bytes are safe to scan.
-    const QByteArray text = editor.TextBytes();
-    const char* data = text.constData();
-    int depth = 0;
-    const long step = opening ? 1 : -1;
-    for (long pos = caret; pos >= 0 && pos < text.size(); pos += step) {
-        const char ch = data[pos];
-        if (ch != c && ch != partner) continue;
-        if (pos != caret && InStringOrComment(bridge, highlighter, pos) != startQuoted) continue;
-        if (ch == c)
-            ++depth;
-        else if (--depth == 0)
-            return pos;
-    }
-    return -1;
-}
 
 // The upper pane gets the lower pane's text (unless it still holds exactly
 // that text) and caret line.
@@ -99,9 +47,7 @@ static void RefreshUpperPane(TfrmViewer& w) {
     w.synMirror->CopyDocumentFrom(*w.synDoc);
     int line = 0, index = 0;
     w.synDoc->getCursorPosition(&line, &index);
-    const long lines = w.synMirror->SendScintilla(S::SCI_GETLINECOUNT);
-    const long target = std::clamp<long>(line, 0, lines - 1);
-    w.synMirror->SendScintilla(S::SCI_GOTOLINE, target);
+    w.synMirror->GotoLine(line);
 }
 
 void TfrmViewer::mnuAktualisierenClick() {
@@ -170,15 +116,14 @@ void TfrmViewer::btnURLClick() {
 }
 
 void TfrmViewer::mnuBracketClick() {
-    const long partner = MatchingBracket(*synDoc);
-    if (partner >= 0) synDoc->SendScintilla(S::SCI_GOTOPOS, partner);
+    synDoc->GotoMatchingBracket();
     synDoc->setFocus();
     synDoc->update();
 }
 
 void TfrmViewer::mnuWordwrapClick() {
-    const bool on = synDoc->wrapMode() == QsciScintilla::WrapNone;
-    synDoc->setWrapMode(on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    const bool on = !synDoc->wordWrap();
+    synDoc->SetWordWrap(on);
     mnuWordwrap->setChecked(on);
 }
 
@@ -233,14 +178,7 @@ void TfrmViewer::mnuPasteClick() {
 
 void TfrmViewer::mnuAllesMarkierenClick() {
     // The length of the text with its lines joined by CR LF.
-    const long lines = synDoc->SendScintilla(S::SCI_GETLINECOUNT);
-    long characters = 0;
-    for (long line = 0; line < lines; ++line) {
-        const long start = synDoc->SendScintilla(S::SCI_POSITIONFROMLINE, line);
-        const long end = synDoc->SendScintilla(S::SCI_GETLINEENDPOSITION, line);
-        characters += synDoc->SendScintilla(S::SCI_COUNTCHARACTERS, start, end);
-    }
-    characters += 2 * (lines - 1);
+    const long characters = synDoc->CharacterCountWithCrLf();
     synDoc->SelectCharacters(0, static_cast<int>(characters));
     synDoc->setFocus();
 }

@@ -14,6 +14,7 @@
 #include "highlighters/highlighter.h"
 #include "platform/editor_control.h"
 #include "platform/highlighter_bridge.h"
+#include "platform/scintilla_view.h"
 #include "platform/text_file.h"
 
 namespace platform {
@@ -270,12 +271,18 @@ void CompletionPopup::Attach(EditorControl* editor) {
     if (editor_ == editor) return;
     Close();
     timer_.stop();
-    if (editor_) editor_->removeEventFilter(this);
+    if (editor_) {
+        editor_->removeEventFilter(this);
+        ScintillaOf(*editor_).removeEventFilter(this);
+    }
     disconnect(caretWatch_);
     editor_ = editor;
     if (!editor_) return;
+    // Typed keys reach the pane's Scintilla widget, keys sent to the pane
+    // itself reach the pane first: watch both.
     editor_->installEventFilter(this);
-    caretWatch_ = connect(editor_, &QsciScintilla::cursorPositionChanged, this,
+    ScintillaOf(*editor_).installEventFilter(this);
+    caretWatch_ = connect(&ScintillaOf(*editor_), &QsciScintilla::cursorPositionChanged, this,
                           &CompletionPopup::CloseIfCaretLeftWord);
 }
 
@@ -337,7 +344,7 @@ QString CompletionPopup::CurrentInput() const {
 
 long CompletionPopup::WordStart() const {
     if (!editor_) return -1;
-    const long caret = editor_->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long caret = editor_->caretPosition();
     return caret - CurrentInput().toUtf8().size();
 }
 
@@ -377,11 +384,10 @@ void CompletionPopup::Refilter() {
 
 void CompletionPopup::PlacePopup() {
     if (!editor_) return;
-    using S = QsciScintillaBase;
-    const long pos = editor_->SendScintilla(S::SCI_GETCURRENTPOS);
-    const int x = static_cast<int>(editor_->SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, pos));
-    const int y = static_cast<int>(editor_->SendScintilla(S::SCI_POINTYFROMPOSITION, 0UL, pos));
-    const int lineHeight = static_cast<int>(editor_->SendScintilla(S::SCI_TEXTHEIGHT, 0UL, 0L));
+    const QRect caret = editor_->CharacterRect(editor_->caretPosition());
+    const int x = caret.x();
+    const int y = caret.y();
+    const int lineHeight = caret.height();
     const int rowHeight = list_->sizeHintForRow(0) > 0 ? list_->sizeHintForRow(0) : lineHeight;
     const int rows = std::min<int>(kVisibleRows, std::max<int>(1, static_cast<int>(shown_.size())));
     const int height =
@@ -430,12 +436,10 @@ void CompletionPopup::InsertSelected() {
     const int index = shown_.at(row);
     const QString insert = index < inserts_.size() ? inserts_.at(index) : items_.at(index);
     const QByteArray word = CurrentInput().toUtf8();
-    using S = QsciScintillaBase;
-    const long caret = editor_->SendScintilla(S::SCI_GETCURRENTPOS);
+    const long caret = editor_->caretPosition();
     Close();
-    editor_->SendScintilla(S::SCI_SETSEL, caret - word.size(), caret);
-    const QByteArray bytes = insert.toUtf8();
-    editor_->SendScintilla(S::SCI_REPLACESEL, 0UL, bytes.constData());
+    editor_->SelectRange(caret - word.size(), caret);
+    editor_->replaceSelectedText(insert);
 }
 
 bool CompletionPopup::HandlePopupKey(QKeyEvent* e) {
@@ -477,7 +481,7 @@ bool CompletionPopup::eventFilter(QObject* watched, QEvent* e) {
         }
         return false;
     }
-    if (watched != editor_) return false;
+    if (!editor_ || (watched != editor_ && watched != &ScintillaOf(*editor_))) return false;
     switch (e->type()) {
         case QEvent::ShortcutOverride: {
             // Keys the open popup owns must not reach window shortcuts.

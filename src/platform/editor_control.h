@@ -1,16 +1,24 @@
 #pragma once
 
-#include <Qsci/qsciscintilla.h>
-
 #include <QByteArray>
 #include <QColor>
+#include <QRect>
 #include <QString>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
 #include "platform/text_file.h"
 
+class QsciScintilla;
+namespace hl {
+class TCustomHighlighter;
+}
+
 // The editor control of Quillpad: one pane of a document, on QScintilla.
+// The Scintilla widget is the control's own (it fills the control and takes
+// its focus); the rest of the program asks the pane what it needs through
+// the operations below and never talks to Scintilla itself.
 //
 // The document lives in Scintilla as UTF-8 with its line breaks and NUL bytes
 // exactly as read, so that opening and saving without edits keeps every byte.
@@ -48,7 +56,9 @@ class LoadedDocument {
     LineBreak lineBreak_ = LineBreak::CrLf;
 };
 
-class EditorControl : public QsciScintilla {
+class ScintillaView;
+
+class EditorControl : public QWidget {
     Q_OBJECT
 
   public:
@@ -98,12 +108,15 @@ class EditorControl : public QsciScintilla {
     // Not an edit.
     void ClearDocument();
 
-    // Whole-text replacements from QsciScintilla's interface; not edits.
-    void setText(const QString& text) override;
-    void clear() override;
-    // The whole text (after a deferred refresh); text(line) as in QsciScintilla.
-    using QsciScintilla::text;
+    // Whole-text replacements; not edits.
+    void setText(const QString& text);
+    void clear();
+    // The whole text (after a deferred refresh).
     QString text() const;
+    // One line with its line break.
+    QString text(int line) const;
+    // The text as the pane holds it now, without running a deferred refresh.
+    QByteArray HeldTextBytes() const;
 
     // Grows with every change of the text, edits and wholesale replacements
     // alike, and is never shared by two panes: equal values mean the same
@@ -131,6 +144,60 @@ class EditorControl : public QsciScintilla {
     }
     LineBreak lineBreak() const { return lineBreak_; }
 
+    // ---- Caret, lines and selection ---------------------------------------
+    // Positions are byte offsets into the UTF-8 text; an index is a byte
+    // offset within its line.
+
+    int lineCount() const;
+    // The length of the text in bytes (after a deferred refresh).
+    long textLength() const;
+    long caretPosition() const;
+    // Moves the caret (dropping the selection) and scrolls it into view.
+    void GotoPosition(long position);
+    // The caret to the start of a line; a line beyond the text goes to the last one.
+    void GotoLine(int line);
+    // The caret to another line, keeping its column; a line beyond the text
+    // goes to the last one.
+    void GotoLineKeepingColumn(int line);
+    void getCursorPosition(int* line, int* index) const;
+    void setCursorPosition(int line, int index);
+    // The area showing the text, the one to click into.
+    QWidget* viewport() const;
+    // Where the character at `position` is drawn in the viewport.
+    QRect CharacterRect(long position) const;
+
+    long selectionStart() const;
+    long selectionEnd() const;
+    // Selects [anchor, caret) or (caret, anchor], given as byte positions.
+    void SelectRange(long anchor, long caret);
+    // Selects the characters [start, end) given as character offsets.
+    void SelectCharacters(int start, int end);
+    void selectAll();
+    // Selection as first line/index and last line/index; all -1 without one.
+    void getSelection(int* lineFrom, int* indexFrom, int* lineTo, int* indexTo) const;
+    bool hasSelectedText() const;
+    QString selectedText() const;
+    // Replaces the selection (or inserts at the caret); an edit.
+    void replaceSelectedText(const QString& text);
+    // Inserts text at a line and index; an edit.
+    void insertAt(const QString& text, int line, int index);
+    // The number of characters when the lines are joined by CR LF.
+    long CharacterCountWithCrLf() const;
+
+    // ---- Editing commands --------------------------------------------------
+    void cut();
+    void copy();
+    void paste();
+    void undo();
+    void redo();
+    bool isUndoAvailable() const;
+    bool isRedoAvailable() const;
+    // Edits between the two calls undo as one.
+    void beginUndoAction();
+    void endUndoAction();
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const;
+
     // ---- Settings --------------------------------------------------------
 
     // Font of the text by name and size in points; the gutter keeps its own.
@@ -140,22 +207,32 @@ class EditorControl : public QsciScintilla {
     // The gutter with line numbers.
     void SetGutterVisible(bool visible);
     bool gutterVisible() const { return gutterVisible_; }
+    // Width of the gutter in pixels (0 when hidden) and its own font.
+    int gutterWidth() const;
+    QString gutterFontFamily() const;
+    double gutterFontSize() const;
     void SetBackground(const QColor& colour);
     QColor background() const { return background_; }
+    // Long lines wrap at word boundaries when on.
+    void SetWordWrap(bool on);
+    bool wordWrap() const;
 
-    // ---- Highlighting ----------------------------------------------------
+    // ---- Highlighting and bracket jump --------------------------------------
+    // Colours the pane with a highlighter (or none); the window owns it.
+    void SetHighlighter(hl::TCustomHighlighter* highlighter);
+    hl::TCustomHighlighter* highlighter() const;
     // Puts the pane's own font, background, caret-line and gutter colours
     // back (attaching or removing a lexer resets them).
     void RestorePaneLook();
-    // The highlighter bridge attaches here (a custom lexer driving an
-    // hl::TCustomHighlighter, per-line range values in Scintilla's line
-    // state, attribute -> style mapping).
 
-    // ---- Search, completion, bracket jump ---------------------------------
-    // Added by their features on top of the primitives below.
-
-    // Selects the characters [start, end) given as character offsets.
-    void SelectCharacters(int start, int end);
+    // The partner of the bracket at the caret, counting nested pairs of the
+    // same kind; -1 when the caret is not on a bracket or the partner is
+    // missing. Brackets in strings and comments are skipped when the start
+    // is in code; a start inside a string or comment pairs only with
+    // brackets there.
+    long MatchingBracket() const;
+    // Moves the caret to MatchingBracket(); false (caret kept) without one.
+    bool GotoMatchingBracket();
 
   signals:
     // An edit that entered the undo or redo history: typing, deleting, cut,
@@ -166,29 +243,29 @@ class EditorControl : public QsciScintilla {
     void ContextHelpRequested();
 
   protected:
+    // Keys sent to the control itself go to its Scintilla widget.
     bool event(QEvent* e) override;
-    bool viewportEvent(QEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
 
   private:
+    friend class ScintillaView;
+    friend ScintillaView& ScintillaOf(EditorControl& editor);
+    friend const ScintillaView& ScintillaOf(const EditorControl& editor);
+
     void ApplyPaneSettings();
     void ApplyDocumentSettings();
     void ResetViewToStart();
     void ApplyPaneColours();
     void UpdateGutterWidth();
     void ReplaceAllSilently(const char* data, qsizetype size);
-    bool InsertSmartTab();
-    void TrimTrailingBlanksOfCaretLine();
-    bool WindowShortcutOwns(const QKeySequence& keys) const;
     void OnModified(int position, int modificationType, const char* text, int length,
                     int linesAdded, int line, int foldLevelNow, int foldLevelPrev, int token,
                     int annotationLinesAdded);
-    void ShowScrollHint(int value);
     // For the const readers: the text they return is the refreshed one.
     void RunDeferredRefreshForReading() const {
         const_cast<EditorControl*>(this)->RunDeferredRefresh();
     }
 
+    ScintillaView* sci_;
     Pane pane_;
     TextEncoding encoding_ = TextEncoding::Cp1252;
     bool byteOrderMark_ = false;

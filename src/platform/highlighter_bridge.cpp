@@ -7,6 +7,7 @@
 
 #include "platform/codepage.h"
 #include "platform/editor_control.h"
+#include "platform/scintilla_view.h"
 
 namespace platform {
 
@@ -53,7 +54,9 @@ QColor ScreenColor(hl::TColor colour) {
 }
 
 HighlighterLexer::HighlighterLexer(EditorControl* editor, hl::TCustomHighlighter* highlighter)
-    : QsciLexerCustom(editor), editor_(editor), highlighter_(highlighter) {
+    : QsciLexerCustom(editor),
+      editor_(editor ? &ScintillaOf(*editor) : nullptr),
+      highlighter_(highlighter) {
     for (int i = 0; i < highlighter_->AttributeCount(); ++i)
         attributes_.push_back(highlighter_->AttributeAt(i));
     const hl::TCharSet word = highlighter_->WordCharacters();
@@ -121,7 +124,7 @@ QColor HighlighterLexer::defaultColor(int style) const {
 }
 
 QColor HighlighterLexer::defaultPaper(int style) const {
-    QColor line = editor_ ? editor_->background() : QColor(Qt::white);
+    QColor line = editor_ ? editor_->owner()->background() : QColor(Qt::white);
     if (highlighter_) {
         if (auto* space = highlighter_->RoleAttribute(hl::roleWhitespace)) {
             const QColor c = ScreenColor(space->Background());
@@ -139,8 +142,9 @@ QColor HighlighterLexer::defaultPaper(int style) const {
 QFont HighlighterLexer::defaultFont(int style) const {
     QFont font;
     if (editor_) {
-        font.setFamily(editor_->editorFontFamily());
-        if (editor_->editorFontSize() > 0) font.setPointSizeF(editor_->editorFontSize());
+        font.setFamily(editor_->owner()->editorFontFamily());
+        if (editor_->owner()->editorFontSize() > 0)
+            font.setPointSizeF(editor_->owner()->editorFontSize());
     }
     if (highlighter_) {
         for (std::size_t i = 0; i < attributes_.size(); ++i)
@@ -355,7 +359,7 @@ bool HighlighterLexer::TokenAt(int position, int* kind, hl::THighlighterAttribut
 // ---- Attaching ----------------------------------------------------------------
 
 HighlighterLexer* BridgeOf(const EditorControl& editor) {
-    return qobject_cast<HighlighterLexer*>(editor.lexer());
+    return qobject_cast<HighlighterLexer*>(ScintillaOf(editor).lexer());
 }
 
 hl::TCustomHighlighter* HighlighterOf(const EditorControl& editor) {
@@ -370,12 +374,12 @@ void SetHighlighter(EditorControl& editor, hl::TCustomHighlighter* highlighter) 
         return;
     }
     if (old) {
-        editor.setLexer(nullptr);
+        ScintillaOf(editor).setLexer(nullptr);
         delete old;
     }
     if (highlighter) {
         auto* bridge = new HighlighterLexer(&editor, highlighter);
-        editor.setLexer(bridge);
+        ScintillaOf(editor).setLexer(bridge);
         bridge->ApplyStyles();
         bridge->InvalidateAll();
     }

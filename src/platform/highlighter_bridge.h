@@ -29,6 +29,7 @@
 namespace platform {
 
 class EditorControl;
+class ScintillaView;
 
 // The screen colour of a highlighter colour (0x00BBGGRR, a system colour, or
 // clNone, which yields an invalid QColor: "use the editor's colour").
@@ -82,7 +83,7 @@ class HighlighterLexer : public QsciLexerCustom {
     void RestoreRangeBefore(int line);
     int CachedStyle(int kind, const hl::THighlighterAttributes* attribute);
 
-    EditorControl* editor_;
+    ScintillaView* editor_;  // the Scintilla widget of the pane
     hl::TCustomHighlighter* highlighter_;
     std::vector<const hl::THighlighterAttributes*> attributes_;  // index + style offset = style
     std::string line_;               // the current line in code page 1252, NUL-terminated

@@ -8,6 +8,7 @@
 #endif
 
 #include "platform/editor_control.h"
+#include "platform/scintilla_view.h"
 
 namespace platform {
 
@@ -126,7 +127,7 @@ int SearchEngine::SearchReplace(const QString& text, const QString& replacement,
                                 SearchOptions options) {
     if (!editor_ || text.isEmpty()) return 0;
     using S = QsciScintillaBase;
-    EditorControl& ed = *editor_;
+    QsciScintilla& ed = ScintillaOf(*editor_);
     const QByteArray with = replacement.toUtf8();
     const bool matchCase = (options & ssoMatchCase) != 0;
     const bool wholeWord = (options & ssoWholeWord) != 0;

@@ -19,8 +19,6 @@
 
 namespace {
 
-using S = QsciScintillaBase;
-
 QStringList Shown(const platform::CompletionPopup* popup) {
     QStringList out;
     for (int i = 0; i < popup->listWidget()->count(); ++i)
@@ -175,7 +173,7 @@ class TestCompletion : public QObject {
     void wordEndsAtTheEndOfTokenCharacters() {
         w->mnuCompleterPHP->trigger();
         w->synDoc->SetTextBytes("f(ex");
-        w->synDoc->SendScintilla(S::SCI_GOTOPOS, 4L);
+        w->synDoc->GotoPosition(4L);
         QTest::keyClick(w->synDoc, Qt::Key_Space, Qt::ControlModifier);
         QVERIFY(w->synCompleter->isOpen());
         QCOMPARE(w->synCompleter->CurrentInput(), QStringLiteral("ex"));
@@ -184,12 +182,12 @@ class TestCompletion : public QObject {
         QCOMPARE(w->synDoc->TextBytes(), QByteArray("f(explode"));
         // Nothing matches: no popup.
         w->synDoc->SetTextBytes("zz");
-        w->synDoc->SendScintilla(S::SCI_GOTOPOS, 2L);
+        w->synDoc->GotoPosition(2L);
         QTest::keyClick(w->synDoc, Qt::Key_Space, Qt::ControlModifier);
         QVERIFY(!w->synCompleter->isOpen());
         // Escape closes without inserting.
         w->synDoc->SetTextBytes("e");
-        w->synDoc->SendScintilla(S::SCI_GOTOPOS, 1L);
+        w->synDoc->GotoPosition(1L);
         QTest::keyClick(w->synDoc, Qt::Key_Space, Qt::ControlModifier);
         QCOMPARE(Shown(w->synCompleter), QStringList({"echo", "empty", "explode"}));
         QTest::keyClick(w->synDoc, Qt::Key_Escape);
@@ -203,18 +201,17 @@ class TestCompletion : public QObject {
         WriteList("html.dat", "<!DOCTYPE html>\r\n<a\r\n");
         w->mnuCompleterHTML->trigger();
         w->synDoc->SetTextBytes("abab\r\nzwei\r\ndrei\r\nvier\r\nfuenf\r\n<");
-        w->synDoc->SendScintilla(S::SCI_DOCUMENTEND);
+        w->synDoc->GotoPosition(w->synDoc->textLength());
         QTest::keyClick(w->synDoc, Qt::Key_Space, Qt::ControlModifier);
         QVERIFY(w->synCompleter->isOpen());
         QCOMPARE(Shown(w->synCompleter), QStringList({"<!DOCTYPE html>", "<a"}));
 
         const long pos = 4;  // after "abab"
-        const int x = int(w->synDoc->SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, pos));
-        const int y = int(w->synDoc->SendScintilla(S::SCI_POINTYFROMPOSITION, 0UL, pos));
-        const int h = int(w->synDoc->SendScintilla(S::SCI_TEXTHEIGHT, 0UL, 0L));
-        QTest::mouseClick(w->synDoc->viewport(), Qt::LeftButton, {}, QPoint(x + 1, y + h / 2));
+        const QRect at = w->synDoc->CharacterRect(pos);
+        QTest::mouseClick(w->synDoc->viewport(), Qt::LeftButton, {},
+                          QPoint(at.x() + 1, at.y() + at.height() / 2));
         QVERIFY(!w->synCompleter->isOpen());
-        QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETCURRENTPOS), pos);
+        QCOMPARE(w->synDoc->caretPosition(), pos);
         QTest::keyClick(w->synDoc, Qt::Key_Return);
         QCOMPARE(w->synDoc->TextBytes(),
                  QByteArray("abab\r\n\r\nzwei\r\ndrei\r\nvier\r\nfuenf\r\n<"));
@@ -233,7 +230,7 @@ class TestCompletion : public QObject {
         w->mnuCompleterHTML->trigger();
         const QByteArray text("ab <a");
         w->synDoc->SetTextBytes(text);
-        w->synDoc->SendScintilla(S::SCI_DOCUMENTEND);
+        w->synDoc->GotoPosition(w->synDoc->textLength());
         QTest::keyClick(w->synDoc, Qt::Key_Space, Qt::ControlModifier);
         QCOMPARE(Shown(w->synCompleter), QStringList({"<a", "<abbr"}));
 
@@ -249,7 +246,7 @@ class TestCompletion : public QObject {
         } else {
             // No caret notice reaches the popup: the choice itself must check.
             const QSignalBlocker quiet(w->synDoc);
-            w->synDoc->SendScintilla(S::SCI_GOTOPOS, 1L);
+            w->synDoc->GotoPosition(1L);
             QVERIFY(w->synCompleter->isOpen());
             w->synCompleter->InsertSelected();
         }
@@ -262,7 +259,7 @@ class TestCompletion : public QObject {
     void caretInsideTheWordKeepsThePopup() {
         w->mnuCompleterHTML->trigger();
         w->synDoc->SetTextBytes("x <ab");
-        w->synDoc->SendScintilla(S::SCI_DOCUMENTEND);
+        w->synDoc->GotoPosition(w->synDoc->textLength());
         QTest::keyClick(w->synDoc, Qt::Key_Space, Qt::ControlModifier);
         QCOMPARE(Shown(w->synCompleter), QStringList({"<abbr"}));
         QTest::keyClick(w->synDoc, Qt::Key_Left);
@@ -276,7 +273,7 @@ class TestCompletion : public QObject {
     void doubleClickOnAnEntryInsertsIt() {
         w->mnuCompleterHTML->trigger();
         w->synDoc->SetTextBytes("x <a");
-        w->synDoc->SendScintilla(S::SCI_DOCUMENTEND);
+        w->synDoc->GotoPosition(w->synDoc->textLength());
         QTest::keyClick(w->synDoc, Qt::Key_Space, Qt::ControlModifier);
         QListWidget* list = w->synCompleter->listWidget();
         const QPoint at = list->visualRect(list->model()->index(1, 0)).center();

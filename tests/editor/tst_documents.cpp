@@ -565,9 +565,9 @@ class TestDocuments : public QObject {
         Open(w, Put("q.sql", text));
         w->repaint();
         QCoreApplication::processEvents();
-        QCOMPARE(w->synMirror->SendScintilla(QsciScintillaBase::SCI_GETLENGTH), 0L);
+        QCOMPARE(w->synMirror->HeldTextBytes().size(), 0);
         w->mnuFensterSplitClick();
-        QCOMPARE(w->synMirror->SendScintilla(QsciScintillaBase::SCI_GETLENGTH), long(text.size()));
+        QCOMPARE(w->synMirror->HeldTextBytes().size(), text.size());
         QCOMPARE(w->synMirror->TextBytes(), text);
     }
 

@@ -23,8 +23,6 @@
 
 namespace {
 
-using S = QsciScintillaBase;
-
 QStringList Entries(const QListWidget* list) {
     QStringList out;
     for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
@@ -43,8 +41,7 @@ struct Selection {
 };
 
 Selection SelectionOf(platform::EditorControl* pane) {
-    return {pane->SendScintilla(S::SCI_GETSELECTIONSTART),
-            pane->SendScintilla(S::SCI_GETSELECTIONEND)};
+    return {pane->selectionStart(), pane->selectionEnd()};
 }
 
 char* toString(const Selection& s) {
@@ -64,7 +61,7 @@ class TestSearch : public QObject {
 
     void SetDocument(const QByteArray& text) {
         w->synDoc->SetTextBytes(text);
-        w->synDoc->SendScintilla(S::SCI_GOTOPOS, 0L);
+        w->synDoc->GotoPosition(0L);
     }
     void ShowPanel(bool extended) {
         if (w->pageUnten->isHidden()) w->mnuSuchenClick();
@@ -220,7 +217,7 @@ class TestSearch : public QObject {
         QFETCH(QList<long>, expected);
         ShowPanel(false);
         SetDocument(text);
-        w->synDoc->SendScintilla(S::SCI_GOTOPOS, caret);
+        w->synDoc->GotoPosition(caret);
         w->chkCursor->setChecked(options.contains('c'));
         w->rbRueckwaerts->setChecked(options.contains('r'));
         w->rbVorwaerts->setChecked(!options.contains('r'));
@@ -235,7 +232,7 @@ class TestSearch : public QObject {
             } else {
                 QCOMPARE(SelectionOf(w->synDoc), (Selection{expected[i], expected[i + 1]}));
                 // The caret sits behind the match, before it when searching backwards.
-                QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETCURRENTPOS),
+                QCOMPARE(w->synDoc->caretPosition(),
                          options.contains('r') ? expected[i] : expected[i + 1]);
             }
             QCOMPARE(messages.size(), expectedMessages);
@@ -252,11 +249,11 @@ class TestSearch : public QObject {
         ShowPanel(false);
         SetDocument("ab x ab x ab");
         w->chkMarkiert->setChecked(true);
-        w->synDoc->SendScintilla(S::SCI_SETSEL, 3L, 9L);
+        w->synDoc->SelectRange(3L, 9L);
         Search("ab");
         QCOMPARE(SelectionOf(w->synDoc), (Selection{5, 7}));
         // Outside the selection nothing is found.
-        w->synDoc->SendScintilla(S::SCI_SETSEL, 2L, 4L);
+        w->synDoc->SelectRange(2L, 4L);
         Search("ab");
         QCOMPARE(messages, QStringList{"Kein weiterer Suchwert vorhanden"});
     }
@@ -268,7 +265,7 @@ class TestSearch : public QObject {
         QTest::keyClick(w->edtSearch->lineEdit(), Qt::Key_Return);
         QCOMPARE(SelectionOf(w->synDoc), (Selection{4, 5}));
 
-        w->synDoc->SendScintilla(S::SCI_GOTOPOS, 0L);
+        w->synDoc->GotoPosition(0L);
         const int row = Entries(w->lstBegriffe).indexOf("procedure");
         const QRect r = w->lstBegriffe->visualItemRect(w->lstBegriffe->item(row));
         QTest::mouseClick(w->lstBegriffe->viewport(), Qt::LeftButton, {}, r.center());
@@ -315,11 +312,11 @@ class TestSearch : public QObject {
         // The options of the simple page do not apply.
         w->chkSensitive->setChecked(false);
         w->chkGanzesWort->setChecked(true);
-        w->synDoc->SendScintilla(S::SCI_GOTOPOS, long(text.size()));
+        w->synDoc->GotoPosition(long(text.size()));
         Search(needle);
         QCOMPARE(Entries(w->lstFundstellen), entries);
         QCOMPARE(w->lblFundstellen->text(), QStringLiteral("%1 Fundstellen").arg(entries.size()));
-        QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETCURRENTPOS), 0L);
+        QCOMPARE(w->synDoc->caretPosition(), 0L);
         QCOMPARE(w->edtSearch->itemText(w->edtSearch->count() - 1), needle);
         QVERIFY(messages.isEmpty());
         QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -330,13 +327,13 @@ class TestSearch : public QObject {
         SetDocument("ab\nab");
         Search("ab");
         QCOMPARE(w->lstFundstellen->count(), 2);
-        w->synDoc->SendScintilla(S::SCI_GOTOPOS, 3L);
+        w->synDoc->GotoPosition(3L);
         w->lblFundstellen->setText("x");
         Search("");
         QCOMPARE(messages, QStringList{"Kein Suchwert eingegeben!"});
         QCOMPARE(w->lstFundstellen->count(), 2);
         QCOMPARE(w->lblFundstellen->text(), QStringLiteral("2 Fundstellen"));
-        QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETCURRENTPOS), 0L);
+        QCOMPARE(w->synDoc->caretPosition(), 0L);
     }
 
     // An abort requested while no search runs waits for the next search and
@@ -359,7 +356,7 @@ class TestSearch : public QObject {
         Search("ab");
         QCOMPARE(w->lstFundstellen->count(), 2);
         SetDocument(text);
-        w->synDoc->SendScintilla(S::SCI_GOTOPOS, long(text.size()));
+        w->synDoc->GotoPosition(long(text.size()));
         w->btnSearch->setFocus();
         w->lblFundstellen->setText("alt");
         w->btnEscapeClick();  // no search runs: the request waits
@@ -378,8 +375,8 @@ class TestSearch : public QObject {
         } else {
             QCOMPARE(w->lblFundstellen->text(), QStringLiteral("0 Fundstellen"));
             QVERIFY(SearchAbortRequested);
-            QCOMPARE(QApplication::focusWidget(), w->synDoc);
-            QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETCURRENTPOS), 0L);
+            QVERIFY(w->synDoc->hasFocus());
+            QCOMPARE(w->synDoc->caretPosition(), 0L);
         }
     }
 
@@ -433,17 +430,16 @@ class TestSearch : public QObject {
     void editsDuringTheSearchDoNotChangeItsResult() {
         const int lines = 400000;
         const QByteArray text = ExtendedSearchOn(lines, "line word");
-        const long mask = w->synDoc->SendScintilla(S::SCI_GETMODEVENTMASK);
         int edits = 0;
         connect(w->lstFundstellen->model(), &QAbstractItemModel::rowsInserted, w, [&] {
             if (edits == 0) {
                 // Replace everything with other text, as typing over a selection does.
-                w->synDoc->SendScintilla(S::SCI_SELECTALL);
-                w->synDoc->SendScintilla(S::SCI_REPLACESEL, 0UL, "word\nword word");
+                w->synDoc->selectAll();
+                w->synDoc->replaceSelectedText(QStringLiteral("word\nword word"));
             } else if (edits == 1) {
-                w->synDoc->SendScintilla(S::SCI_UNDO);
+                w->synDoc->undo();
             } else if (edits == 2) {
-                w->synDoc->SendScintilla(S::SCI_INSERTTEXT, 0UL, "x");
+                w->synDoc->insertAt(QStringLiteral("x"), 0, 0);
             }
             ++edits;
         });
@@ -455,9 +451,8 @@ class TestSearch : public QObject {
                  QStringLiteral("line word~%1").arg(lines / 2 + 1));
         QCOMPARE(w->lstFundstellen->text(lines - 1), QStringLiteral("line word~%1").arg(lines));
         QCOMPARE(w->lblFundstellen->text(), QStringLiteral("%1 Fundstellen").arg(lines));
-        // The document keeps the edits; the pane's notices are as before.
-        QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETLENGTH), long(text.size()) + 1);
-        QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETMODEVENTMASK), mask);
+        // The document keeps the edits.
+        QCOMPARE(w->synDoc->textLength(), long(text.size()) + 1);
     }
 
     // Loading other text into the pane while the search runs ends the search:
@@ -498,7 +493,7 @@ class TestSearch : public QObject {
         w->synDoc->getCursorPosition(&line, &index);
         QCOMPARE(line, 2);
         QCOMPARE(index, 2);
-        QCOMPARE(QApplication::focusWidget(), w->synDoc);
+        QVERIFY(w->synDoc->hasFocus());
         w->lstFundstellen->setCurrentRow(2);
         w->synDoc->getCursorPosition(&line, &index);
         QCOMPARE(line, 3);

@@ -18,28 +18,11 @@
 
 namespace {
 
-using S = QsciScintillaBase;
-
 QList<TfrmViewer*> Windows() {
     QList<TfrmViewer*> out;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* v = qobject_cast<TfrmViewer*>(w)) out << v;
     return out;
-}
-
-// The upper pane's text as Scintilla holds it, without the control's
-// accessors (they fill a pane that is waiting for its text).
-QByteArray Held(platform::EditorControl* pane) {
-    const long length = pane->SendScintilla(S::SCI_GETLENGTH);
-    if (length <= 0) return {};
-    return QByteArray(
-        static_cast<const char*>(pane->SendScintillaPtrResult(S::SCI_GETCHARACTERPOINTER)), length);
-}
-
-QByteArray GutterFont(platform::EditorControl* pane) {
-    char name[128] = {};
-    pane->SendScintilla(S::SCI_STYLEGETFONT, S::STYLE_LINENUMBER, name);
-    return QByteArray(name);
 }
 
 int CaretLine(platform::EditorControl* pane) {
@@ -95,7 +78,7 @@ class TestViews : public QObject {
         QCOMPARE(CaretLine(w->synMirror), 2);
 
         // Typing into the upper pane counts as an edit, but the next refresh overwrites it.
-        w->synMirror->SendScintilla(S::SCI_GOTOPOS, 0L);
+        w->synMirror->GotoPosition(0L);
         QTest::keyClicks(w->synMirror, "neu ");
         QVERIFY(DocumentModified);
         QVERIFY(w->synMirror->TextBytes().startsWith("neu "));
@@ -116,19 +99,19 @@ class TestViews : public QObject {
         w->repaint();
         QCoreApplication::processEvents();
         QCOMPARE(w->mirrorHeight(), 0);
-        QCOMPARE(Held(w->synMirror), QByteArray());
-        w->synDoc->SendScintilla(S::SCI_GOTOPOS, 5L);
+        QCOMPARE(w->synMirror->HeldTextBytes(), QByteArray());
+        w->synDoc->GotoPosition(5L);
         QTest::keyClicks(w->synDoc, "zwo ");
 
         // Dragging the splitter open: the pane is painted with the text.
         w->SetMirrorHeight(80);
-        QTRY_COMPARE(Held(w->synMirror), QByteArray("eins\nzwo zwei\n"));
+        QTRY_COMPARE(w->synMirror->HeldTextBytes(), QByteArray("eins\nzwo zwei\n"));
 
         // A pane waiting for its text gets it when painted.
         QTest::keyClicks(w->synDoc, "2");
         w->synMirror->CopyDocumentLater(*w->synDoc);
         w->synMirror->viewport()->repaint();
-        QCOMPARE(Held(w->synMirror), QByteArray("eins\nzwo 2zwei\n"));
+        QCOMPARE(w->synMirror->HeldTextBytes(), QByteArray("eins\nzwo 2zwei\n"));
 
         // Closing it again and editing: a focus on the closed pane fills it
         // before the key lands.
@@ -137,9 +120,9 @@ class TestViews : public QObject {
         QCOMPARE(w->mirrorHeight(), 0);
         QTest::keyClicks(w->synDoc, "3");
         w->VSplitterPaint();
-        QCOMPARE(Held(w->synMirror), QByteArray("eins\nzwo 2zwei\n"));
+        QCOMPARE(w->synMirror->HeldTextBytes(), QByteArray("eins\nzwo 2zwei\n"));
         w->synMirror->setFocus();
-        QCOMPARE(Held(w->synMirror), QByteArray("eins\nzwo 23zwei\n"));
+        QCOMPARE(w->synMirror->HeldTextBytes(), QByteArray("eins\nzwo 23zwei\n"));
     }
 
     // A refresh of an unchanged document moves the caret line only; typing
@@ -158,16 +141,16 @@ class TestViews : public QObject {
         QCOMPARE(w->synMirror->contentVersion(), copied);
         QCOMPARE(CaretLine(w->synMirror), 12);
 
-        w->synMirror->SendScintilla(S::SCI_GOTOPOS, 0L);
+        w->synMirror->GotoPosition(0L);
         QTest::keyClicks(w->synMirror, "oben ");
-        QVERIFY(Held(w->synMirror).startsWith("oben "));
+        QVERIFY(w->synMirror->HeldTextBytes().startsWith("oben "));
         w->mnuAktualisierenClick();
-        QCOMPARE(Held(w->synMirror), text);
+        QCOMPARE(w->synMirror->HeldTextBytes(), text);
         QCOMPARE(CaretLine(w->synMirror), 12);
 
         QTest::keyClicks(w->synDoc, "unten ");
         w->VSplitterPaint();
-        QCOMPARE(Held(w->synMirror), w->synDoc->TextBytes());
+        QCOMPARE(w->synMirror->HeldTextBytes(), w->synDoc->TextBytes());
         QVERIFY(w->synMirror->contentVersion() != copied);
     }
 
@@ -274,39 +257,39 @@ class TestViews : public QObject {
         QFETCH(long, expected);
         w->SelectFileType("x.cpp");
         w->synDoc->SetTextBytes(text);
-        w->synDoc->SendScintilla(S::SCI_GOTOPOS, caret);
+        w->synDoc->GotoPosition(caret);
         QTest::keyClick(w->synDoc, Qt::Key_F5);
-        QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETCURRENTPOS), expected);
+        QCOMPARE(w->synDoc->caretPosition(), expected);
         QVERIFY(w->synDoc->hasFocus() || QApplication::focusWidget() == w->synDoc);
     }
 
     void bracketJumpWithoutHighlighterCountsEveryBracket() {
         w->SelectFileType("x.txt");
         w->synDoc->SetTextBytes("f(\")\", x)");
-        w->synDoc->SendScintilla(S::SCI_GOTOPOS, 1L);
+        w->synDoc->GotoPosition(1L);
         w->mnuBracketClick();
-        QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETCURRENTPOS), 3L);
+        QCOMPARE(w->synDoc->caretPosition(), 3L);
     }
 
     void wordWrapAndLineNumbersToggleWithTheirCheckMarks() {
         QVERIFY(!w->mnuWordwrap->isChecked());
         w->mnuWordwrap->trigger();
-        QCOMPARE(w->synDoc->wrapMode(), QsciScintilla::WrapWord);
-        QCOMPARE(w->synMirror->wrapMode(), QsciScintilla::WrapNone);
+        QVERIFY(w->synDoc->wordWrap());
+        QVERIFY(!w->synMirror->wordWrap());
         QVERIFY(w->mnuWordwrap->isChecked());
         w->mnuWordwrap->trigger();
-        QCOMPARE(w->synDoc->wrapMode(), QsciScintilla::WrapNone);
+        QVERIFY(!w->synDoc->wordWrap());
         QVERIFY(!w->mnuWordwrap->isChecked());
 
         QVERIFY(w->mnuZeilennummern->isChecked());
         w->mnuZeilennummern->trigger();
         QVERIFY(!w->synDoc->gutterVisible());
         QVERIFY(!w->synMirror->gutterVisible());
-        QCOMPARE(w->synDoc->marginWidth(0), 0);
+        QCOMPARE(w->synDoc->gutterWidth(), 0);
         QVERIFY(!w->mnuZeilennummern->isChecked());
         w->mnuZeilennummern->trigger();
         QVERIFY(w->synDoc->gutterVisible() && w->synMirror->gutterVisible());
-        QVERIFY(w->synDoc->marginWidth(0) > 0);
+        QVERIFY(w->synDoc->gutterWidth() > 0);
         QVERIFY(w->mnuZeilennummern->isChecked());
     }
 
@@ -314,10 +297,9 @@ class TestViews : public QObject {
     // the gutter keeps its own font through every font command.
     void fontsAndSizesWithoutBounds() {
         const double mirror = w->synMirror->editorFontSize();
-        const int gutterWidth = w->synDoc->marginWidth(0);
-        const long gutterSize =
-            w->synDoc->SendScintilla(S::SCI_STYLEGETSIZEFRACTIONAL, S::STYLE_LINENUMBER);
-        QCOMPARE(GutterFont(w->synDoc), QByteArray("Courier New"));
+        const int gutterWidth = w->synDoc->gutterWidth();
+        const double gutterSize = w->synDoc->gutterFontSize();
+        QCOMPARE(w->synDoc->gutterFontFamily(), QStringLiteral("Courier New"));
         w->mnuFontLucida->trigger();
         QCOMPARE(w->synDoc->editorFontFamily(), QStringLiteral("Lucida Console"));
         QVERIFY(w->mnuFontLucida->isChecked() && !w->mnuFontCourier->isChecked());
@@ -331,21 +313,20 @@ class TestViews : public QObject {
         QCOMPARE(w->synDoc->editorFontSize(), 9.0);
         for (int i = 0; i < 10; ++i) w->mnuFontPlus->trigger();
         QCOMPARE(w->synDoc->editorFontSize(), 19.0);
-        QCOMPARE(w->synDoc->marginWidth(0), gutterWidth);
-        QCOMPARE(w->synDoc->SendScintilla(S::SCI_STYLEGETSIZEFRACTIONAL, S::STYLE_LINENUMBER),
-                 gutterSize);
-        QCOMPARE(GutterFont(w->synDoc), QByteArray("Courier New"));
+        QCOMPARE(w->synDoc->gutterWidth(), gutterWidth);
+        QCOMPARE(w->synDoc->gutterFontSize(), gutterSize);
+        QCOMPARE(w->synDoc->gutterFontFamily(), QStringLiteral("Courier New"));
 
         // Also with a highlighter attached, which restyles the pane.
         w->SelectFileType("a.php");
         QTest::keyClick(w->synDoc, Qt::Key_F2, Qt::ShiftModifier);
         QCOMPARE(w->synDoc->editorFontSize(), 18.0);
-        QCOMPARE(w->synDoc->marginWidth(0), gutterWidth);
-        QCOMPARE(GutterFont(w->synDoc), QByteArray("Courier New"));
+        QCOMPARE(w->synDoc->gutterWidth(), gutterWidth);
+        QCOMPARE(w->synDoc->gutterFontFamily(), QStringLiteral("Courier New"));
         for (int i = 0; i < 25; ++i) w->mnuFontMinus->trigger();
         QCOMPARE(w->synDoc->editorFontSize(), -7.0);
         QCOMPARE(w->synMirror->editorFontSize(), mirror);
-        QCOMPARE(w->synDoc->marginWidth(0), gutterWidth);
+        QCOMPARE(w->synDoc->gutterWidth(), gutterWidth);
     }
 
     // Enter in the address bar navigates nowhere and lists nothing.
@@ -364,26 +345,26 @@ class TestViews : public QObject {
         for (const QByteArray& text :
              {QByteArray("ab\r\ncd\r\n"), QByteArray("ab\ncd"), QByteArray("")}) {
             w->synDoc->SetTextBytes(text);
-            w->synDoc->SendScintilla(S::SCI_GOTOPOS, 1L);
+            w->synDoc->GotoPosition(1L);
             QTest::keyClick(w->synDoc, Qt::Key_Q, Qt::ControlModifier);
-            QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETSELECTIONSTART), 0L);
-            QCOMPARE(w->synDoc->SendScintilla(S::SCI_GETSELECTIONEND), long(text.size()));
+            QCOMPARE(w->synDoc->selectionStart(), 0L);
+            QCOMPARE(w->synDoc->selectionEnd(), long(text.size()));
         }
         w->synDoc->SetTextBytes("abc");
         w->synMirror->SetTextBytes("oben");
-        w->synDoc->SendScintilla(S::SCI_GOTOPOS, 3L);
+        w->synDoc->GotoPosition(3L);
         QTest::keyClicks(w->synDoc, "d");
         w->mnuUndo->trigger();
         QCOMPARE(w->synDoc->TextBytes(), QByteArray("abc"));
         w->mnuRedo->trigger();
         QCOMPARE(w->synDoc->TextBytes(), QByteArray("abcd"));
-        w->synDoc->SendScintilla(S::SCI_SETSEL, 0L, 2L);
+        w->synDoc->SelectRange(0L, 2L);
         w->mnuCut->trigger();
         QCOMPARE(w->synDoc->TextBytes(), QByteArray("cd"));
-        w->synDoc->SendScintilla(S::SCI_GOTOPOS, 2L);
+        w->synDoc->GotoPosition(2L);
         w->mnuPaste->trigger();
         QCOMPARE(w->synDoc->TextBytes(), QByteArray("cdab"));
-        w->synDoc->SendScintilla(S::SCI_SETSEL, 0L, 1L);
+        w->synDoc->SelectRange(0L, 1L);
         w->mnuCopy->trigger();
         w->mnuPaste->trigger();
         QCOMPARE(w->synDoc->TextBytes(), QByteArray("cdab"));

@@ -10,6 +10,8 @@
 #include <QTextLayout>
 #include <functional>
 
+#include "platform/scintilla_view.h"
+
 using platform::EditorControl;
 using platform::LineBreak;
 using platform::TextEncoding;
@@ -49,7 +51,7 @@ class EditorControlTest : public ::testing::Test {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     long Send(unsigned msg, unsigned long w = 0, long l = 0) {
-        return pane.SendScintilla(msg, w, l);
+        return platform::ScintillaOf(pane).SendScintilla(msg, w, l);
     }
     void CaretTo(long line, long column) {
         Send(QsciScintillaBase::SCI_GOTOPOS, Send(QsciScintillaBase::SCI_FINDCOLUMN, line, column));
@@ -212,27 +214,30 @@ TEST(EditorControlPanes, LowerAndUpperPaneSettings) {
     };
     for (const Case& c : cases) {
         EditorControl& p = *c.pane;
-        EXPECT_EQ(p.SendScintilla(QsciScintillaBase::SCI_GETCARETLINEVISIBLE) != 0, c.caretLine);
-        EXPECT_EQ(bgr(p.SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK,
-                                      QsciScintillaBase::STYLE_LINENUMBER)),
+        EXPECT_EQ(
+            platform::ScintillaOf(p).SendScintilla(QsciScintillaBase::SCI_GETCARETLINEVISIBLE) != 0,
+            c.caretLine);
+        EXPECT_EQ(bgr(platform::ScintillaOf(p).SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK,
+                                                             QsciScintillaBase::STYLE_LINENUMBER)),
                   c.gutter);
-        EXPECT_EQ(bgr(p.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE,
-                                      QsciScintillaBase::STYLE_LINENUMBER)),
+        EXPECT_EQ(bgr(platform::ScintillaOf(p).SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE,
+                                                             QsciScintillaBase::STYLE_LINENUMBER)),
                   c.digits);
-        EXPECT_EQ(p.tabWidth(), 2);
-        EXPECT_FALSE(p.indentationsUseTabs());
-        EXPECT_TRUE(p.autoIndent());
+        EXPECT_EQ(platform::ScintillaOf(p).tabWidth(), 2);
+        EXPECT_FALSE(platform::ScintillaOf(p).indentationsUseTabs());
+        EXPECT_TRUE(platform::ScintillaOf(p).autoIndent());
         EXPECT_EQ(p.editorFontFamily(), QStringLiteral("Courier New"));
-        EXPECT_GT(p.marginWidth(0), 0);
+        EXPECT_GT(platform::ScintillaOf(p).marginWidth(0), 0);
     }
-    EXPECT_EQ(bgr(lower.SendScintilla(QsciScintillaBase::SCI_GETCARETLINEBACK)),
-              QColor(255, 251, 240));
+    EXPECT_EQ(
+        bgr(platform::ScintillaOf(lower).SendScintilla(QsciScintillaBase::SCI_GETCARETLINEBACK)),
+        QColor(255, 251, 240));
     // The gutter widens with the line count and hides on request.
-    const int narrow = lower.marginWidth(0);
+    const int narrow = platform::ScintillaOf(lower).marginWidth(0);
     lower.SetTextBytes(QByteArray(12000, '\n'));
-    EXPECT_GT(lower.marginWidth(0), narrow);
+    EXPECT_GT(platform::ScintillaOf(lower).marginWidth(0), narrow);
     lower.SetGutterVisible(false);
-    EXPECT_EQ(lower.marginWidth(0), 0);
+    EXPECT_EQ(platform::ScintillaOf(lower).marginWidth(0), 0);
 }
 
 TEST_F(EditorControlTest, SelectsByCharacterOffsets) {
@@ -259,10 +264,10 @@ namespace {
 // What Scintilla holds, read past the control's own accessors (which would
 // run a deferred refresh first).
 QByteArray Held(const EditorControl& pane) {
-    const long length = pane.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const long length = platform::ScintillaOf(pane).SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     if (length <= 0) return {};
-    return QByteArray(static_cast<const char*>(
-                          pane.SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER)),
+    return QByteArray(static_cast<const char*>(platform::ScintillaOf(pane).SendScintillaPtrResult(
+                          QsciScintillaBase::SCI_GETCHARACTERPOINTER)),
                       length);
 }
 
@@ -340,7 +345,7 @@ TEST_F(EditorControlTest, DeferredRefreshRunsOnceWhenTheTextIsNeeded) {
     mirror.SetTextBytes("oben");
     pane.SetTextBytes("unten");
     mirror.CopyDocumentLater(pane);
-    mirror.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 4L);
+    platform::ScintillaOf(mirror).SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 4L);
     Type(&mirror, QStringLiteral("!"));
     EXPECT_EQ(Held(mirror), QByteArray("!unten"));
 
@@ -382,9 +387,9 @@ TEST_F(EditorControlTest, LoadingAFileKeepsThePaneSettingsAndFailingChangesNothi
         pane.LoadFile(lf);
         EXPECT_EQ(pane.TextBytes(), "one\ntwo\n");
         EXPECT_EQ(pane.isReadOnly(), readOnly);
-        EXPECT_EQ(pane.tabWidth(), 2);
-        EXPECT_FALSE(pane.indentationsUseTabs());
-        EXPECT_TRUE(pane.isUtf8());
+        EXPECT_EQ(platform::ScintillaOf(pane).tabWidth(), 2);
+        EXPECT_FALSE(platform::ScintillaOf(pane).indentationsUseTabs());
+        EXPECT_TRUE(platform::ScintillaOf(pane).isUtf8());
         EXPECT_EQ(Send(QsciScintillaBase::SCI_GETEOLMODE), QsciScintillaBase::SC_EOL_LF);
         EXPECT_EQ(Send(QsciScintillaBase::SCI_GETCURRENTPOS), 0);
         EXPECT_FALSE(pane.isUndoAvailable());
@@ -421,7 +426,7 @@ TEST_F(EditorControlTest, CharacterPositionsMatchTheTextLayout) {
         SCOPED_TRACE(line.toStdString());
         pane.setText(line);
         const QByteArray utf8 = line.toUtf8();
-        QTextLayout layout(line, pane.font(), pane.viewport());
+        QTextLayout layout(line, platform::ScintillaOf(pane).font(), pane.viewport());
         layout.beginLayout();
         QTextLine textLine = layout.createLine();
         layout.endLayout();

@@ -8,6 +8,7 @@
 #include <QApplication>
 
 #include "platform/editor_control.h"
+#include "platform/scintilla_view.h"
 
 namespace {
 
@@ -104,13 +105,17 @@ class BridgeTest : public ::testing::Test {
     }
     void SetText(const QByteArray& utf8) { editor->SetTextBytes(utf8); }
     // Styles everything now instead of on paint.
-    void StyleAll() { editor->SendScintilla(S::SCI_COLOURISE, 0L, -1L); }
-    int StyleAt(int position) { return int(editor->SendScintilla(S::SCI_GETSTYLEAT, position)); }
+    void StyleAll() { platform::ScintillaOf(*editor).SendScintilla(S::SCI_COLOURISE, 0L, -1L); }
+    int StyleAt(int position) {
+        return int(platform::ScintillaOf(*editor).SendScintilla(S::SCI_GETSTYLEAT, position));
+    }
     int StyleOf(hl::THighlighterAttributes* a) { return platform::BridgeOf(*editor)->StyleOf(a); }
-    int LineStart(int line) { return int(editor->SendScintilla(S::SCI_POSITIONFROMLINE, line)); }
+    int LineStart(int line) {
+        return int(platform::ScintillaOf(*editor).SendScintilla(S::SCI_POSITIONFROMLINE, line));
+    }
     // Scintilla answers colours as 0x00BBGGRR.
     QColor Fore(int style) {
-        const long v = editor->SendScintilla(S::SCI_STYLEGETFORE, style);
+        const long v = platform::ScintillaOf(*editor).SendScintilla(S::SCI_STYLEGETFORE, style);
         return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
     }
 
@@ -133,9 +138,14 @@ TEST_F(BridgeTest, StylesFollowTokensAndAttributes) {
     EXPECT_EQ(Fore(StyleOf(toy.Symbol)), QColor(255, 0, 0));
     EXPECT_EQ(Fore(StyleOf(toy.Identifier)), QColor(0, 0, 128));
     // QScintilla hands Qt's font weight to Scintilla (negated).
-    EXPECT_GE(std::abs(editor->SendScintilla(S::SCI_STYLEGETWEIGHT, StyleOf(toy.Symbol))), 600);
-    EXPECT_LT(std::abs(editor->SendScintilla(S::SCI_STYLEGETWEIGHT, StyleOf(toy.Identifier))), 600);
-    EXPECT_TRUE(editor->SendScintilla(S::SCI_STYLEGETITALIC, StyleOf(toy.Comment)));
+    EXPECT_GE(std::abs(platform::ScintillaOf(*editor).SendScintilla(S::SCI_STYLEGETWEIGHT,
+                                                                    StyleOf(toy.Symbol))),
+              600);
+    EXPECT_LT(std::abs(platform::ScintillaOf(*editor).SendScintilla(S::SCI_STYLEGETWEIGHT,
+                                                                    StyleOf(toy.Identifier))),
+              600);
+    EXPECT_TRUE(
+        platform::ScintillaOf(*editor).SendScintilla(S::SCI_STYLEGETITALIC, StyleOf(toy.Comment)));
     EXPECT_EQ(platform::HighlighterOf(*editor), &toy);
 }
 
@@ -148,18 +158,18 @@ TEST_F(BridgeTest, CommentOpenedAboveRecoloursBelowAndClosingRestores) {
     const int probe = LineStart(500);
     ASSERT_EQ(StyleAt(probe), StyleOf(toy.Identifier));
 
-    editor->SendScintilla(S::SCI_INSERTTEXT, LineStart(10), "/*");
+    platform::ScintillaOf(*editor).SendScintilla(S::SCI_INSERTTEXT, LineStart(10), "/*");
     StyleAll();
     EXPECT_EQ(StyleAt(LineStart(500)), StyleOf(toy.Comment));
     EXPECT_EQ(StyleAt(LineStart(999)), StyleOf(toy.Comment));
     EXPECT_EQ(StyleAt(LineStart(9)), StyleOf(toy.Identifier));
 
-    editor->SendScintilla(S::SCI_DELETERANGE, LineStart(10), 2L);
+    platform::ScintillaOf(*editor).SendScintilla(S::SCI_DELETERANGE, LineStart(10), 2L);
     StyleAll();
     EXPECT_EQ(StyleAt(LineStart(500)), StyleOf(toy.Identifier));
     EXPECT_EQ(StyleAt(LineStart(999)), StyleOf(toy.Identifier));
     // The range stored for each line is what the scan left after it.
-    EXPECT_EQ(editor->SendScintilla(S::SCI_GETLINESTATE, 500), 0);
+    EXPECT_EQ(platform::ScintillaOf(*editor).SendScintilla(S::SCI_GETLINESTATE, 500), 0);
 }
 
 TEST_F(BridgeTest, NonAsciiCharactersMapTokenColumnsToBytes) {
@@ -188,13 +198,13 @@ TEST_F(BridgeTest, AttributeChangeRestylesLookOnly) {
     SetText("a+");
     platform::SetHighlighter(*editor, &toy);
     StyleAll();
-    const long styledBefore = editor->SendScintilla(S::SCI_GETENDSTYLED);
+    const long styledBefore = platform::ScintillaOf(*editor).SendScintilla(S::SCI_GETENDSTYLED);
     toy.Symbol->SetForeground(hl::clTeal);
     EXPECT_EQ(Fore(StyleOf(toy.Symbol)), QColor(0, 128, 128));
-    EXPECT_EQ(editor->SendScintilla(S::SCI_GETENDSTYLED), styledBefore);
+    EXPECT_EQ(platform::ScintillaOf(*editor).SendScintilla(S::SCI_GETENDSTYLED), styledBefore);
     // A change of the highlighter itself scans again.
     toy.NotifyChange(&toy);
-    EXPECT_EQ(editor->SendScintilla(S::SCI_GETENDSTYLED), 0);
+    EXPECT_EQ(platform::ScintillaOf(*editor).SendScintilla(S::SCI_GETENDSTYLED), 0);
 }
 
 TEST_F(BridgeTest, DisabledHighlighterPaintsPlainText) {
@@ -216,9 +226,9 @@ TEST_F(BridgeTest, OneHighlighterDrivesTwoPanesAndDetachesCleanly) {
     platform::SetHighlighter(upper, &toy);
     EXPECT_EQ(toy.ChangeListenerCount(), 2);
     StyleAll();
-    upper.SendScintilla(S::SCI_COLOURISE, 0L, -1L);
+    platform::ScintillaOf(upper).SendScintilla(S::SCI_COLOURISE, 0L, -1L);
     // Each pane scans from its own stored ranges: "c" is no comment in the upper pane.
-    EXPECT_EQ(int(upper.SendScintilla(S::SCI_GETSTYLEAT, 0)),
+    EXPECT_EQ(int(platform::ScintillaOf(upper).SendScintilla(S::SCI_GETSTYLEAT, 0)),
               platform::BridgeOf(upper)->StyleOf(toy.Identifier));
     EXPECT_EQ(StyleAt(5), StyleOf(toy.Comment));
 
@@ -233,7 +243,7 @@ TEST_F(BridgeTest, WordCharactersAreIdentifiersWithoutSeparators) {
     platform::SetHighlighter(*editor, &toy);
     // '-' is an identifier character but also a separator; '_' is not a separator.
     SetText("ab_cd-ef");
-    EXPECT_EQ(editor->SendScintilla(S::SCI_WORDENDPOSITION, 0L, 1L), 5);
+    EXPECT_EQ(platform::ScintillaOf(*editor).SendScintilla(S::SCI_WORDENDPOSITION, 0L, 1L), 5);
 }
 
 TEST_F(BridgeTest, TokenAtFindsKindAndAttribute) {
@@ -268,26 +278,28 @@ TEST_F(BridgeTest, VeryLongLastLineIsStyledAsFarAsShown) {
     SetText("ab\n" + line);
     platform::SetHighlighter(*editor, &toy);
     const int start = LineStart(1);
-    const int end = int(editor->SendScintilla(S::SCI_GETLENGTH));
+    const int end = int(platform::ScintillaOf(*editor).SendScintilla(S::SCI_GETLENGTH));
     StyleAll();
     EXPECT_EQ(StyleAt(0), StyleOf(toy.Identifier));
     EXPECT_EQ(StyleAt(start), StyleOf(toy.Identifier));
     EXPECT_EQ(StyleAt(start + 5), StyleOf(toy.Symbol));
-    const long styled = editor->SendScintilla(S::SCI_GETENDSTYLED);
+    const long styled = platform::ScintillaOf(*editor).SendScintilla(S::SCI_GETENDSTYLED);
     EXPECT_GT(styled, start + 4096);
     EXPECT_LT(styled, start + (1 << 20));
     EXPECT_EQ(StyleAt(end - 3), 0);
 
     // The caret at the end: styled through to there, as the whole line would be.
-    editor->SendScintilla(S::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(end));
+    platform::ScintillaOf(*editor).SendScintilla(S::SCI_SETEMPTYSELECTION,
+                                                 static_cast<unsigned long>(end));
     StyleAll();
-    EXPECT_EQ(editor->SendScintilla(S::SCI_GETENDSTYLED), end);
+    EXPECT_EQ(platform::ScintillaOf(*editor).SendScintilla(S::SCI_GETENDSTYLED), end);
     EXPECT_EQ(StyleAt(end - 3), StyleOf(toy.Comment));
 
     // With a line below it, the long line is styled whole.
     SetText(line + "\nab");
-    editor->SendScintilla(S::SCI_SETEMPTYSELECTION, 0UL);
+    platform::ScintillaOf(*editor).SendScintilla(S::SCI_SETEMPTYSELECTION, 0UL);
     StyleAll();
-    EXPECT_EQ(editor->SendScintilla(S::SCI_GETENDSTYLED), editor->SendScintilla(S::SCI_GETLENGTH));
+    EXPECT_EQ(platform::ScintillaOf(*editor).SendScintilla(S::SCI_GETENDSTYLED),
+              platform::ScintillaOf(*editor).SendScintilla(S::SCI_GETLENGTH));
     EXPECT_EQ(StyleAt(line.size() + 1), StyleOf(toy.Identifier));
 }

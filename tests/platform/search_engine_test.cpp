@@ -10,6 +10,7 @@
 
 #include "platform/completion_popup.h"
 #include "platform/editor_control.h"
+#include "platform/scintilla_view.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -203,8 +204,8 @@ class SearchEngineTest : public ::testing::Test {
     platform::SearchEngine engine;
     void SetUp() override { engine.Attach(&pane); }
     std::pair<long, long> Selection() const {
-        return {pane.SendScintilla(S::SCI_GETSELECTIONSTART),
-                pane.SendScintilla(S::SCI_GETSELECTIONEND)};
+        return {platform::ScintillaOf(pane).SendScintilla(S::SCI_GETSELECTIONSTART),
+                platform::ScintillaOf(pane).SendScintilla(S::SCI_GETSELECTIONEND)};
     }
 };
 
@@ -224,7 +225,7 @@ TEST_F(SearchEngineTest, NonAsciiTextIsFoundInEitherCase) {
     EXPECT_EQ(engine.SearchReplace(QStringLiteral("ärger"), "", platform::ssoMatchCase), 1);
     EXPECT_EQ(Selection(), std::make_pair(15L, 21L));
     // Backwards from the end, whole words only: "ärger" is one.
-    pane.SendScintilla(S::SCI_GOTOPOS, 0L);
+    platform::ScintillaOf(pane).SendScintilla(S::SCI_GOTOPOS, 0L);
     EXPECT_EQ(engine.SearchReplace(QStringLiteral("rger"), "",
                                    platform::ssoEntireScope | platform::ssoBackwards),
               1);
