@@ -5,7 +5,9 @@
 #   2. the two cores under AddressSanitizer/UndefinedBehaviorSanitizer, and each
 #      fuzz target for a bounded time over its seed corpus (scripts/test-sanitize.sh);
 #   3. the sources' formatting against .clang-format (scripts/check-format.sh).
-#   ./test.sh --quick   only step 1, for the edit–test loop
+# Both runs check that only src/platform talks to Scintilla, the web engine,
+# libjpeg and the dynamic loader (scripts/check-includes.sh).
+#   ./test.sh --quick   only step 1 and that check, for the edit–test loop
 set -uo pipefail
 quick=0
 if [[ "${1:-}" == "--quick" ]]; then quick=1; fi
@@ -18,6 +20,7 @@ scripts/build.sh || exit 1
 mkdir -p "$logs"
 
 status=0
+scripts/check-includes.sh || status=1
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600) 2>&1 | tee "$logs/ctest.log"
 [[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
 

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Keeps the platform layer closed: only src/platform talks to Scintilla, the
+# web engine, libjpeg and the dynamic loader. Fails when a source file under
+# src/ outside src/platform includes Qsci*, QWebEngine*, jpeglib.h or
+# dlfcn.h, or sends Scintilla messages (SendScintilla, SCI_*).
+#
+# src/plughost is exempt: it is the plain-C host process whose whole job is
+# to dlopen one plug-in, and links nothing of ours.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+include='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^>"]*/)?(Qsci|QWebEngine|QtWebEngine|jpeglib\.h|dlfcn\.h)'
+message='SendScintilla|\bSCI_[A-Z]'
+
+mapfile -t files < <(find src -type f \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' \
+  -o -name '*.h' -o -name '*.hpp' \) -not -path 'src/platform/*' -not -path 'src/plughost/*' |
+  sort)
+if ((${#files[@]} == 0)); then exit 0; fi
+
+status=0
+if grep -nE "$include" "${files[@]}"; then
+  echo "Plattformgrenze verletzt: diese Header bindet nur src/platform ein" >&2
+  status=1
+fi
+if grep -nE "$message" "${files[@]}"; then
+  echo "Plattformgrenze verletzt: Scintilla-Nachrichten sendet nur src/platform" >&2
+  status=1
+fi
+if ((status == 0)); then echo "Plattformgrenze: ${#files[@]} Quelldateien in Ordnung"; fi
+exit $status
