@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -445,5 +446,42 @@ TEST_F(EditorControlTest, CharacterPositionsMatchTheTextLayout) {
                 EXPECT_EQ(x - x0, long(textLine.cursorToX(character))) << "byte " << byte;
             }
         }
+    }
+}
+
+// Keys typed into the pane land on its Scintilla widget; keys sent to the
+// control itself (as tests and other widgets do) must meet the same rules.
+TEST(EditorControlKeys, SameRulesForTheControlAndItsScintillaWidget) {
+    for (const bool toControl : {true, false}) {
+        SCOPED_TRACE(toControl ? "sent to the control" : "typed into the Scintilla widget");
+        QWidget window;
+        auto* pane = new EditorControl(EditorControl::Pane::Lower, &window);
+        QWidget* target = toControl ? static_cast<QWidget*>(pane) : &platform::ScintillaOf(*pane);
+        int helps = 0;
+        QObject::connect(pane, &EditorControl::ContextHelpRequested, [&] { ++helps; });
+
+        // Ctrl+F1 asks for context help and types nothing.
+        Key(target, Qt::Key_F1, Qt::ControlModifier);
+        EXPECT_EQ(helps, 1);
+        EXPECT_EQ(pane->TextBytes(), QByteArray());
+
+        // Enter trims the blanks of the line it leaves.
+        pane->SetTextBytes("abc   ");
+        pane->GotoPosition(6);
+        Key(target, Qt::Key_Return);
+        EXPECT_EQ(pane->TextBytes(), "abc\r\n");
+
+        // Scintilla claims Ctrl+Z for itself, unless a window shortcut owns it.
+        auto overrideAccepted = [&] {
+            QKeyEvent e(QEvent::ShortcutOverride, Qt::Key_Z, Qt::ControlModifier);
+            e.ignore();
+            QApplication::sendEvent(target, &e);
+            return e.isAccepted();
+        };
+        EXPECT_TRUE(overrideAccepted());
+        auto* undo = new QAction(&window);
+        undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+        window.addAction(undo);
+        EXPECT_FALSE(overrideAccepted());
     }
 }
