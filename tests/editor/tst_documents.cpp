@@ -21,7 +21,6 @@
 #include "editor/frmviewer.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
-#include "platform/highlighter_bridge.h"
 #include "platform/program_dir.h"
 
 namespace {
@@ -136,8 +135,8 @@ class TestDocuments : public QObject {
         QVERIFY(DocumentModified);
     }
     static void VerifyHighlighter(TfrmViewer* w, DocumentKind kind) {
-        QCOMPARE(platform::HighlighterOf(*w->synDoc), w->HighlighterOfKind(kind));
-        QCOMPARE(platform::HighlighterOf(*w->synMirror), w->HighlighterOfKind(kind));
+        QCOMPARE(w->synDoc->highlighter(), w->HighlighterOfKind(kind));
+        QCOMPARE(w->synMirror->highlighter(), w->HighlighterOfKind(kind));
     }
 
   private slots:
