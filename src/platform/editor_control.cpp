@@ -318,12 +318,7 @@ void EditorControl::SaveFile(const QString& path) const {
 
 QByteArray EditorControl::TextBytes() const {
     RunDeferredRefreshForReading();
-    const long length = sci_->SendScintilla(S::SCI_GETLENGTH);
-    if (length <= 0) return QByteArray();
-    // The character pointer closes the gap once and gives the whole text in one piece.
-    const auto* text =
-        static_cast<const char*>(sci_->SendScintillaPtrResult(S::SCI_GETCHARACTERPOINTER));
-    return QByteArray(text, length);
+    return HeldTextBytes();
 }
 
 void EditorControl::SetTextBytes(const QByteArray& utf8) {
@@ -392,6 +387,7 @@ QString EditorControl::text(int line) const {
 QByteArray EditorControl::HeldTextBytes() const {
     const long length = sci_->SendScintilla(S::SCI_GETLENGTH);
     if (length <= 0) return QByteArray();
+    // The character pointer closes the gap once and gives the whole text in one piece.
     return QByteArray(
         static_cast<const char*>(sci_->SendScintillaPtrResult(S::SCI_GETCHARACTERPOINTER)), length);
 }

@@ -260,25 +260,11 @@ TEST_F(EditorControlTest, SelectsByCharacterOffsets) {
     EXPECT_EQ(Send(QsciScintillaBase::SCI_GETCURRENTPOS), 0);
 }
 
-namespace {
-
-// What Scintilla holds, read past the control's own accessors (which would
-// run a deferred refresh first).
-QByteArray Held(const EditorControl& pane) {
-    const long length = platform::ScintillaOf(pane).SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    if (length <= 0) return {};
-    return QByteArray(static_cast<const char*>(platform::ScintillaOf(pane).SendScintillaPtrResult(
-                          QsciScintillaBase::SCI_GETCHARACTERPOINTER)),
-                      length);
-}
-
-}  // namespace
-
 TEST_F(EditorControlTest, CopyingSkipsATextThatIsStillExact) {
     EditorControl mirror(EditorControl::Pane::Upper);
     pane.LoadFile(Put("a.txt", "eins\nzwei\n"));
     EXPECT_TRUE(mirror.CopyDocumentFrom(pane));
-    EXPECT_EQ(Held(mirror), QByteArray("eins\nzwei\n"));
+    EXPECT_EQ(mirror.HeldTextBytes(), QByteArray("eins\nzwei\n"));
     EXPECT_EQ(mirror.lineBreak(), LineBreak::Lf);
     EXPECT_FALSE(mirror.CopyDocumentFrom(pane)) << "neither text changed";
 
@@ -298,7 +284,7 @@ TEST_F(EditorControlTest, CopyingSkipsATextThatIsStillExact) {
     for (const Step& step : steps) {
         step.change();
         EXPECT_TRUE(mirror.CopyDocumentFrom(pane)) << step.what;
-        EXPECT_EQ(Held(mirror), step.expected) << step.what;
+        EXPECT_EQ(mirror.HeldTextBytes(), step.expected) << step.what;
         EXPECT_FALSE(mirror.CopyDocumentFrom(pane)) << step.what;
     }
     // A copy from a different pane with the same text is still made.
@@ -322,12 +308,12 @@ TEST_F(EditorControlTest, DeferredRefreshRunsOnceWhenTheTextIsNeeded) {
          [&] {
              QFocusEvent focus(QEvent::FocusIn);
              QApplication::sendEvent(&mirror, &focus);
-             return Held(mirror);
+             return mirror.HeldTextBytes();
          }},
         {"key", "a",
          [&] {
              Type(&mirror, QStringLiteral("a"));
-             return Held(mirror);
+             return mirror.HeldTextBytes();
          }},
     };
     for (const Reader& reader : readers) {
@@ -335,7 +321,7 @@ TEST_F(EditorControlTest, DeferredRefreshRunsOnceWhenTheTextIsNeeded) {
         pane.SetTextBytes(QByteArray("unten ") + reader.what);
         mirror.CopyDocumentLater(pane);
         EXPECT_TRUE(mirror.refreshDeferred()) << reader.what;
-        EXPECT_EQ(Held(mirror), QByteArray("oben"))
+        EXPECT_EQ(mirror.HeldTextBytes(), QByteArray("oben"))
             << reader.what << ": nothing copied before it is needed";
         const QByteArray seen = reader.read();
         EXPECT_EQ(seen, QByteArray(reader.typed) + "unten " + reader.what);
@@ -348,7 +334,7 @@ TEST_F(EditorControlTest, DeferredRefreshRunsOnceWhenTheTextIsNeeded) {
     mirror.CopyDocumentLater(pane);
     platform::ScintillaOf(mirror).SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 4L);
     Type(&mirror, QStringLiteral("!"));
-    EXPECT_EQ(Held(mirror), QByteArray("!unten"));
+    EXPECT_EQ(mirror.HeldTextBytes(), QByteArray("!unten"));
 
     // It runs once; a newer request replaces an older one.
     int first = 0, second = 0;
