@@ -71,7 +71,8 @@ EditorControl::EditorControl(Pane pane, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(sci_);
-    setFocusPolicy(sci_->focusPolicy());
+    // One tab stop: focus given to the control goes to its Scintilla widget.
+    setFocusPolicy(Qt::NoFocus);
     setFocusProxy(sci_);
     sci_->setUtf8(true);
     ApplyPaneSettings();
