@@ -25,6 +25,7 @@
 
 #include "editor/app_state.h"
 #include "highlighters/highlighter.h"
+#include "platform/command_guard.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
 #include "platform/plugin_host.h"
@@ -38,17 +39,7 @@ const QColor kPaneGrey(238, 238, 238);
 constexpr int kSplitterHeight = 4;
 constexpr int kSearchPanelHeight = 265;
 
-// Runs a command; an error no command catches shows the standard error box
-// with its text, and the program goes on.
-void RunCommand(QWidget* window, const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const std::exception& e) {
-        platform::ShowError(window, QString::fromUtf8(e.what()));
-    } catch (...) {
-        platform::ShowError(window, QStringLiteral("Unbekannter Fehler."));
-    }
-}
+using platform::RunCommand;
 
 QWidget* NewPage(QTabWidget* tabs, const char* name, const QString& caption) {
     auto* page = new QWidget;

@@ -23,6 +23,7 @@
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
 #include "platform/codepage.h"
+#include "platform/command_guard.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
 #include "platform/plugin_host.h"
@@ -232,11 +233,7 @@ void TfrmViewer::ScanPlugins(const QString& mask, PluginKind kind) {
         item->setObjectName(id);
         item->setEnabled(true);
         connect(item, &QAction::triggered, this, [this, item] {
-            try {
-                PluginMenuClick(item);
-            } catch (const std::exception& e) {
-                platform::ShowError(this, QString::fromUtf8(e.what()));
-            }
+            platform::RunCommand(this, [this, item] { PluginMenuClick(item); });
         });
         // 7.
         mnuPlugins->addAction(item);

@@ -23,6 +23,7 @@
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
 #include "editor/result_list.h"
+#include "platform/command_guard.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
 #include "platform/search_engine.h"
@@ -54,14 +55,6 @@ class EventWatcher : public QObject {
     QEvent::Type type_;
     std::function<void()> handler_;
 };
-
-void Guarded(QWidget* window, const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const std::exception& e) {
-        platform::ShowError(window, QString::fromUtf8(e.what()));
-    }
-}
 
 template <class T>
 T* Place(T* widget, const char* name, int left, int top, int width = -1, int height = -1) {
@@ -321,25 +314,26 @@ void TfrmViewer::CreateSearchPanel() {
 
     // Wiring.
     connect(btnSearchClose, &QPushButton::clicked, this,
-            [this] { Guarded(this, [this] { btnSearchCloseClick(); }); });
+            [this] { platform::RunCommand(this, [this] { btnSearchCloseClick(); }); });
     connect(btnSearch, &QPushButton::clicked, this,
-            [this] { Guarded(this, [this] { btnSearchClick(); }); });
+            [this] { platform::RunCommand(this, [this] { btnSearchClick(); }); });
     connect(edtSearch->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { Guarded(this, [this] { btnSearchClick(); }); });
+            [this] { platform::RunCommand(this, [this] { btnSearchClick(); }); });
     connect(btnScrollbarOK, &QPushButton::clicked, this,
-            [this] { Guarded(this, [this] { btnScrollbarOKClick(); }); });
+            [this] { platform::RunCommand(this, [this] { btnScrollbarOKClick(); }); });
     connect(btnEscape, &QPushButton::clicked, this, [this] { btnEscapeClick(); });
     // A jump follows a change of the selection; the list marking an entry
     // as current without selecting it (as it does when tabbed into) is none.
     connect(lstFundstellen->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (lstFundstellen->selectedRow() >= 0) Guarded(this, [this] { lstFundstellenClick(); });
+        if (lstFundstellen->selectedRow() >= 0)
+            platform::RunCommand(this, [this] { lstFundstellenClick(); });
     });
     connect(lstBegriffe, &QListWidget::itemClicked, this,
-            [this] { Guarded(this, [this] { lstBegriffeClick(); }); });
+            [this] { platform::RunCommand(this, [this] { lstBegriffeClick(); }); });
     connect(lstBegriffe, &QListWidget::itemActivated, this, [this](QListWidgetItem*) {
         // Enter on a term; a click already searched through itemClicked.
         if (QApplication::mouseButtons() == Qt::NoButton)
-            Guarded(this, [this] { lstBegriffeClick(); });
+            platform::RunCommand(this, [this] { lstBegriffeClick(); });
     });
     new EventWatcher(Einfach, QEvent::Show, [this] { EinfachShow(); });
     new EventWatcher(Erweitert, QEvent::Show, [this] { ErweitertShow(); });
