@@ -24,6 +24,7 @@
 #include <stdexcept>
 
 #include "editor/app_state.h"
+#include "editor/completion_part.h"
 #include "highlighters/highlighter.h"
 #include "platform/command_guard.h"
 #include "platform/dialogs.h"
@@ -80,7 +81,10 @@ TfrmViewer::TfrmViewer(QWidget* parent) : QMainWindow(parent) {
     CreateMenu();
     CreateHighlighters();
     CreateSearchPanel();
-    CreateCompleter();
+    completion_ = std::make_unique<TCompletionPart>(
+        this, *synDoc,
+        TCompletionPart::MenuItems{mnuCompleterKeine, mnuCompleterPHP, mnuCompleterHTML});
+    synCompleter = completion_->popup();
     // An error in the set-up shows the standard error box; the remaining
     // steps are skipped and the window is still shown.
     RunCommand(this, [this] { FormCreate(); });
@@ -629,6 +633,21 @@ void TfrmViewer::keyPressEvent(QKeyEvent* e) {
         return;
     }
     QMainWindow::keyPressEvent(e);
+}
+
+// ---- Completion ------------------------------------------------------------------
+
+void TfrmViewer::SelectCompletion(const QString& mode) {
+    completion_->Select(mode);
+}
+void TfrmViewer::mnuCompleterKeineClick() {
+    SelectCompletion(QString());
+}
+void TfrmViewer::mnuCompleterPHPClick() {
+    SelectCompletion(QStringLiteral("php"));
+}
+void TfrmViewer::mnuCompleterHTMLClick() {
+    SelectCompletion(QStringLiteral("html"));
 }
 
 // ---- Program start ----------------------------------------------------------------

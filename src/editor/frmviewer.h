@@ -30,6 +30,7 @@ class EditorControl;
 class SearchEngine;
 }  // namespace platform
 
+class TCompletionPart;
 class TResultList;
 class TSplitterBar;
 
@@ -133,9 +134,8 @@ class TfrmViewer : public QMainWindow {
     enum class PluginKind { Dll, Exe };
     void ScanPlugins(const QString& mask, PluginKind kind);
 
-    // ---- Completion (frmviewer_completion.cpp) ------------------------------
+    // ---- Completion (completion_part) ----------------------------------------
 
-    void CreateCompleter();
     // "html", "php" (any case) or anything else for none.
     void SelectCompletion(const QString& mode);
 
@@ -331,6 +331,9 @@ class TfrmViewer : public QMainWindow {
     // false when nothing was written (the user said no, or the error was shown).
     bool WriteDocument(const QString& path, bool askIfChangedOnDisk);
     bool ConfirmOverwriteIfChanged(const QString& path);
+
+    // The parts of the window, each with its own widgets and state.
+    std::unique_ptr<TCompletionPart> completion_;
 
     QWidget* webView_ = nullptr;
     QString pendingAddress_;
