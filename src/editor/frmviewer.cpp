@@ -25,6 +25,7 @@
 
 #include "editor/app_state.h"
 #include "editor/completion_part.h"
+#include "editor/print_part.h"
 #include "highlighters/highlighter.h"
 #include "platform/command_guard.h"
 #include "platform/dialogs.h"
@@ -85,6 +86,7 @@ TfrmViewer::TfrmViewer(QWidget* parent) : QMainWindow(parent) {
         this, *synDoc,
         TCompletionPart::MenuItems{mnuCompleterKeine, mnuCompleterPHP, mnuCompleterHTML});
     synCompleter = completion_->popup();
+    print_ = std::make_unique<TPrintPart>(this, *synDoc);
     // An error in the set-up shows the standard error box; the remaining
     // steps are skipped and the window is still shown.
     RunCommand(this, [this] { FormCreate(); });
@@ -633,6 +635,12 @@ void TfrmViewer::keyPressEvent(QKeyEvent* e) {
         return;
     }
     QMainWindow::keyPressEvent(e);
+}
+
+// ---- Printing --------------------------------------------------------------------
+
+void TfrmViewer::mnuPrintClick() {
+    print_->Print();
 }
 
 // ---- Completion ------------------------------------------------------------------

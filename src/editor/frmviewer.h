@@ -31,6 +31,7 @@ class SearchEngine;
 }  // namespace platform
 
 class TCompletionPart;
+class TPrintPart;
 class TResultList;
 class TSplitterBar;
 
@@ -334,6 +335,7 @@ class TfrmViewer : public QMainWindow {
 
     // The parts of the window, each with its own widgets and state.
     std::unique_ptr<TCompletionPart> completion_;
+    std::unique_ptr<TPrintPart> print_;
 
     QWidget* webView_ = nullptr;
     QString pendingAddress_;
