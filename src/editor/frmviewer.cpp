@@ -87,6 +87,7 @@ TfrmViewer::TfrmViewer(QWidget* parent) : QMainWindow(parent) {
         TCompletionPart::MenuItems{mnuCompleterKeine, mnuCompleterPHP, mnuCompleterHTML});
     synCompleter = completion_->popup();
     print_ = std::make_unique<TPrintPart>(this, *synDoc);
+    plugins_ = std::make_unique<TPluginMenu>(this, mnuPlugins, *synDoc);
     // An error in the set-up shows the standard error box; the remaining
     // steps are skipped and the window is still shown.
     RunCommand(this, [this] { FormCreate(); });
@@ -641,6 +642,16 @@ void TfrmViewer::keyPressEvent(QKeyEvent* e) {
 
 void TfrmViewer::mnuPrintClick() {
     print_->Print();
+}
+
+// ---- Plug-ins ----------------------------------------------------------------------
+
+void TfrmViewer::ScanPlugins(const QString& mask, PluginKind kind) {
+    plugins_->ScanPlugins(mask, kind);
+}
+
+void TfrmViewer::PluginMenuClick(QAction* item) {
+    plugins_->PluginMenuClick(item);
 }
 
 // ---- Completion ------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "editor/file_types.h"
+#include "editor/plugin_menu.h"
 #include "platform/text_file.h"
 
 class QAction;
@@ -130,9 +131,9 @@ class TfrmViewer : public QMainWindow {
     // FormResize step 4: stretches the option tabs and result list.
     void LayoutSearchPanel();
 
-    // ---- Plug-ins (frmviewer_plugins.cpp) -----------------------------------
+    // ---- Plug-ins (plugin_menu) ---------------------------------------------
 
-    enum class PluginKind { Dll, Exe };
+    using PluginKind = TPluginMenu::Kind;
     void ScanPlugins(const QString& mask, PluginKind kind);
 
     // ---- Completion (completion_part) ----------------------------------------
@@ -336,6 +337,7 @@ class TfrmViewer : public QMainWindow {
     // The parts of the window, each with its own widgets and state.
     std::unique_ptr<TCompletionPart> completion_;
     std::unique_ptr<TPrintPart> print_;
+    std::unique_ptr<TPluginMenu> plugins_;
 
     QWidget* webView_ = nullptr;
     QString pendingAddress_;
