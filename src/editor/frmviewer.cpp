@@ -26,6 +26,7 @@
 #include "editor/app_state.h"
 #include "editor/completion_part.h"
 #include "editor/print_part.h"
+#include "editor/search_panel.h"
 #include "highlighters/highlighter.h"
 #include "platform/command_guard.h"
 #include "platform/dialogs.h"
@@ -39,7 +40,6 @@ namespace {
 const QString kCaption = QStringLiteral("Corvane 0.1");
 const QColor kPaneGrey(238, 238, 238);
 constexpr int kSplitterHeight = 4;
-constexpr int kSearchPanelHeight = 265;
 
 using platform::RunCommand;
 
@@ -81,7 +81,11 @@ TfrmViewer::TfrmViewer(QWidget* parent) : QMainWindow(parent) {
     CreateComponents();
     CreateMenu();
     CreateHighlighters();
-    CreateSearchPanel();
+    // The search panel, docked to the bottom of the window.
+    search_ = std::make_unique<TSearchPanel>(this, centralWidget(), *synDoc,
+                                             [this] { btnSearchCloseClick(); });
+    centralWidget()->layout()->addWidget(search_->widgets().pageUnten);
+    NameSearchPanelWidgets();
     completion_ = std::make_unique<TCompletionPart>(
         this, *synDoc,
         TCompletionPart::MenuItems{mnuCompleterKeine, mnuCompleterPHP, mnuCompleterHTML});
@@ -165,14 +169,37 @@ void TfrmViewer::CreateComponents() {
     imgView->setObjectName(QStringLiteral("imgView"));
     imgView->setAlignment(Qt::AlignCenter);
     pictureLayout->addWidget(imgView, 1);
+}
 
-    // The search panel docked to the bottom; its controls come from CreateSearchPanel.
-    pageUnten = new QTabWidget(client);
-    pageUnten->setObjectName(QStringLiteral("pageUnten"));
-    pageUnten->setFixedHeight(kSearchPanelHeight);
-    tabSuche = NewPage(pageUnten, "tabSuche", QStringLiteral("Suche"));
-    clientLayout->addWidget(pageUnten);
-    pageUnten->hide();
+void TfrmViewer::NameSearchPanelWidgets() {
+    const TSearchPanelWidgets& p = search_->widgets();
+    pageUnten = p.pageUnten;
+    tabSuche = p.tabSuche;
+    btnSearchClose = p.btnSearchClose;
+    Label1 = p.Label1;
+    edtSearch = p.edtSearch;
+    btnSearch = p.btnSearch;
+    pageSearch = p.pageSearch;
+    Einfach = p.Einfach;
+    Erweitert = p.Erweitert;
+    lblBegriffe = p.lblBegriffe;
+    lstBegriffe = p.lstBegriffe;
+    groupRichtung = p.groupRichtung;
+    rbVorwaerts = p.rbVorwaerts;
+    rbRueckwaerts = p.rbRueckwaerts;
+    groupOptionen = p.groupOptionen;
+    chkGanzesWort = p.chkGanzesWort;
+    chkCursor = p.chkCursor;
+    chkSensitive = p.chkSensitive;
+    chkMarkiert = p.chkMarkiert;
+    Label2 = p.Label2;
+    Label6 = p.Label6;
+    edtScrollbar = p.edtScrollbar;
+    btnScrollbarOK = p.btnScrollbarOK;
+    btnEscape = p.btnEscape;
+    lblFundstellen = p.lblFundstellen;
+    lstFundstellen = p.lstFundstellen;
+    synSearch = p.synSearch;
 }
 
 void TfrmViewer::CreateMenu() {
@@ -455,7 +482,7 @@ void TfrmViewer::FormResize() {
     // 3.
     synDoc->update();
     // 4.
-    LayoutSearchPanel();
+    if (search_) search_->LayoutSearchPanel();
     // 5.
     update();
     RefreshPanels();
@@ -636,6 +663,45 @@ void TfrmViewer::keyPressEvent(QKeyEvent* e) {
         return;
     }
     QMainWindow::keyPressEvent(e);
+}
+
+// ---- Search panel ------------------------------------------------------------------
+
+void TfrmViewer::mnuSuchenClick() {
+    const bool show = !search_->isShown();
+    search_->SetShown(show);
+    synDoc->update();
+    update();
+    RefreshPanels();
+    if (show) search_->FocusSearchText();
+    FormResize();
+}
+
+void TfrmViewer::btnSearchCloseClick() {
+    mnuSuchenClick();
+    RefreshPanels();
+}
+
+void TfrmViewer::btnSearchClick() {
+    search_->btnSearchClick();
+}
+void TfrmViewer::btnScrollbarOKClick() {
+    search_->btnScrollbarOKClick();
+}
+void TfrmViewer::btnEscapeClick() {
+    search_->btnEscapeClick();
+}
+void TfrmViewer::lstFundstellenClick() {
+    search_->lstFundstellenClick();
+}
+void TfrmViewer::lstBegriffeClick() {
+    search_->lstBegriffeClick();
+}
+void TfrmViewer::EinfachShow() {
+    search_->EinfachShow();
+}
+void TfrmViewer::ErweitertShow() {
+    search_->ErweitertShow();
 }
 
 // ---- Printing --------------------------------------------------------------------

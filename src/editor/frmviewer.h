@@ -33,6 +33,7 @@ class SearchEngine;
 
 class TCompletionPart;
 class TPrintPart;
+class TSearchPanel;
 class TResultList;
 class TSplitterBar;
 
@@ -123,13 +124,6 @@ class TfrmViewer : public QMainWindow {
 
     // Shows a picture file in imgView; throws on failure.
     void LoadPicture(const QString& fileName);
-
-    // ---- Search panel (frmviewer_search.cpp) --------------------------------
-
-    // Fills tabSuche with the search panel's controls.
-    void CreateSearchPanel();
-    // FormResize step 4: stretches the option tabs and result list.
-    void LayoutSearchPanel();
 
     // ---- Plug-ins (plugin_menu) ---------------------------------------------
 
@@ -328,6 +322,7 @@ class TfrmViewer : public QMainWindow {
   private:
     void CreateComponents();
     void CreateMenu();
+    void NameSearchPanelWidgets();
     void FormActivate();
     // Writes the lower pane to `path` after the questions a save may need;
     // false when nothing was written (the user said no, or the error was shown).
@@ -338,6 +333,7 @@ class TfrmViewer : public QMainWindow {
     std::unique_ptr<TCompletionPart> completion_;
     std::unique_ptr<TPrintPart> print_;
     std::unique_ptr<TPluginMenu> plugins_;
+    std::unique_ptr<TSearchPanel> search_;
 
     QWidget* webView_ = nullptr;
     QString pendingAddress_;
