@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "editor/code_page.h"
 #include "editor/file_types.h"
 #include "editor/plugin_menu.h"
 #include "platform/text_file.h"
@@ -34,8 +35,10 @@ class SearchEngine;
 class TCompletionPart;
 class TPrintPart;
 class TSearchPanel;
+class TPaneCommands;
+class TPicturePage;
+class TPreviewPage;
 class TResultList;
-class TSplitterBar;
 
 // Quillpad's main window: one document shown as text (two panes with a
 // splitter), as an HTML preview or as a picture, with a search panel at the
@@ -83,7 +86,7 @@ class TfrmViewer : public QMainWindow {
     // it. Throws with a German message when the module cannot be loaded.
     // Navigate with WebBrowserNavigate or the view's "url" property.
     QWidget* EnsureWebBrowser();
-    bool webBrowserCreated() const { return webView_ != nullptr; }
+    bool webBrowserCreated() const;
     // Navigates the web browser (a pending address when it does not exist yet).
     void WebBrowserNavigate(const QString& address);
     // The upper pane's height; 0 closes the split view.
@@ -334,9 +337,11 @@ class TfrmViewer : public QMainWindow {
     std::unique_ptr<TPrintPart> print_;
     std::unique_ptr<TPluginMenu> plugins_;
     std::unique_ptr<TSearchPanel> search_;
+    std::unique_ptr<TCodePage> code_;
+    std::unique_ptr<TPreviewPage> preview_;
+    std::unique_ptr<TPicturePage> picture_;
+    std::unique_ptr<TPaneCommands> paneCommands_;
 
-    QWidget* webView_ = nullptr;
-    QString pendingAddress_;
     bool ending_ = false;  // the program is ending: closing windows asks nothing more
     bool documentModified_ = false;
     QString diskPath_;  // RememberFileOnDisk
@@ -351,27 +356,3 @@ TfrmViewer* StartQuillpad(const QString& argument);
 // Creates the browser's key in the registration store when the store was never
 // written, so that the registration command has its key on a fresh system.
 void CreateBrowserKeyOnFirstStart();
-
-// The splitter between the upper and the lower pane: a 4-pixel bar whose
-// dragging changes the upper pane's height.
-#include <QWidget>
-class TSplitterBar : public QWidget {
-    Q_OBJECT
-
-  public:
-    explicit TSplitterBar(QWidget* parent = nullptr);
-
-  signals:
-    // The bar was dragged by `dy` pixels.
-    void Dragged(int dy);
-    void Painted();
-
-  protected:
-    void paintEvent(QPaintEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-
-  private:
-    int pressY_ = -1;
-};
