@@ -33,26 +33,40 @@ class SearchEngine;
 }  // namespace platform
 
 class TCompletionPart;
-class TPrintPart;
-class TSearchPanel;
 class TPaneCommands;
 class TPicturePage;
 class TPreviewPage;
+class TPrintPart;
 class TResultList;
+class TSearchPanel;
 
 // Quillpad's main window: one document shown as text (two panes with a
 // splitter), as an HTML preview or as a picture, with a search panel at the
 // bottom and the main menu. Several windows can exist in one process.
 //
-// The implementation is split by concern:
-//   frmviewer.cpp             construction, set-up, layout, taskbar title, ending
-//   frmviewer_documents.cpp   new/open/save, SelectFileType, highlighting menu, pictures
+// The window is composed of parts. Each part owns its widgets and state and
+// gets only what it needs from the window (a pane, a menu, the window to show
+// its messages over, a callback); no part touches another part's widgets.
+// The window builds the parts, gives their widgets the component names
+// below, and its handlers (mnu...Click, btn...Click) delegate to them. Every
+// command runs inside the one error guard, platform::RunCommand.
+//
+//   frmviewer.cpp              construction, menu, set-up, layout, taskbar
+//                              title, ending, and the handlers that delegate
+//   frmviewer_documents.cpp    new/open/save, SelectFileType, highlighting menu
 //   frmviewer_highlighters.cpp the ten highlighter objects, their colours, attaching them
-//   frmviewer_search.cpp      the search panel
-//   frmviewer_plugins.cpp     the plug-in menu
-//   frmviewer_completion.cpp  code completion
-//   frmviewer_views.cpp       split view, new window, preview, editing commands, fonts
-//   frmviewer_print.cpp       printing, browser registration, help, info
+//   frmviewer_registration.cpp browser registration, help, info
+//   code_page.*                TCodePage: synDoc, synMirror, VSplitter; the split view
+//   preview_page.*             TPreviewPage: the Vorschau page and the web browser
+//   picture_page.*             TPicturePage: the Bildviewer page, imgView
+//   pane_commands.*            TPaneCommands: bracket jump, word wrap, line numbers,
+//                              fonts, select all
+//   search_panel.*             TSearchPanel: pageUnten, simple and extended search
+//   result_list.*              TResultList: the search panel's result list
+//   plugin_menu.*              TPluginMenu: the "&Plugins" items and running them
+//   completion_part.*          TCompletionPart: synCompleter and its menu's check marks
+//   print_part.*               TPrintPart: printing the document
+//   app_state.*                the process-wide flags shared by all windows
 class TfrmViewer : public QMainWindow {
     Q_OBJECT
 
@@ -61,7 +75,7 @@ class TfrmViewer : public QMainWindow {
     explicit TfrmViewer(QWidget* parent = nullptr);
     ~TfrmViewer() override;
 
-    // ---- Start-up and main window (frmviewer.cpp) -------------------------
+    // ---- Start-up, main window and views (frmviewer.cpp) -------------------
 
     // The window set-up; the constructor runs it.
     void FormCreate();
@@ -342,7 +356,6 @@ class TfrmViewer : public QMainWindow {
     std::unique_ptr<TPicturePage> picture_;
     std::unique_ptr<TPaneCommands> paneCommands_;
 
-    bool ending_ = false;  // the program is ending: closing windows asks nothing more
     bool documentModified_ = false;
     QString diskPath_;  // RememberFileOnDisk
     platform::FileStamp diskStamp_;
