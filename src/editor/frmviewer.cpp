@@ -80,7 +80,7 @@ TfrmViewer::TfrmViewer(QWidget* parent) : QMainWindow(parent) {
     search_ = std::make_unique<TSearchPanel>(this, centralWidget(), *synDoc,
                                              [this] { btnSearchCloseClick(); });
     centralWidget()->layout()->addWidget(search_->widgets().pageUnten);
-    NameSearchPanelWidgets();
+    static_cast<TSearchPanelWidgets&>(*this) = search_->widgets();
     completion_ = std::make_unique<TCompletionPart>(
         this, *synDoc,
         TCompletionPart::MenuItems{mnuCompleterKeine, mnuCompleterPHP, mnuCompleterHTML});
@@ -136,37 +136,6 @@ void TfrmViewer::CreateComponents() {
     // Bildviewer page: the picture unscaled and centred.
     picture_ = std::make_unique<TPicturePage>(tabBildviewer);
     imgView = picture_->imgView();
-}
-
-void TfrmViewer::NameSearchPanelWidgets() {
-    const TSearchPanelWidgets& p = search_->widgets();
-    pageUnten = p.pageUnten;
-    tabSuche = p.tabSuche;
-    btnSearchClose = p.btnSearchClose;
-    Label1 = p.Label1;
-    edtSearch = p.edtSearch;
-    btnSearch = p.btnSearch;
-    pageSearch = p.pageSearch;
-    Einfach = p.Einfach;
-    Erweitert = p.Erweitert;
-    lblBegriffe = p.lblBegriffe;
-    lstBegriffe = p.lstBegriffe;
-    groupRichtung = p.groupRichtung;
-    rbVorwaerts = p.rbVorwaerts;
-    rbRueckwaerts = p.rbRueckwaerts;
-    groupOptionen = p.groupOptionen;
-    chkGanzesWort = p.chkGanzesWort;
-    chkCursor = p.chkCursor;
-    chkSensitive = p.chkSensitive;
-    chkMarkiert = p.chkMarkiert;
-    Label2 = p.Label2;
-    Label6 = p.Label6;
-    edtScrollbar = p.edtScrollbar;
-    btnScrollbarOK = p.btnScrollbarOK;
-    btnEscape = p.btnEscape;
-    lblFundstellen = p.lblFundstellen;
-    lstFundstellen = p.lstFundstellen;
-    synSearch = p.synSearch;
 }
 
 void TfrmViewer::CreateMenu() {

@@ -8,18 +8,14 @@
 #include "editor/code_page.h"
 #include "editor/file_types.h"
 #include "editor/plugin_menu.h"
+#include "editor/search_panel.h"
 #include "platform/text_file.h"
 
 class QAction;
-class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QListWidget;
 class QMenu;
 class QPushButton;
-class QRadioButton;
 class QTabWidget;
 class QWidget;
 
@@ -29,7 +25,6 @@ class TCustomHighlighter;
 namespace platform {
 class CompletionPopup;
 class EditorControl;
-class SearchEngine;
 }  // namespace platform
 
 class TCompletionPart;
@@ -37,8 +32,6 @@ class TPaneCommands;
 class TPicturePage;
 class TPreviewPage;
 class TPrintPart;
-class TResultList;
-class TSearchPanel;
 
 // Quillpad's main window: one document shown as text (two panes with a
 // splitter), as an HTML preview or as a picture, with a search panel at the
@@ -67,7 +60,7 @@ class TSearchPanel;
 //   completion_part.*          TCompletionPart: synCompleter and its menu's check marks
 //   print_part.*               TPrintPart: printing the document
 //   app_state.*                the process-wide flags shared by all windows
-class TfrmViewer : public QMainWindow {
+class TfrmViewer : public QMainWindow, public TSearchPanelWidgets {
     Q_OBJECT
 
   public:
@@ -243,35 +236,9 @@ class TfrmViewer : public QMainWindow {
     QWidget* WebBrowser = nullptr;
     // Bildviewer page
     QLabel* imgView = nullptr;
-    // Search panel: pageUnten with its single page tabSuche "Suche".
-    QTabWidget* pageUnten = nullptr;
-    QWidget* tabSuche = nullptr;
-    QPushButton* btnSearchClose = nullptr;
-    QLabel* Label1 = nullptr;
-    QComboBox* edtSearch = nullptr;
-    QPushButton* btnSearch = nullptr;
-    QTabWidget* pageSearch = nullptr;
-    QWidget* Einfach = nullptr;
-    QWidget* Erweitert = nullptr;
-    QLabel* lblBegriffe = nullptr;
-    QListWidget* lstBegriffe = nullptr;
-    QGroupBox* groupRichtung = nullptr;
-    QRadioButton* rbVorwaerts = nullptr;
-    QRadioButton* rbRueckwaerts = nullptr;
-    QGroupBox* groupOptionen = nullptr;
-    QCheckBox* chkGanzesWort = nullptr;
-    QCheckBox* chkCursor = nullptr;
-    QCheckBox* chkSensitive = nullptr;
-    QCheckBox* chkMarkiert = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLineEdit* edtScrollbar = nullptr;
-    QPushButton* btnScrollbarOK = nullptr;
-    QPushButton* btnEscape = nullptr;
-    QLabel* lblFundstellen = nullptr;
-    TResultList* lstFundstellen = nullptr;
-    // The lower pane's search engine and completion popup.
-    platform::SearchEngine* synSearch = nullptr;
+    // The search panel's components (pageUnten, edtSearch, lstFundstellen,
+    // synSearch ...) come from TSearchPanelWidgets.
+    // The lower pane's completion popup.
     platform::CompletionPopup* synCompleter = nullptr;
     // Highlighters, one of each per window, shared by both panes.
     std::unique_ptr<hl::TCustomHighlighter> synHTML, synSQL, synPHP, synCpp, synJava, synPas, synJS,
@@ -339,7 +306,6 @@ class TfrmViewer : public QMainWindow {
   private:
     void CreateComponents();
     void CreateMenu();
-    void NameSearchPanelWidgets();
     void FormActivate();
     // Writes the lower pane to `path` after the questions a save may need;
     // false when nothing was written (the user said no, or the error was shown).
