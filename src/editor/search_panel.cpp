@@ -173,7 +173,7 @@ bool TSearchPanel::ExtendedSearch() {
                 scanner.Rebind(live, 0);
             }
             // A search started in between has refilled the list: this one
-            // goes on adding to it, and its next entry stores its line ane
+            // goes on adding to it, and its next entry stores its line anew.
             if (results->generation() != listGeneration) {
                 listGeneration = results->generation();
                 entryLine = -1;
