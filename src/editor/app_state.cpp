@@ -6,14 +6,9 @@ bool DocumentModified = false;
 bool SimpleSearchMode = false;
 bool ExtendedSearchMode = false;
 bool SearchAbortRequested = false;
-
-}  // namespace app
-
-TfrmViewer* frmViewer = nullptr;
-
-namespace app {
-
 QString StartArgument;
 bool Ending = false;
 
 }  // namespace app
+
+TfrmViewer* frmViewer = nullptr;

@@ -3,15 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFile>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
@@ -19,35 +13,27 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
-#include <stdexcept>
 
 #include "editor/app_state.h"
+#include "editor/completion_part.h"
+#include "editor/pane_commands.h"
+#include "editor/picture_page.h"
+#include "editor/preview_page.h"
+#include "editor/print_part.h"
+#include "editor/search_panel.h"
 #include "highlighters/highlighter.h"
+#include "platform/command_guard.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
 #include "platform/plugin_host.h"
-#include "platform/program_dir.h"
 #include "platform/text_file.h"
-#include "platform/web_view.h"
 
 namespace {
 
 const QString kCaption = QStringLiteral("Corvane 0.1");
 const QColor kPaneGrey(238, 238, 238);
-constexpr int kSplitterHeight = 4;
-constexpr int kSearchPanelHeight = 265;
 
-// Runs a command; an error no command catches shows the standard error box
-// with its text, and the program goes on.
-void RunCommand(QWidget* window, const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const std::exception& e) {
-        platform::ShowError(window, QString::fromUtf8(e.what()));
-    } catch (...) {
-        platform::ShowError(window, QStringLiteral("Unbekannter Fehler."));
-    }
-}
+using platform::RunCommand;
 
 QWidget* NewPage(QTabWidget* tabs, const char* name, const QString& caption) {
     auto* page = new QWidget;
@@ -86,9 +72,21 @@ TfrmViewer::TfrmViewer(QWidget* parent) : QMainWindow(parent) {
 
     CreateComponents();
     CreateMenu();
+    paneCommands_ = std::make_unique<TPaneCommands>(
+        *synDoc, *synMirror,
+        TPaneCommands::MenuItems{mnuWordwrap, mnuZeilennummern, mnuFontCourier, mnuFontLucida});
     CreateHighlighters();
-    CreateSearchPanel();
-    CreateCompleter();
+    // The search panel, docked to the bottom of the window.
+    search_ = std::make_unique<TSearchPanel>(this, centralWidget(), *synDoc,
+                                             [this] { btnSearchCloseClick(); });
+    centralWidget()->layout()->addWidget(search_->widgets().pageUnten);
+    static_cast<TSearchPanelWidgets&>(*this) = search_->widgets();
+    completion_ = std::make_unique<TCompletionPart>(
+        this, *synDoc,
+        TCompletionPart::MenuItems{mnuCompleterKeine, mnuCompleterPHP, mnuCompleterHTML});
+    synCompleter = completion_->popup();
+    print_ = std::make_unique<TPrintPart>(this, *synDoc);
+    plugins_ = std::make_unique<TPluginMenu>(this, mnuPlugins, *synDoc);
     // An error in the set-up shows the standard error box; the remaining
     // steps are skipped and the window is still shown.
     RunCommand(this, [this] { FormCreate(); });
@@ -116,64 +114,28 @@ void TfrmViewer::CreateComponents() {
     tabBildviewer = NewPage(pageEditor, "tabBildviewer", QStringLiteral("Bildviewer"));
     pageEditor->tabBar()->installEventFilter(this);
 
-    // Code page: upper pane docked to the top, the splitter below it, the
-    // lower pane filling the rest.
-    auto* codeLayout = StackLayout(tabCode);
-    synMirror = new platform::EditorControl(platform::EditorControl::Pane::Upper, tabCode);
-    synMirror->setObjectName(QStringLiteral("synMirror"));
-    VSplitter = new TSplitterBar(tabCode);
-    VSplitter->setObjectName(QStringLiteral("VSplitter"));
-    synDoc = new platform::EditorControl(platform::EditorControl::Pane::Lower, tabCode);
-    synDoc->setObjectName(QStringLiteral("synDoc"));
-    codeLayout->addWidget(synMirror);
-    codeLayout->addWidget(VSplitter);
-    codeLayout->addWidget(synDoc, 1);
+    // Code page: the two panes and the splitter.
+    code_ = std::make_unique<TCodePage>(this, tabCode);
+    synDoc = code_->synDoc();
+    synMirror = code_->synMirror();
+    VSplitter = code_->VSplitter();
     connect(synDoc, &platform::EditorControl::Changed, this, &TfrmViewer::synDocChange);
     connect(synMirror, &platform::EditorControl::Changed, this, &TfrmViewer::synDocChange);
-    connect(VSplitter, &TSplitterBar::Dragged, this,
-            [this](int dy) { SetMirrorHeight(mirrorHeight() + dy); });
     connect(VSplitter, &TSplitterBar::Painted, this,
             [this] { RunCommand(this, [this] { VSplitterPaint(); }); });
 
     // Vorschau page: the address panel on top, the browser below. The web
     // engine starts only when the preview is first needed.
-    auto* previewLayout = StackLayout(tabVorschau);
-    pnlBrowser = new QWidget(tabVorschau);
-    pnlBrowser->setObjectName(QStringLiteral("pnlBrowser"));
-    auto* addressLayout = new QHBoxLayout(pnlBrowser);
-    addressLayout->setContentsMargins(0, 0, 0, 0);
-    addressLayout->setSpacing(0);
-    cboURL = new QComboBox(pnlBrowser);
-    cboURL->setObjectName(QStringLiteral("cboURL"));
-    cboURL->setEditable(true);
-    cboURL->setInsertPolicy(QComboBox::NoInsert);  // the address bar keeps no history
-    btnURL = new QPushButton(QStringLiteral("Go"), pnlBrowser);
-    btnURL->setObjectName(QStringLiteral("btnURL"));
-    addressLayout->addWidget(cboURL, 1);
-    addressLayout->addWidget(btnURL);
-    connect(btnURL, &QPushButton::clicked, this,
-            [this] { RunCommand(this, [this] { btnURLClick(); }); });
-    WebBrowser = new QWidget(tabVorschau);
-    WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
-    WebBrowser->setAutoFillBackground(true);
-    WebBrowser->setPalette(QPalette(Qt::white));
-    previewLayout->addWidget(pnlBrowser);
-    previewLayout->addWidget(WebBrowser, 1);
+    preview_ = std::make_unique<TPreviewPage>(this, tabVorschau,
+                                              [this](QWidget* browser) { WebBrowser = browser; });
+    pnlBrowser = preview_->pnlBrowser();
+    cboURL = preview_->cboURL();
+    btnURL = preview_->btnURL();
+    WebBrowser = preview_->WebBrowser();
 
     // Bildviewer page: the picture unscaled and centred.
-    auto* pictureLayout = StackLayout(tabBildviewer);
-    imgView = new QLabel(tabBildviewer);
-    imgView->setObjectName(QStringLiteral("imgView"));
-    imgView->setAlignment(Qt::AlignCenter);
-    pictureLayout->addWidget(imgView, 1);
-
-    // The search panel docked to the bottom; its controls come from CreateSearchPanel.
-    pageUnten = new QTabWidget(client);
-    pageUnten->setObjectName(QStringLiteral("pageUnten"));
-    pageUnten->setFixedHeight(kSearchPanelHeight);
-    tabSuche = NewPage(pageUnten, "tabSuche", QStringLiteral("Suche"));
-    clientLayout->addWidget(pageUnten);
-    pageUnten->hide();
+    picture_ = std::make_unique<TPicturePage>(tabBildviewer);
+    imgView = picture_->imgView();
 }
 
 void TfrmViewer::CreateMenu() {
@@ -438,14 +400,11 @@ void TfrmViewer::ApplyDocumentKind(DocumentKind kind, bool startupTable,
 }
 
 void TfrmViewer::SetMirrorHeight(int height) {
-    const int room = tabCode->height() - kSplitterHeight;
-    if (height > room && room > 0) height = room;
-    if (height < 0) height = 0;
-    synMirror->setFixedHeight(height);
+    code_->SetMirrorHeight(height);
 }
 
 int TfrmViewer::mirrorHeight() const {
-    return synMirror->maximumHeight();
+    return code_->mirrorHeight();
 }
 
 void TfrmViewer::FormResize() {
@@ -456,7 +415,7 @@ void TfrmViewer::FormResize() {
     // 3.
     synDoc->update();
     // 4.
-    LayoutSearchPanel();
+    if (search_) search_->LayoutSearchPanel();
     // 5.
     update();
     RefreshPanels();
@@ -490,29 +449,103 @@ bool TfrmViewer::eventFilter(QObject* watched, QEvent* e) {
     return QMainWindow::eventFilter(watched, e);
 }
 
-// ---- Web browser -------------------------------------------------------------
+// ---- Views ------------------------------------------------------------------------
 
 QWidget* TfrmViewer::EnsureWebBrowser() {
-    if (webView_) return webView_;
-    webView_ = platform::CreateWebView(tabVorschau);
-    webView_->setObjectName(QStringLiteral("WebBrowser"));
-    auto* layout = static_cast<QVBoxLayout*>(tabVorschau->layout());
-    layout->replaceWidget(WebBrowser, webView_);
-    delete WebBrowser;
-    WebBrowser = webView_;
-    const QUrl url = QUrl::fromUserInput(pendingAddress_);
-    if (url.isValid() && !url.host().isEmpty()) webView_->setProperty("url", url);
-    return webView_;
+    return preview_->EnsureWebBrowser();
+}
+
+bool TfrmViewer::webBrowserCreated() const {
+    return preview_->webBrowserCreated();
 }
 
 void TfrmViewer::WebBrowserNavigate(const QString& address) {
-    pendingAddress_ = address;
-    if (!webView_) return;
-    // The text goes as typed; only the form the web engine needs is added, as a
-    // browser's own address bar would: "xyz.test" becomes http://xyz.test, a
-    // file path a file address.
-    const QUrl url = QUrl::fromUserInput(address);
-    if (url.isValid()) webView_->setProperty("url", url);
+    preview_->WebBrowserNavigate(address);
+}
+
+void TfrmViewer::pageEditorMouseDown() {
+    preview_->ShowDocument(*synDoc);
+}
+
+void TfrmViewer::btnURLClick() {
+    preview_->btnURLClick();
+}
+
+void TfrmViewer::mnuAktualisierenClick() {
+    code_->RefreshMirror();
+}
+
+void TfrmViewer::mnuFensterSplitClick() {
+    code_->Split();
+}
+
+void TfrmViewer::VSplitterPaint() {
+    code_->SplitterPainted();
+}
+
+void TfrmViewer::mnuFensterNewClick() {
+    const QString caption = windowTitle();
+    auto* window = new TfrmViewer;
+    if (caption.startsWith(QLatin1String("Corvane")) ||
+        caption.startsWith(QLatin1String("unbenannt"))) {
+        window->show();
+        return;
+    }
+    try {
+        window->RememberFileOnDisk(caption, window->synDoc->LoadFile(caption));
+        // The same file again: the upper pane copies the lower one once it is needed.
+        window->synMirror->CopyDocumentLater(*window->synDoc);
+        window->setWindowTitle(caption);
+        window->SelectFileType(caption);
+    } catch (...) {
+        // The window is not shown; it goes away with the error.
+        window->deleteLater();
+        throw;
+    }
+    window->show();
+}
+
+void TfrmViewer::mnuBracketClick() {
+    paneCommands_->JumpToMatchingBracket();
+}
+void TfrmViewer::mnuWordwrapClick() {
+    paneCommands_->ToggleWordwrap();
+}
+void TfrmViewer::mnuZeilennummernClick() {
+    paneCommands_->ToggleLineNumbers();
+}
+void TfrmViewer::mnuFontCourierClick() {
+    paneCommands_->SetFontCourier();
+}
+void TfrmViewer::mnuFontLucidaClick() {
+    paneCommands_->SetFontLucida();
+}
+void TfrmViewer::mnuFontPlusClick() {
+    paneCommands_->FontPlus();
+}
+void TfrmViewer::mnuFontMinusClick() {
+    paneCommands_->FontMinus();
+}
+void TfrmViewer::mnuAllesMarkierenClick() {
+    paneCommands_->SelectAll();
+}
+
+// ---- Edit menu ----------------------------------------------------------------------
+
+void TfrmViewer::mnuUndoClick() {
+    synDoc->undo();
+}
+void TfrmViewer::mnuRedoClick() {
+    synDoc->redo();
+}
+void TfrmViewer::mnuCutClick() {
+    synDoc->cut();
+}
+void TfrmViewer::mnuCopyClick() {
+    synDoc->copy();
+}
+void TfrmViewer::mnuPasteClick() {
+    synDoc->paste();
 }
 
 // ---- Document state ------------------------------------------------------------
@@ -624,6 +657,76 @@ void TfrmViewer::keyPressEvent(QKeyEvent* e) {
     QMainWindow::keyPressEvent(e);
 }
 
+// ---- Search panel ------------------------------------------------------------------
+
+void TfrmViewer::mnuSuchenClick() {
+    const bool show = !search_->isShown();
+    search_->SetShown(show);
+    synDoc->update();
+    update();
+    RefreshPanels();
+    if (show) search_->FocusSearchText();
+    FormResize();
+}
+
+void TfrmViewer::btnSearchCloseClick() {
+    mnuSuchenClick();
+    RefreshPanels();
+}
+
+void TfrmViewer::btnSearchClick() {
+    search_->btnSearchClick();
+}
+void TfrmViewer::btnScrollbarOKClick() {
+    search_->btnScrollbarOKClick();
+}
+void TfrmViewer::btnEscapeClick() {
+    search_->btnEscapeClick();
+}
+void TfrmViewer::lstFundstellenClick() {
+    search_->lstFundstellenClick();
+}
+void TfrmViewer::lstBegriffeClick() {
+    search_->lstBegriffeClick();
+}
+void TfrmViewer::EinfachShow() {
+    search_->EinfachShow();
+}
+void TfrmViewer::ErweitertShow() {
+    search_->ErweitertShow();
+}
+
+// ---- Printing --------------------------------------------------------------------
+
+void TfrmViewer::mnuPrintClick() {
+    print_->Print();
+}
+
+// ---- Plug-ins ----------------------------------------------------------------------
+
+void TfrmViewer::ScanPlugins(const QString& mask, PluginKind kind) {
+    plugins_->ScanPlugins(mask, kind);
+}
+
+void TfrmViewer::PluginMenuClick(QAction* item) {
+    plugins_->PluginMenuClick(item);
+}
+
+// ---- Completion ------------------------------------------------------------------
+
+void TfrmViewer::SelectCompletion(const QString& mode) {
+    completion_->Select(mode);
+}
+void TfrmViewer::mnuCompleterKeineClick() {
+    SelectCompletion(QString());
+}
+void TfrmViewer::mnuCompleterPHPClick() {
+    SelectCompletion(QStringLiteral("php"));
+}
+void TfrmViewer::mnuCompleterHTMLClick() {
+    SelectCompletion(QStringLiteral("html"));
+}
+
 // ---- Program start ----------------------------------------------------------------
 
 TfrmViewer* StartQuillpad(const QString& argument) {
@@ -634,34 +737,4 @@ TfrmViewer* StartQuillpad(const QString& argument) {
     window->show();
     if (!argument.isEmpty()) window->OpenStartFile(argument);
     return window;
-}
-
-// ---- Splitter bar --------------------------------------------------------------------
-
-TSplitterBar::TSplitterBar(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(kSplitterHeight);
-    setCursor(Qt::SplitVCursor);
-}
-
-void TSplitterBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().button());
-    emit Painted();
-}
-
-void TSplitterBar::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) pressY_ = int(e->globalPosition().y());
-}
-
-void TSplitterBar::mouseMoveEvent(QMouseEvent* e) {
-    if (pressY_ < 0) return;
-    const int y = int(e->globalPosition().y());
-    if (y != pressY_) {
-        emit Dragged(y - pressY_);
-        pressY_ = y;
-    }
-}
-
-void TSplitterBar::mouseReleaseEvent(QMouseEvent*) {
-    pressY_ = -1;
 }

@@ -5,19 +5,17 @@
 #include <QUrl>
 #include <memory>
 
+#include "editor/code_page.h"
 #include "editor/file_types.h"
+#include "editor/plugin_menu.h"
+#include "editor/search_panel.h"
 #include "platform/text_file.h"
 
 class QAction;
-class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QListWidget;
 class QMenu;
 class QPushButton;
-class QRadioButton;
 class QTabWidget;
 class QWidget;
 
@@ -27,26 +25,42 @@ class TCustomHighlighter;
 namespace platform {
 class CompletionPopup;
 class EditorControl;
-class SearchEngine;
 }  // namespace platform
 
-class TResultList;
-class TSplitterBar;
+class TCompletionPart;
+class TPaneCommands;
+class TPicturePage;
+class TPreviewPage;
+class TPrintPart;
 
 // Quillpad's main window: one document shown as text (two panes with a
 // splitter), as an HTML preview or as a picture, with a search panel at the
 // bottom and the main menu. Several windows can exist in one process.
 //
-// The implementation is split by concern:
-//   frmviewer.cpp             construction, set-up, layout, taskbar title, ending
-//   frmviewer_documents.cpp   new/open/save, SelectFileType, highlighting menu, pictures
+// The window is composed of parts. Each part owns its widgets and state and
+// gets only what it needs from the window (a pane, a menu, the window to show
+// its messages over, a callback); no part touches another part's widgets.
+// The window builds the parts, gives their widgets the component names
+// below, and its handlers (mnu...Click, btn...Click) delegate to them. Every
+// command runs inside the one error guard, platform::RunCommand.
+//
+//   frmviewer.cpp              construction, menu, set-up, layout, taskbar
+//                              title, ending, and the handlers that delegate
+//   frmviewer_documents.cpp    new/open/save, SelectFileType, highlighting menu
 //   frmviewer_highlighters.cpp the ten highlighter objects, their colours, attaching them
-//   frmviewer_search.cpp      the search panel
-//   frmviewer_plugins.cpp     the plug-in menu
-//   frmviewer_completion.cpp  code completion
-//   frmviewer_views.cpp       split view, new window, preview, editing commands, fonts
-//   frmviewer_print.cpp       printing, browser registration, help, info
-class TfrmViewer : public QMainWindow {
+//   frmviewer_registration.cpp browser registration, help, info
+//   code_page.*                TCodePage: synDoc, synMirror, VSplitter; the split view
+//   preview_page.*             TPreviewPage: the Vorschau page and the web browser
+//   picture_page.*             TPicturePage: the Bildviewer page, imgView
+//   pane_commands.*            TPaneCommands: bracket jump, word wrap, line numbers,
+//                              fonts, select all
+//   search_panel.*             TSearchPanel: pageUnten, simple and extended search
+//   result_list.*              TResultList: the search panel's result list
+//   plugin_menu.*              TPluginMenu: the "&Plugins" items and running them
+//   completion_part.*          TCompletionPart: synCompleter and its menu's check marks
+//   print_part.*               TPrintPart: printing the document
+//   app_state.*                the process-wide flags shared by all windows
+class TfrmViewer : public QMainWindow, public TSearchPanelWidgets {
     Q_OBJECT
 
   public:
@@ -54,7 +68,7 @@ class TfrmViewer : public QMainWindow {
     explicit TfrmViewer(QWidget* parent = nullptr);
     ~TfrmViewer() override;
 
-    // ---- Start-up and main window (frmviewer.cpp) -------------------------
+    // ---- Start-up, main window and views (frmviewer.cpp) -------------------
 
     // The window set-up; the constructor runs it.
     void FormCreate();
@@ -79,7 +93,7 @@ class TfrmViewer : public QMainWindow {
     // it. Throws with a German message when the module cannot be loaded.
     // Navigate with WebBrowserNavigate or the view's "url" property.
     QWidget* EnsureWebBrowser();
-    bool webBrowserCreated() const { return webView_ != nullptr; }
+    bool webBrowserCreated() const;
     // Navigates the web browser (a pending address when it does not exist yet).
     void WebBrowserNavigate(const QString& address);
     // The upper pane's height; 0 closes the split view.
@@ -121,21 +135,13 @@ class TfrmViewer : public QMainWindow {
     // Shows a picture file in imgView; throws on failure.
     void LoadPicture(const QString& fileName);
 
-    // ---- Search panel (frmviewer_search.cpp) --------------------------------
+    // ---- Plug-ins (plugin_menu) ---------------------------------------------
 
-    // Fills tabSuche with the search panel's controls.
-    void CreateSearchPanel();
-    // FormResize step 4: stretches the option tabs and result list.
-    void LayoutSearchPanel();
-
-    // ---- Plug-ins (frmviewer_plugins.cpp) -----------------------------------
-
-    enum class PluginKind { Dll, Exe };
+    using PluginKind = TPluginMenu::Kind;
     void ScanPlugins(const QString& mask, PluginKind kind);
 
-    // ---- Completion (frmviewer_completion.cpp) ------------------------------
+    // ---- Completion (completion_part) ----------------------------------------
 
-    void CreateCompleter();
     // "html", "php" (any case) or anything else for none.
     void SelectCompletion(const QString& mode);
 
@@ -230,35 +236,9 @@ class TfrmViewer : public QMainWindow {
     QWidget* WebBrowser = nullptr;
     // Bildviewer page
     QLabel* imgView = nullptr;
-    // Search panel: pageUnten with its single page tabSuche "Suche".
-    QTabWidget* pageUnten = nullptr;
-    QWidget* tabSuche = nullptr;
-    QPushButton* btnSearchClose = nullptr;
-    QLabel* Label1 = nullptr;
-    QComboBox* edtSearch = nullptr;
-    QPushButton* btnSearch = nullptr;
-    QTabWidget* pageSearch = nullptr;
-    QWidget* Einfach = nullptr;
-    QWidget* Erweitert = nullptr;
-    QLabel* lblBegriffe = nullptr;
-    QListWidget* lstBegriffe = nullptr;
-    QGroupBox* groupRichtung = nullptr;
-    QRadioButton* rbVorwaerts = nullptr;
-    QRadioButton* rbRueckwaerts = nullptr;
-    QGroupBox* groupOptionen = nullptr;
-    QCheckBox* chkGanzesWort = nullptr;
-    QCheckBox* chkCursor = nullptr;
-    QCheckBox* chkSensitive = nullptr;
-    QCheckBox* chkMarkiert = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLineEdit* edtScrollbar = nullptr;
-    QPushButton* btnScrollbarOK = nullptr;
-    QPushButton* btnEscape = nullptr;
-    QLabel* lblFundstellen = nullptr;
-    TResultList* lstFundstellen = nullptr;
-    // The lower pane's search engine and completion popup.
-    platform::SearchEngine* synSearch = nullptr;
+    // The search panel's components (pageUnten, edtSearch, lstFundstellen,
+    // synSearch ...) come from TSearchPanelWidgets.
+    // The lower pane's completion popup.
     platform::CompletionPopup* synCompleter = nullptr;
     // Highlighters, one of each per window, shared by both panes.
     std::unique_ptr<hl::TCustomHighlighter> synHTML, synSQL, synPHP, synCpp, synJava, synPas, synJS,
@@ -332,9 +312,16 @@ class TfrmViewer : public QMainWindow {
     bool WriteDocument(const QString& path, bool askIfChangedOnDisk);
     bool ConfirmOverwriteIfChanged(const QString& path);
 
-    QWidget* webView_ = nullptr;
-    QString pendingAddress_;
-    bool ending_ = false;  // the program is ending: closing windows asks nothing more
+    // The parts of the window, each with its own widgets and state.
+    std::unique_ptr<TCompletionPart> completion_;
+    std::unique_ptr<TPrintPart> print_;
+    std::unique_ptr<TPluginMenu> plugins_;
+    std::unique_ptr<TSearchPanel> search_;
+    std::unique_ptr<TCodePage> code_;
+    std::unique_ptr<TPreviewPage> preview_;
+    std::unique_ptr<TPicturePage> picture_;
+    std::unique_ptr<TPaneCommands> paneCommands_;
+
     bool documentModified_ = false;
     QString diskPath_;  // RememberFileOnDisk
     platform::FileStamp diskStamp_;
@@ -348,27 +335,3 @@ TfrmViewer* StartQuillpad(const QString& argument);
 // Creates the browser's key in the registration store when the store was never
 // written, so that the registration command has its key on a fresh system.
 void CreateBrowserKeyOnFirstStart();
-
-// The splitter between the upper and the lower pane: a 4-pixel bar whose
-// dragging changes the upper pane's height.
-#include <QWidget>
-class TSplitterBar : public QWidget {
-    Q_OBJECT
-
-  public:
-    explicit TSplitterBar(QWidget* parent = nullptr);
-
-  signals:
-    // The bar was dragged by `dy` pixels.
-    void Dragged(int dy);
-    void Painted();
-
-  protected:
-    void paintEvent(QPaintEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-
-  private:
-    int pressY_ = -1;
-};

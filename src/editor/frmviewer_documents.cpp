@@ -2,13 +2,12 @@
 // highlighting menu, pictures.
 #include <QDir>
 #include <QFileInfo>
-#include <QImage>
 #include <QLabel>
-#include <QPixmap>
 #include <QTabWidget>
 
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
+#include "editor/picture_page.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
@@ -108,11 +107,7 @@ void TfrmViewer::SelectFileType(const QString& name) {
 }
 
 void TfrmViewer::LoadPicture(const QString& fileName) {
-    // Decoded completely before imgView changes, so a broken file leaves the
-    // previous picture in place.
-    const QImage image = platform::LoadPicture(fileName);
-    imgView->setPixmap(QPixmap::fromImage(image));
-    imgView->adjustSize();
+    picture_->LoadPicture(fileName);
 }
 
 void TfrmViewer::RememberFileOnDisk(const QString& path, const platform::FileStamp& stamp) {

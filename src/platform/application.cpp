@@ -6,9 +6,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <exception>
 
-#include "platform/dialogs.h"
+#include "platform/command_guard.h"
 
 namespace platform {
 
@@ -29,14 +28,9 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        ShowError(nullptr, QString::fromUtf8(e.what()));
-    } catch (...) {
-        ShowError(nullptr, QStringLiteral("Unbekannter Fehler."));
-    }
-    return false;
+    bool handled = false;
+    RunCommand(nullptr, [&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }
 
 void PrepareApplicationStart() {

@@ -1,4 +1,6 @@
 // The plug-in menu: DLL and EXE plug-ins from the plugins folder.
+#include "editor/plugin_menu.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -20,9 +22,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "editor/app_state.h"
-#include "editor/frmviewer.h"
 #include "platform/codepage.h"
+#include "platform/command_guard.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
 #include "platform/plugin_host.h"
@@ -184,32 +185,35 @@ QString MiB(std::uint64_t bytes) {
 
 }  // namespace
 
-void TfrmViewer::ScanPlugins(const QString& mask, PluginKind kind) {
+TPluginMenu::TPluginMenu(QWidget* window, QMenu* menu, platform::EditorControl& pane)
+    : window_(window), menu_(menu), pane_(pane) {}
+
+void TPluginMenu::ScanPlugins(const QString& mask, Kind kind) {
     const QString folder = platform::PluginDir();
     const QStringList files = platform::ListPluginFiles(folder, mask);
     QStringList paths;
     for (const QString& file : files) paths << QDir(folder).filePath(file);
     // All DLLs are described by one host before the first item is made.
     std::vector<platform::PluginInfo> infos;
-    if (kind == PluginKind::Dll && !paths.isEmpty()) infos = platform::DescribeDllPlugins(paths);
+    if (kind == Kind::Dll && !paths.isEmpty()) infos = platform::DescribeDllPlugins(paths);
     int slot = 0;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString& file = files[i];
         const QString& path = paths[i];
         // 1. The item, owned by this window, in the next slot.
-        auto* item = new QAction(this);
+        auto* item = new QAction(window_);
         if (slot < platform::kPluginSlotCount) platform::PluginMenuItems[slot] = item;
         ++slot;
         // 2.-5. Load it (an EXE only to see that it can run) and caption it.
         QString caption;
-        if (kind == PluginKind::Dll) {
+        if (kind == Kind::Dll) {
             const platform::PluginInfo& info = infos[std::size_t(i)];
             if (!info.loaded)
-                platform::ShowMessage(this, QStringLiteral("Fehler beim Laden der Plugins!"));
+                platform::ShowMessage(window_, QStringLiteral("Fehler beim Laden der Plugins!"));
             caption = platform::DllPluginCaption(info);
         } else {
             if (!platform::IsRunnableExecutable(path)) {
-                platform::ShowMessage(this, QStringLiteral("Fehler beim Laden der Plugins!"));
+                platform::ShowMessage(window_, QStringLiteral("Fehler beim Laden der Plugins!"));
             }
             caption = platform::ExePluginCaption(file);
         }
@@ -222,7 +226,7 @@ void TfrmViewer::ScanPlugins(const QString& mask, PluginKind kind) {
             throw std::runtime_error(
                 QStringLiteral("'%1' ist kein gültiger Komponentenname").arg(id).toStdString());
         }
-        if (findChild<QObject*>(id) != nullptr) {
+        if (window_->findChild<QObject*>(id) != nullptr) {
             delete item;
             throw std::runtime_error(
                 QStringLiteral("Eine Komponente mit der Bezeichnung %1 existiert bereits")
@@ -232,18 +236,14 @@ void TfrmViewer::ScanPlugins(const QString& mask, PluginKind kind) {
         item->setObjectName(id);
         item->setEnabled(true);
         connect(item, &QAction::triggered, this, [this, item] {
-            try {
-                PluginMenuClick(item);
-            } catch (const std::exception& e) {
-                platform::ShowError(this, QString::fromUtf8(e.what()));
-            }
+            platform::RunCommand(window_, [this, item] { PluginMenuClick(item); });
         });
         // 7.
-        mnuPlugins->addAction(item);
+        menu_->addAction(item);
     }
 }
 
-void TfrmViewer::PluginMenuClick(QAction* item) {
+void TPluginMenu::PluginMenuClick(QAction* item) {
     const QString name = platform::PluginNameFromCaption(item->text());
     const QString file = platform::DecodePluginIdentifier(item->objectName());
     const QString path = QDir(platform::PluginDir()).filePath(file);
@@ -251,7 +251,7 @@ void TfrmViewer::PluginMenuClick(QAction* item) {
     if (platform::IsExePluginFile(file)) {
         // The caption is one argument of its own; no shell sees it. A program
         // that does not start is not reported.
-        (void)platform::StartProgram(path, {windowTitle()});
+        (void)platform::StartProgram(path, {window_->windowTitle()});
         return;
     }
 
@@ -265,19 +265,19 @@ void TfrmViewer::PluginMenuClick(QAction* item) {
     } reset{running};
 
     // What the result is meant for: this text and this selection.
-    const quint64 version = synDoc->contentVersion();
+    const quint64 version = pane_.contentVersion();
     int selection[4];
-    synDoc->getSelection(&selection[0], &selection[1], &selection[2], &selection[3]);
+    pane_.getSelection(&selection[0], &selection[1], &selection[2], &selection[3]);
 
     bool refused = false;
     platform::PluginCall call(path, platform::EncodeCp1252(name),
                               [this, &refused]() -> std::optional<QByteArray> {
-                                  auto bytes = SelectionForPlugin(synDoc->selectedText());
+                                  auto bytes = SelectionForPlugin(pane_.selectedText());
                                   refused = !bytes.has_value();
                                   return bytes;
                               });
     if (!call.finished()) {
-        PluginRunningGuard guard(this, PluginTitle(name, file), [&call] { call.Abort(); });
+        PluginRunningGuard guard(window_, PluginTitle(name, file), [&call] { call.Abort(); });
         QEventLoop loop;
         connect(&call, &platform::PluginCall::Finished, &loop, &QEventLoop::quit);
         loop.exec();
@@ -292,18 +292,19 @@ void TfrmViewer::PluginMenuClick(QAction* item) {
                 // Handing the text over would lose characters, and the
                 // plug-in's answer would replace the originals.
                 platform::ShowMessage(
-                    this, QStringLiteral("Der markierte Text enthält Zeichen, die nicht an das "
-                                         "Plugin übergeben werden können. Der Text bleibt "
-                                         "unverändert."));
+                    window_, QStringLiteral("Der markierte Text enthält Zeichen, die nicht an das "
+                                            "Plugin übergeben werden können. Der Text bleibt "
+                                            "unverändert."));
             }
             return;
         case platform::PluginRunStatus::Crashed:
             platform::ShowError(
-                this, QStringLiteral("Das Plugin „%1“ ist abgestürzt. Der Text bleibt unverändert.")
-                          .arg(title));
+                window_,
+                QStringLiteral("Das Plugin „%1“ ist abgestürzt. Der Text bleibt unverändert.")
+                    .arg(title));
             return;
         case platform::PluginRunStatus::TooLarge:
-            platform::ShowError(this,
+            platform::ShowError(window_,
                                 QStringLiteral("Das Plugin „%1“ hat %2 MiB Text zurückgegeben, "
                                                "angenommen werden höchstens %3 MiB. Der Text "
                                                "bleibt unverändert.")
@@ -311,29 +312,29 @@ void TfrmViewer::PluginMenuClick(QAction* item) {
             return;
         case platform::PluginRunStatus::NoHost:
             // The host program is missing, or there was no memory for the text.
-            platform::ShowError(this, QStringLiteral("Das Plugin „%1“ konnte nicht gestartet "
-                                                     "werden. Der Text bleibt unverändert.")
-                                          .arg(title));
+            platform::ShowError(window_, QStringLiteral("Das Plugin „%1“ konnte nicht gestartet "
+                                                        "werden. Der Text bleibt unverändert.")
+                                             .arg(title));
             return;
         default:
             // Not loadable, another name, no "pluginrun", or ended by the user.
             return;
     }
     int now[4];
-    synDoc->getSelection(&now[0], &now[1], &now[2], &now[3]);
-    if (synDoc->contentVersion() != version || !std::equal(now, now + 4, selection)) {
+    pane_.getSelection(&now[0], &now[1], &now[2], &now[3]);
+    if (pane_.contentVersion() != version || !std::equal(now, now + 4, selection)) {
         // Nothing can edit while a plug-in runs; should anything have, the
         // result belongs to another text.
-        platform::ShowError(this, QStringLiteral("Der Text wurde geändert, während das Plugin "
-                                                 "„%1“ lief. Sein Ergebnis wird verworfen.")
-                                      .arg(title));
+        platform::ShowError(window_, QStringLiteral("Der Text wurde geändert, während das Plugin "
+                                                    "„%1“ lief. Sein Ergebnis wird verworfen.")
+                                         .arg(title));
         return;
     }
 
     // One undoable edit; with nothing selected the text goes in at the caret.
     const QString replacement =
-        WithLineBreaks(platform::DecodeCp1252(run.result), LineBreakText(synDoc->lineBreak()));
-    synDoc->beginUndoAction();
-    synDoc->replaceSelectedText(replacement);
-    synDoc->endUndoAction();
+        WithLineBreaks(platform::DecodeCp1252(run.result), LineBreakText(pane_.lineBreak()));
+    pane_.beginUndoAction();
+    pane_.replaceSelectedText(replacement);
+    pane_.endUndoAction();
 }

@@ -1,15 +1,11 @@
-// Printing, registration as the browser's source viewer, help and info.
+// Registration as the browser's source viewer, help and info.
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QPrinter>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include "editor/frmviewer.h"
 #include "platform/desktop_defaults.h"
 #include "platform/dialogs.h"
-#include "platform/editor_control.h"
-#include "platform/print_text.h"
 #include "platform/program_dir.h"
 #include "platform/registry_store.h"
 #include "platform/shell_open.h"
@@ -23,18 +19,6 @@ const QString kDefaultsFailed =
     QStringLiteral("Die Standardprogramme für Quelltexte können nicht gesetzt werden: ");
 
 }  // namespace
-
-void TfrmViewer::mnuPrintClick() {
-    if (synDoc->TextBytes().isEmpty()) {
-        platform::ShowMessage(this, QStringLiteral("Kein Text zum Drucken vorhanden !"));
-        return;
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    if (!platform::ExecPrintDialog(this, printer)) return;
-    // The lines as the lower pane shows them; colours and wrapping are not printed.
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    platform::PrintText(synDoc->text().split(lineBreak), printer);
-}
 
 namespace {
 

@@ -1,4 +1,6 @@
 // The search panel: simple and extended search.
+#include "editor/search_panel.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <climits>
@@ -22,8 +25,8 @@
 #include <vector>
 
 #include "editor/app_state.h"
-#include "editor/frmviewer.h"
 #include "editor/result_list.h"
+#include "platform/command_guard.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
 #include "platform/search_engine.h"
@@ -39,12 +42,13 @@ constexpr qsizetype kScanBudget = 64 * 1024;
 constexpr std::size_t kScanMaxHits = 512;
 // Entries shown in the result list at a time.
 constexpr qsizetype kPublishEntries = 4096;
+constexpr int kSearchPanelHeight = 265;
 
-// Calls back on chosen events of a widget.
+// Calls back on chosen events of a widget, for as long as its owner lives.
 class EventWatcher : public QObject {
   public:
-    EventWatcher(QObject* target, QEvent::Type type, std::function<void()> handler)
-        : QObject(target), type_(type), handler_(std::move(handler)) {
+    EventWatcher(QObject* owner, QObject* target, QEvent::Type type, std::function<void()> handler)
+        : QObject(owner), type_(type), handler_(std::move(handler)) {
         target->installEventFilter(this);
     }
     bool eventFilter(QObject*, QEvent* e) override {
@@ -56,14 +60,6 @@ class EventWatcher : public QObject {
     QEvent::Type type_;
     std::function<void()> handler_;
 };
-
-void Guarded(QWidget* window, const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const std::exception& e) {
-        platform::ShowError(window, QString::fromUtf8(e.what()));
-    }
-}
 
 template <class T>
 T* Place(T* widget, const char* name, int left, int top, int width = -1, int height = -1) {
@@ -77,41 +73,43 @@ T* Place(T* widget, const char* name, int left, int top, int width = -1, int hei
     return widget;
 }
 
-void SimpleSearch(TfrmViewer& w) {
-    w.synSearch->Attach(w.synDoc);
-    const QString text = w.edtSearch->currentText();
-    w.edtSearch->addItem(text);
+}  // namespace
+
+void TSearchPanel::SimpleSearch() {
+    synSearch->Attach(synDoc);
+    const QString text = edtSearch->currentText();
+    edtSearch->addItem(text);
     // addItem may take over the edit text of an empty list: keep what was typed.
-    w.edtSearch->setEditText(text);
+    edtSearch->setEditText(text);
 
     platform::SearchOptions options = 0;
-    if (w.chkSensitive->isChecked()) options |= platform::ssoMatchCase;
-    if (w.chkGanzesWort->isChecked()) options |= platform::ssoWholeWord;
-    if (w.rbRueckwaerts->isChecked()) options |= platform::ssoBackwards;
-    if (w.chkCursor->isChecked()) options |= platform::ssoEntireScope;
-    if (w.chkMarkiert->isChecked()) options |= platform::ssoSelectedOnly;
+    if (chkSensitive->isChecked()) options |= platform::ssoMatchCase;
+    if (chkGanzesWort->isChecked()) options |= platform::ssoWholeWord;
+    if (rbRueckwaerts->isChecked()) options |= platform::ssoBackwards;
+    if (chkCursor->isChecked()) options |= platform::ssoEntireScope;
+    if (chkMarkiert->isChecked()) options |= platform::ssoSelectedOnly;
 
-    if (w.synSearch->SearchReplace(text, QString(), options) == 0) {
+    if (synSearch->SearchReplace(text, QString(), options) == 0) {
         platform::Beep();
-        platform::ShowMessage(&w, QStringLiteral("Kein weiterer Suchwert vorhanden"));
+        platform::ShowMessage(window_, QStringLiteral("Kein weiterer Suchwert vorhanden"));
     }
 }
 
 // Lists every occurrence. False when the search was aborted (or its window
 // went away, or the document was replaced as a whole): the command then ends
 // at once.
-bool ExtendedSearch(TfrmViewer& w) {
-    const QString text = w.edtSearch->currentText();
+bool TSearchPanel::ExtendedSearch() {
+    const QString text = edtSearch->currentText();
     if (text.isEmpty()) {
-        platform::ShowMessage(&w, QStringLiteral("Kein Suchwert eingegeben!"));
+        platform::ShowMessage(window_, QStringLiteral("Kein Suchwert eingegeben!"));
     } else {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        w.edtSearch->addItem(text);
-        w.edtSearch->setEditText(text);
+        edtSearch->addItem(text);
+        edtSearch->setEditText(text);
 
         // The search goes on over the text as it was at its start, whatever
         // is edited meanwhile; when the text is replaced as a whole, it ends.
-        QPointer<platform::EditorControl> pane(w.synDoc);
+        QPointer<platform::EditorControl> pane(synDoc);
         platform::TextSnapshot snapshot(*pane);
         platform::OccurrenceScanner scanner(QByteArrayView(snapshot.tail(), snapshot.size()));
         snapshot.SetReader(
@@ -121,11 +119,11 @@ bool ExtendedSearch(TfrmViewer& w) {
             ~Cleanup() { QApplication::restoreOverrideCursor(); }
         } cleanup;
 
-        QPointer<TResultModel> results(w.lstFundstellen->results());
+        QPointer<TResultModel> results(lstFundstellen->results());
         results->Clear();
         quint64 listGeneration = results->generation();
 
-        QPointer<TfrmViewer> self(&w);
+        QPointer<TSearchPanel> self(this);
         std::vector<platform::OccurrenceScanner::Hit> hits;
         hits.reserve(kScanMaxHits);
         QByteArray needle = text.toUtf8();
@@ -166,7 +164,7 @@ bool ExtendedSearch(TfrmViewer& w) {
                 SearchAbortRequested = false;
                 return false;
             }
-            needle = w.edtSearch->currentText().toUtf8();
+            needle = edtSearch->currentText().toUtf8();
             clock.restart();
             return true;
         };
@@ -195,18 +193,26 @@ bool ExtendedSearch(TfrmViewer& w) {
         if (results) results->Publish();
         if (!self || app::Ending) return false;
     }
-    w.synDoc->setFocus();
-    w.synDoc->SelectCharacters(0, 0);
-    w.lblFundstellen->setText(QString::number(w.lstFundstellen->count()) +
-                              QStringLiteral(" Fundstellen"));
+    synDoc->setFocus();
+    synDoc->SelectCharacters(0, 0);
+    lblFundstellen->setText(QString::number(lstFundstellen->count()) +
+                            QStringLiteral(" Fundstellen"));
     return true;
 }
 
-}  // namespace
-
-void TfrmViewer::CreateSearchPanel() {
-    synSearch = new platform::SearchEngine(this);
+TSearchPanel::TSearchPanel(QWidget* window, QWidget* parent, platform::EditorControl& pane,
+                           std::function<void()> closeClicked)
+    : window_(window), synDoc(&pane) {
+    synSearch = new platform::SearchEngine(window);
     synSearch->setObjectName(QStringLiteral("synSearch"));
+
+    pageUnten = new QTabWidget(parent);
+    pageUnten->setObjectName(QStringLiteral("pageUnten"));
+    pageUnten->setFixedHeight(kSearchPanelHeight);
+    tabSuche = new QWidget;
+    tabSuche->setObjectName(QStringLiteral("tabSuche"));
+    pageUnten->addTab(tabSuche, QStringLiteral("Suche"));
+    pageUnten->hide();
 
     QWidget* p = tabSuche;
     btnSearchClose =
@@ -287,35 +293,36 @@ void TfrmViewer::CreateSearchPanel() {
 
     // Wiring.
     connect(btnSearchClose, &QPushButton::clicked, this,
-            [this] { Guarded(this, [this] { btnSearchCloseClick(); }); });
+            [this, closeClicked] { platform::RunCommand(window_, closeClicked); });
     connect(btnSearch, &QPushButton::clicked, this,
-            [this] { Guarded(this, [this] { btnSearchClick(); }); });
+            [this] { platform::RunCommand(window_, [this] { btnSearchClick(); }); });
     connect(edtSearch->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { Guarded(this, [this] { btnSearchClick(); }); });
+            [this] { platform::RunCommand(window_, [this] { btnSearchClick(); }); });
     connect(btnScrollbarOK, &QPushButton::clicked, this,
-            [this] { Guarded(this, [this] { btnScrollbarOKClick(); }); });
+            [this] { platform::RunCommand(window_, [this] { btnScrollbarOKClick(); }); });
     connect(btnEscape, &QPushButton::clicked, this, [this] { btnEscapeClick(); });
     // A jump follows a change of the selection; the list marking an entry
     // as current without selecting it (as it does when tabbed into) is none.
     connect(lstFundstellen->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (lstFundstellen->selectedRow() >= 0) Guarded(this, [this] { lstFundstellenClick(); });
+        if (lstFundstellen->selectedRow() >= 0)
+            platform::RunCommand(window_, [this] { lstFundstellenClick(); });
     });
     connect(lstBegriffe, &QListWidget::itemClicked, this,
-            [this] { Guarded(this, [this] { lstBegriffeClick(); }); });
+            [this] { platform::RunCommand(window_, [this] { lstBegriffeClick(); }); });
     connect(lstBegriffe, &QListWidget::itemActivated, this, [this](QListWidgetItem*) {
         // Enter on a term; a click already searched through itemClicked.
         if (QApplication::mouseButtons() == Qt::NoButton)
-            Guarded(this, [this] { lstBegriffeClick(); });
+            platform::RunCommand(window_, [this] { lstBegriffeClick(); });
     });
-    new EventWatcher(Einfach, QEvent::Show, [this] { EinfachShow(); });
-    new EventWatcher(Erweitert, QEvent::Show, [this] { ErweitertShow(); });
-    new EventWatcher(tabSuche, QEvent::Resize, [this] { LayoutSearchPanel(); });
-    new EventWatcher(Erweitert, QEvent::Resize, [this] { LayoutSearchPanel(); });
+    new EventWatcher(this, Einfach, QEvent::Show, [this] { EinfachShow(); });
+    new EventWatcher(this, Erweitert, QEvent::Show, [this] { ErweitertShow(); });
+    new EventWatcher(this, tabSuche, QEvent::Resize, [this] { LayoutSearchPanel(); });
+    new EventWatcher(this, Erweitert, QEvent::Resize, [this] { LayoutSearchPanel(); });
 }
 
-void TfrmViewer::LayoutSearchPanel() {
-    if (!pageSearch) return;
-    pageSearch->setGeometry(0, pageSearch->y(), std::max(0, width() - lstBegriffe->width() - 20),
+void TSearchPanel::LayoutSearchPanel() {
+    pageSearch->setGeometry(0, pageSearch->y(),
+                            std::max(0, window_->width() - lstBegriffe->width() - 20),
                             pageSearch->height());
     const int left = tabSuche->width() - lstBegriffe->width() - 10;
     lstBegriffe->move(left, lstBegriffe->y());
@@ -327,39 +334,29 @@ void TfrmViewer::LayoutSearchPanel() {
                                 std::max(0, Erweitert->height() - top));
 }
 
-void TfrmViewer::mnuSuchenClick() {
-    if (!pageUnten->isHidden()) {
-        pageUnten->hide();
-        pageUnten->update();
-        synDoc->update();
-        update();
-        RefreshPanels();
-    } else {
-        pageUnten->show();
-        pageUnten->update();
-        synDoc->update();
-        update();
-        RefreshPanels();
-        edtSearch->setFocus();
-    }
-    FormResize();
+bool TSearchPanel::isShown() const {
+    return !pageUnten->isHidden();
 }
 
-void TfrmViewer::btnSearchCloseClick() {
-    mnuSuchenClick();
-    RefreshPanels();
+void TSearchPanel::SetShown(bool shown) {
+    pageUnten->setVisible(shown);
+    pageUnten->update();
 }
 
-void TfrmViewer::btnSearchClick() {
-    if (SimpleSearchMode) SimpleSearch(*this);
+void TSearchPanel::FocusSearchText() {
+    edtSearch->setFocus();
+}
+
+void TSearchPanel::btnSearchClick() {
+    if (SimpleSearchMode) SimpleSearch();
     if (ExtendedSearchMode) {
-        QPointer<TfrmViewer> self(this);
-        if (!ExtendedSearch(*this) || !self) return;
+        QPointer<TSearchPanel> self(this);
+        if (!ExtendedSearch() || !self) return;
     }
     pageUnten->update();
 }
 
-void TfrmViewer::btnScrollbarOKClick() {
+void TSearchPanel::btnScrollbarOKClick() {
     bool ok = false;
     const int width = edtScrollbar->text().trimmed().toInt(&ok, 10);
     if (!ok)
@@ -369,11 +366,11 @@ void TfrmViewer::btnScrollbarOKClick() {
     pageUnten->update();
 }
 
-void TfrmViewer::btnEscapeClick() {
+void TSearchPanel::btnEscapeClick() {
     SearchAbortRequested = true;
 }
 
-void TfrmViewer::lstFundstellenClick() {
+void TSearchPanel::lstFundstellenClick() {
     const int row = lstFundstellen->selectedRow();
     if (row < 0) return;
     // The number after the entry's last "~".
@@ -383,20 +380,20 @@ void TfrmViewer::lstFundstellenClick() {
     synDoc->setFocus();
 }
 
-void TfrmViewer::lstBegriffeClick() {
+void TSearchPanel::lstBegriffeClick() {
     const QListWidgetItem* item = lstBegriffe->currentItem();
     if (!item) return;
     edtSearch->setEditText(item->text());
     btnSearchClick();
 }
 
-void TfrmViewer::EinfachShow() {
+void TSearchPanel::EinfachShow() {
     ExtendedSearchMode = false;
     SimpleSearchMode = true;
     pageUnten->update();
 }
 
-void TfrmViewer::ErweitertShow() {
+void TSearchPanel::ErweitertShow() {
     ExtendedSearchMode = true;
     SimpleSearchMode = false;
     pageUnten->update();
