@@ -379,19 +379,8 @@ struct NumberScan {
 
 // ----- construction --------------------------------------------------------------------------
 
-TCppHighlighter::TCppHighlighter() {
-    UseKindTable(kKinds);
-    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
-                      SymbolAttri());
-
-    SetRange(TRangeState::NoRange);
-    SetDefaultFilter(kBuiltInFilter);
-}
-
-TCharSet TCppHighlighter::IdentifierSet() const {
-    return TCharSet::Range('0', '9') | TCharSet::Range('A', 'Z') | TCharSet::Of("_") |
-           TCharSet::Range('a', 'z') | TCharSet::Range(192, 214) | TCharSet::Range(216, 246) |
-           TCharSet::Range(248, 255);
+TCppHighlighter::TCppHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
+    UseStandardRoles();
 }
 
 std::string TCppHighlighter::SampleText() const {

@@ -120,7 +120,8 @@ int TCssHighlighter::KeywordHash(const char* word, int* length) {
     return hash > kMaxKeyHash ? kMaxKeyHash + 1 : static_cast<int>(hash);
 }
 
-TCssHighlighter::TCssHighlighter() : fKeywords(std::make_unique<TKeywordHashList>()) {
+TCssHighlighter::TCssHighlighter()
+    : TRangedHighlighter(kKinds, kBuiltInFilter), fKeywords(std::make_unique<TKeywordHashList>()) {
     ForEachKeyword(int(TtkTokenKind::Property), kPropertyList, kIdentifiers,
                    [this](std::string_view word, int kind) {
                        const std::string w(word);
@@ -128,11 +129,7 @@ TCssHighlighter::TCssHighlighter() : fKeywords(std::make_unique<TKeywordHashList
                        fKeywords->AddToBucket(hash, std::make_unique<TKeywordHashEntry>(w, kind));
                    });
 
-    UseKindTable(kKinds);
     SetRoleAttributes(CommentAttri(), nullptr, KeyAttri(), StringAttri(), SpaceAttri(), nullptr);
-
-    SetRange(TRangeState::NoRange);
-    SetDefaultFilter(kBuiltInFilter);
 }
 
 TCssHighlighter::~TCssHighlighter() {

@@ -189,18 +189,9 @@ inline int SkipNumericReference(const char* s, int p) {
 
 }  // namespace
 
-THtmlHighlighter::THtmlHighlighter() {
-    UseKindTable(kKinds);
+THtmlHighlighter::THtmlHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
     SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), nullptr, SpaceAttri(),
                       SymbolAttri());
-
-    SetRange(TRangeState::NoRange);
-    SetDefaultFilter(kBuiltInFilter);
-}
-
-TCharSet THtmlHighlighter::IdentifierSet() const {
-    return kDigits | kLetters | TCharSet::Of("_") | TCharSet::Range(192, 214) |
-           TCharSet::Range(216, 246) | TCharSet::Range(248, 255);
 }
 
 std::string THtmlHighlighter::SampleText() const {

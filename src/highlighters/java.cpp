@@ -122,20 +122,12 @@ static_assert(IsKindTable(kKinds));
 
 // ---------------------------------------------------------------------------------------------
 
-TJavaHighlighter::TJavaHighlighter() {
-    UseKindTable(kKinds);
-    fRange = static_cast<std::uint8_t>(Range::NoRange);
-    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
-                      SymbolAttri());
-
-    SetDefaultFilter(kBuiltInFilter);
+TJavaHighlighter::TJavaHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
+    UseStandardRoles();
 }
 
 TCharSet TJavaHighlighter::IdentifierSet() const {
-    TCharSet s = TCharSet::Of("$_");
-    s.AddRange('0', '9').AddRange('A', 'Z').AddRange('a', 'z');
-    s.AddRange(192, 214).AddRange(216, 246).AddRange(248, 255);
-    return s;
+    return IdentifierChars("$");
 }
 
 std::string TJavaHighlighter::SampleText() const {

@@ -160,26 +160,14 @@ static_assert(IsKindTable(kKinds));
 
 // ---------------------------------------------------------------------------------------------
 
-TJScriptHighlighter::TJScriptHighlighter() {
-    UseKindTable(kKinds);
-    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
-                      SymbolAttri());
-
-    fRange = static_cast<std::uint8_t>(Range::NoRange);
-    SetDefaultFilter(kBuiltInFilter);
+TJScriptHighlighter::TJScriptHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
+    UseStandardRoles();
     fEnd = reinterpret_cast<const unsigned char*>(fLine);
 }
 
 void TJScriptHighlighter::StartLine(const char* line, int lineIndex) {
     fEnd = scan::LineEnd(line ? line : "");
     TCustomHighlighter::StartLine(line, lineIndex);
-}
-
-TCharSet TJScriptHighlighter::IdentifierSet() const {
-    TCharSet s = TCharSet::Of("_");
-    s.AddRange('0', '9').AddRange('A', 'Z').AddRange('a', 'z');
-    s.AddRange(192, 214).AddRange(216, 246).AddRange(248, 255);
-    return s;
 }
 
 std::string TJScriptHighlighter::SampleText() const {

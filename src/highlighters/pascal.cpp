@@ -289,19 +289,8 @@ inline int PosOfLineEnd(const char* line, int pos) {
 
 // ----- construction --------------------------------------------------------------------------
 
-TPascalHighlighter::TPascalHighlighter() {
-    UseKindTable(kKinds);
-    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
-                      SymbolAttri());
-
-    SetRange(TRangeState::NoRange);
-    SetDefaultFilter(kBuiltInFilter);
-}
-
-TCharSet TPascalHighlighter::IdentifierSet() const {
-    return TCharSet::Range('0', '9') | TCharSet::Range('A', 'Z') | TCharSet::Of("_") |
-           TCharSet::Range('a', 'z') | TCharSet::Range(192, 214) | TCharSet::Range(216, 246) |
-           TCharSet::Range(248, 255);
+TPascalHighlighter::TPascalHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
+    UseStandardRoles();
 }
 
 std::string TPascalHighlighter::SampleText() const {

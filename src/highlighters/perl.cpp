@@ -183,12 +183,8 @@ static_assert(IsKindTable(kKinds));
 
 // ---------------------------------------------------------------------------------------------
 
-TPerlHighlighter::TPerlHighlighter() {
-    UseKindTable(kKinds);
-    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
-                      SymbolAttri());
-
-    SetDefaultFilter(kBuiltInFilter);
+TPerlHighlighter::TPerlHighlighter() : TLanguageHighlighter(kKinds, kBuiltInFilter) {
+    UseStandardRoles();
     fEnd = reinterpret_cast<const unsigned char*>(fLine);
 }
 
@@ -198,10 +194,7 @@ void TPerlHighlighter::StartLine(const char* line, int lineIndex) {
 }
 
 TCharSet TPerlHighlighter::IdentifierSet() const {
-    TCharSet s = TCharSet::Of("$%@_");
-    s.AddRange('0', '9').AddRange('A', 'Z').AddRange('a', 'z');
-    s.AddRange(192, 214).AddRange(216, 246).AddRange(248, 255);
-    return s;
+    return IdentifierChars("$%@");
 }
 
 std::string TPerlHighlighter::SampleText() const {

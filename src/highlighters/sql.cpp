@@ -766,13 +766,8 @@ constexpr std::array<bool, 256> kNotStar = NotBreakOr('*');
 
 // ----- construction --------------------------------------------------------------------------
 
-TSqlHighlighter::TSqlHighlighter() {
-    UseKindTable(kKinds);
-    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
-                      SymbolAttri());
-
-    SetDefaultFilter(kBuiltInFilter);
-    SetRange(TRangeState::NoRange);
+TSqlHighlighter::TSqlHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
+    UseStandardRoles();
     RebuildKeywords();
 }
 

@@ -119,18 +119,8 @@ static_assert(IsKindTable(kKinds));
 
 // ---------------------------------------------------------------------------------------------
 
-TVBHighlighter::TVBHighlighter() {
-    UseKindTable(kKinds);
-    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
-                      SymbolAttri());
-    SetDefaultFilter(kBuiltInFilter);
-}
-
-TCharSet TVBHighlighter::IdentifierSet() const {
-    TCharSet s = TCharSet::Of("_");
-    s.AddRange('0', '9').AddRange('A', 'Z').AddRange('a', 'z');
-    s.AddRange(192, 214).AddRange(216, 246).AddRange(248, 255);
-    return s;
+TVBHighlighter::TVBHighlighter() : TLanguageHighlighter(kKinds, kBuiltInFilter) {
+    UseStandardRoles();
 }
 
 std::string TVBHighlighter::SampleText() const {
