@@ -381,6 +381,7 @@ struct NumberScan {
 
 TCppHighlighter::TCppHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
     UseStandardRoles();
+    OfferStandardScheme();
 }
 
 std::string TCppHighlighter::SampleText() const {

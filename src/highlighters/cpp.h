@@ -60,12 +60,6 @@ class TCppHighlighter final : public TRangedHighlighter<TCppTokenKind, TCppRange
 
     std::string SampleText() const override;
     std::string LanguageTitle() const override { return "C/C++"; }
-    THighlighterFeatures FeatureSet() const override {
-        return hcUserSchemes | hcRegistryPersistence;
-    }
-    // One scheme, "Standard": the colours and styles the highlighter started with.
-    void ListUserSchemes(std::vector<std::string>& list) override { ListStandardScheme(list); }
-    bool ApplyUserScheme(int index) override { return ApplyStandardScheme(index); }
 
     void AdvanceToken() override;
     // Inside assembler code every token but comments and spaces is reported as Asm.

@@ -343,11 +343,20 @@ class TCustomHighlighter : public TPersistent {
     TCharSet WordCharacters() const { return IdentifierSet() - SeparatorSet(); }
     virtual std::string SampleText() const { return {}; }
     virtual void SetSampleText(std::string_view) {}
-    virtual THighlighterFeatures FeatureSet() const { return hcRegistryPersistence; }
+    virtual THighlighterFeatures FeatureSet() const {
+        return fStandardScheme ? hcUserSchemes | hcRegistryPersistence : hcRegistryPersistence;
+    }
     virtual std::string LanguageTitle() const { return "<Unknown>"; }
     virtual bool KeywordTest(std::string_view) { return false; }
-    virtual bool ApplyUserScheme(int) { return false; }
-    virtual void ListUserSchemes(std::vector<std::string>& list) { list.clear(); }
+    virtual bool ApplyUserScheme(int index) {
+        return fStandardScheme && ApplyStandardScheme(index);
+    }
+    virtual void ListUserSchemes(std::vector<std::string>& list) {
+        if (fStandardScheme)
+            list.assign(1, "Standard");
+        else
+            list.clear();
+    }
     virtual bool ReadFromRegistry(std::uintptr_t, std::string_view) { return false; }
     virtual bool WriteToRegistry(std::uintptr_t, std::string_view) { return false; }
 
@@ -420,10 +429,9 @@ class TCustomHighlighter : public TPersistent {
     static constexpr int kRoleCount = 6;
     static constexpr std::size_t kMaxTokenKinds = 32;
 
-    // The one user scheme of the languages that offer schemes, "Standard": the colours and
-    // styles every attribute started with.
-    static void ListStandardScheme(std::vector<std::string>& list) { list.assign(1, "Standard"); }
-    bool ApplyStandardScheme(int index);
+    // The language offers one user scheme, "Standard": the colours and styles every attribute
+    // started with.
+    void OfferStandardScheme() { fStandardScheme = true; }
 
     // Creates the attributes the kind table names (each once, with its look), binds their
     // changes to NotifyChange and maps every kind to its attribute. `rows` must outlive the
@@ -507,6 +515,9 @@ class TCustomHighlighter : public TPersistent {
     std::string fDefaultFilter;
     bool fEnabled = true;
     bool fLoading = false;
+    bool fStandardScheme = false;
+
+    bool ApplyStandardScheme(int index);
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -291,6 +291,7 @@ inline int PosOfLineEnd(const char* line, int pos) {
 
 TPascalHighlighter::TPascalHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
     UseStandardRoles();
+    OfferStandardScheme();
 }
 
 std::string TPascalHighlighter::SampleText() const {

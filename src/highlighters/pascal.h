@@ -71,12 +71,6 @@ class TPascalHighlighter final : public TRangedHighlighter<TPascalTokenKind, TPa
 
     std::string SampleText() const override;
     std::string LanguageTitle() const override { return "Object Pascal"; }
-    THighlighterFeatures FeatureSet() const override {
-        return hcUserSchemes | hcRegistryPersistence;
-    }
-    // One scheme, "Standard": the colours and styles the highlighter started with.
-    void ListUserSchemes(std::vector<std::string>& list) override { ListStandardScheme(list); }
-    bool ApplyUserScheme(int index) override { return ApplyStandardScheme(index); }
 
     void AdvanceToken() override;
     // Inside assembler code every token but comments, spaces and directives is reported as Asm.

@@ -17,13 +17,8 @@ using R = TJavaHighlighter::Range;
 using Tok = hltest::Tok<K>;
 
 // Scans one line from the given range.
-std::vector<Tok> Scan(TJavaHighlighter& h, const std::string& line, R from = R::NoRange) {
-    return hltest::ScanTokens<K, R>(h, line, from, hltest::kCheckCover);
-}
-
-R RangeOf(const TJavaHighlighter& h) {
-    return hltest::RangeOf<R>(h);
-}
+constexpr hltest::LanguageScan<K, R> Scan{hltest::kCheckCover};
+constexpr auto* RangeOf = &hltest::RangeOf<R>;
 
 using LineCase = hltest::LineCase<K, R>;
 using JavaLine = hltest::LineTest<TJavaHighlighter, LineCase>;

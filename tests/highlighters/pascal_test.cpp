@@ -17,13 +17,8 @@ using V = TPascalHighlighter::TDelphiVersion;
 using Tok = hltest::Tok<K>;
 
 // Scans one line from the given range.
-std::vector<Tok> Scan(TPascalHighlighter& h, const std::string& line, R from = R::NoRange) {
-    return hltest::ScanTokens<K, R>(h, line, from, hltest::kCheckEndOfLine);
-}
-
-R RangeOf(const TPascalHighlighter& h) {
-    return hltest::RangeOf<R>(h);
-}
+constexpr hltest::LanguageScan<K, R> Scan{hltest::kCheckEndOfLine};
+constexpr auto* RangeOf = &hltest::RangeOf<R>;
 
 // Lines of a case are scanned one after the other, each from the range the previous one left.
 struct Step {

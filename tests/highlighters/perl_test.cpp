@@ -16,9 +16,7 @@ using K = TPerlHighlighter::Kind;
 using Tok = hltest::Tok<K>;
 
 // Scans one line from the range the highlighter holds; the range after it must be 0.
-std::vector<Tok> Scan(TPerlHighlighter& h, const std::string& line) {
-    return hltest::ScanTokens<K>(h, line, std::nullopt, hltest::kCheckNoRange);
-}
+constexpr hltest::LanguageScan<K> Scan{hltest::kCheckNoRange};
 
 using LineCase = hltest::LineCase<K>;
 using PerlLine = hltest::LineTest<TPerlHighlighter, LineCase>;

@@ -19,13 +19,8 @@ using D = TSqlHighlighter::TSQLDialect;
 using Tok = hltest::Tok<K>;
 
 // Scans one line from the given range.
-std::vector<Tok> Scan(TSqlHighlighter& h, const std::string& line, R from = R::NoRange) {
-    return hltest::ScanTokens<K, R>(h, line, from, hltest::kCheckEndOfLine);
-}
-
-R RangeOf(const TSqlHighlighter& h) {
-    return hltest::RangeOf<R>(h);
-}
+constexpr hltest::LanguageScan<K, R> Scan{hltest::kCheckEndOfLine};
+constexpr auto* RangeOf = &hltest::RangeOf<R>;
 
 const std::string DQ = "\"";
 

@@ -115,4 +115,24 @@ Range RangeOf(const hl::TCustomHighlighter& h) {
     return static_cast<Range>(h.SaveRange());
 }
 
+// A language's scan for its tests: one line's tokens from the given range (RestoreRange) with
+// the checks the language's tests make on every line.
+template <class Kind, class Range = void>
+struct LanguageScan {
+    unsigned checks = kCheckCover;
+    std::vector<Tok<Kind>> operator()(hl::TCustomHighlighter& h, const std::string& line,
+                                      Range from = Range::NoRange) const {
+        return ScanTokens<Kind, Range>(h, line, from, checks);
+    }
+};
+
+// A language without ranges: scans from the range the highlighter holds.
+template <class Kind>
+struct LanguageScan<Kind, void> {
+    unsigned checks = kCheckCover;
+    std::vector<Tok<Kind>> operator()(hl::TCustomHighlighter& h, const std::string& line) const {
+        return ScanTokens<Kind>(h, line, std::nullopt, checks);
+    }
+};
+
 }  // namespace hltest
