@@ -211,11 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ----- ranges across lines ---------------------------------------------------------------
 
-struct Step {
-    std::string line;
-    std::vector<Tok> tokens;
-    R rangeAfter;
-};
+using Step = hltest::Step<K, R>;
 
 struct MultiCase {
     const char* name;
@@ -230,12 +226,7 @@ class CppLines : public ::testing::TestWithParam<MultiCase> {};
 
 TEST_P(CppLines, CarriesRange) {
     TCppHighlighter h;
-    R range = R::NoRange;
-    for (const Step& s : GetParam().steps) {
-        EXPECT_EQ(Scan(h, s.line, range), s.tokens) << s.line;
-        range = RangeOf(h);
-        EXPECT_EQ(range, s.rangeAfter) << s.line;
-    }
+    hltest::ExpectSteps(Scan, h, GetParam().steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(

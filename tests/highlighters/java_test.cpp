@@ -128,11 +128,7 @@ TEST(Java, KeywordsAreCaseSensitive) {
         {"x_1", K::Identifier},   {"$x", K::Identifier}, {"synchronizedx", K::Identifier},
     };
     TJavaHighlighter h;
-    for (const auto& [word, kind] : cases) {
-        const auto toks = Scan(h, word);
-        ASSERT_EQ(toks.size(), 1u) << word;
-        EXPECT_EQ(toks[0].kind, kind) << word;
-    }
+    hltest::ExpectWordKinds(Scan, h, cases);
 }
 
 struct MultiLineCase {
@@ -147,12 +143,7 @@ class JavaLines : public ::testing::TestWithParam<MultiLineCase> {};
 TEST_P(JavaLines, RangesCarryOver) {
     const auto& c = GetParam();
     TJavaHighlighter h;
-    R range = R::NoRange;
-    for (std::size_t i = 0; i < c.lines.size(); ++i) {
-        EXPECT_EQ(Scan(h, c.lines[i], range), c.tokens[i]) << "line " << i;
-        range = RangeOf(h);
-        EXPECT_EQ(range, c.ranges[i]) << "line " << i;
-    }
+    hltest::ExpectLines(Scan, h, c.lines, c.tokens, c.ranges);
 }
 
 INSTANTIATE_TEST_SUITE_P(

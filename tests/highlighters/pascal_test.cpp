@@ -21,11 +21,7 @@ constexpr hltest::LanguageScan<K, R> Scan{hltest::kCheckEndOfLine};
 constexpr auto* RangeOf = &hltest::RangeOf<R>;
 
 // Lines of a case are scanned one after the other, each from the range the previous one left.
-struct Step {
-    std::string line;
-    std::vector<Tok> tokens;
-    R rangeAfter = R::NoRange;
-};
+using Step = hltest::Step<K, R>;
 
 struct Case {
     const char* name;
@@ -45,12 +41,7 @@ TEST_P(PascalScan, Tokens) {
     TPascalHighlighter h;
     h.SetDelphiVersion(c.version);
     h.SetPackageSource(c.package);
-    R range = R::NoRange;
-    for (const Step& s : c.steps) {
-        EXPECT_EQ(Scan(h, s.line, range), s.tokens) << s.line;
-        range = RangeOf(h);
-        EXPECT_EQ(range, s.rangeAfter) << s.line;
-    }
+    hltest::ExpectSteps(Scan, h, c.steps);
 }
 
 Step S(std::string line, std::vector<Tok> tokens, R after = R::NoRange) {

@@ -168,11 +168,7 @@ TEST(Perl, WordKinds) {
         {"$ARGV2", K::Identifier},
     };
     TPerlHighlighter h;
-    for (const auto& [word, kind] : cases) {
-        const auto toks = Scan(h, word);
-        ASSERT_EQ(toks.size(), 1u) << word;
-        EXPECT_EQ(toks[0].kind, kind) << word;
-    }
+    hltest::ExpectWordKinds(Scan, h, cases);
 }
 
 TEST(Perl, LinesScanOnTheirOwn) {

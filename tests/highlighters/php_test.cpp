@@ -147,11 +147,7 @@ TEST(Php, KeywordsIgnoreCase) {
         {"zzzzzzzzzz", K::Identifier},  // hash above the table
     };
     TPhpHighlighter h;
-    for (const auto& [word, kind] : cases) {
-        const auto toks = Scan(h, word);
-        ASSERT_EQ(toks.size(), 1u) << word;
-        EXPECT_EQ(toks[0].kind, kind) << word;
-    }
+    hltest::ExpectWordKinds(Scan, h, cases);
 }
 
 struct MultiLineCase {
@@ -167,12 +163,7 @@ TEST_P(PhpLines, RangesCarryOver) {
     const auto& c = GetParam();
     TPhpHighlighter h;
     h.ClearRange();
-    R range = R::NoRange;
-    for (std::size_t i = 0; i < c.lines.size(); ++i) {
-        EXPECT_EQ(Scan(h, c.lines[i], range), c.tokens[i]) << "line " << i;
-        range = RangeOf(h);
-        EXPECT_EQ(range, c.ranges[i]) << "line " << i;
-    }
+    hltest::ExpectLines(Scan, h, c.lines, c.tokens, c.ranges);
 }
 
 INSTANTIATE_TEST_SUITE_P(

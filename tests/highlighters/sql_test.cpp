@@ -353,11 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ----- ranges across lines -----------------------------------------------------------------
 
-struct Step {
-    std::string line;
-    std::vector<Tok> tokens;
-    R rangeAfter;
-};
+using Step = hltest::Step<K, R>;
 
 struct MultiCase {
     const char* name;
@@ -375,12 +371,7 @@ TEST_P(SqlLines, CarriesRange) {
     const MultiCase& c = GetParam();
     TSqlHighlighter h;
     h.SetSQLDialect(c.dialect);
-    R range = R::NoRange;
-    for (const Step& s : c.steps) {
-        EXPECT_EQ(Scan(h, s.line, range), s.tokens) << s.line;
-        range = RangeOf(h);
-        EXPECT_EQ(range, s.rangeAfter) << s.line;
-    }
+    hltest::ExpectSteps(Scan, h, c.steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(

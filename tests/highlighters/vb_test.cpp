@@ -129,11 +129,7 @@ TEST(Vb, KeywordsIgnoreCase) {
         {"zzzzzzzz", K::Identifier},
     };
     TVBHighlighter h;
-    for (const auto& [word, kind] : cases) {
-        const auto toks = Scan(h, word);
-        ASSERT_EQ(toks.size(), 1u) << word;
-        EXPECT_EQ(toks[0].kind, kind) << word;
-    }
+    hltest::ExpectWordKinds(Scan, h, cases);
 }
 
 TEST(Vb, LinesScanOnTheirOwn) {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "highlighters/highlighter.h"
@@ -134,5 +136,51 @@ struct LanguageScan<Kind, void> {
         return ScanTokens<Kind>(h, line, std::nullopt, checks);
     }
 };
+
+// One line of a multi-line case: its tokens and the range it leaves.
+template <class Kind, class Range>
+struct Step {
+    std::string line;
+    std::vector<Tok<Kind>> tokens;
+    Range rangeAfter = Range::NoRange;
+};
+
+// Scans the steps one after the other, the first from NoRange, each next one from the range the
+// previous one left.
+template <class Kind, class Range>
+void ExpectSteps(const LanguageScan<Kind, Range>& scan, hl::TCustomHighlighter& h,
+                 const std::vector<Step<Kind, Range>>& steps) {
+    Range range = Range::NoRange;
+    for (const auto& s : steps) {
+        EXPECT_EQ(scan(h, s.line, range), s.tokens) << s.line;
+        range = RangeOf<Range>(h);
+        EXPECT_EQ(range, s.rangeAfter) << s.line;
+    }
+}
+
+// The same with the lines, their tokens and the ranges after them in three lists.
+template <class Kind, class Range>
+void ExpectLines(const LanguageScan<Kind, Range>& scan, hl::TCustomHighlighter& h,
+                 const std::vector<std::string>& lines,
+                 const std::vector<std::vector<Tok<Kind>>>& tokens,
+                 const std::vector<Range>& ranges) {
+    Range range = Range::NoRange;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(scan(h, lines[i], range), tokens[i]) << "line " << i;
+        range = RangeOf<Range>(h);
+        EXPECT_EQ(range, ranges[i]) << "line " << i;
+    }
+}
+
+// Each word alone on a line is one token of the kind it is paired with.
+template <class Scan, class Kind, std::size_t N>
+void ExpectWordKinds(const Scan& scan, hl::TCustomHighlighter& h,
+                     const std::pair<const char*, Kind> (&cases)[N]) {
+    for (const auto& [word, kind] : cases) {
+        const auto toks = scan(h, word);
+        ASSERT_EQ(toks.size(), 1u) << word;
+        EXPECT_EQ(toks[0].kind, kind) << word;
+    }
+}
 
 }  // namespace hltest
