@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/scan.h"
 #include "support/tokens.h"
 
 namespace hl {
@@ -229,12 +230,7 @@ TEST(Java, AttributesAndRoles) {
 
 TEST(Java, SampleTextClosesItsComments) {
     TJavaHighlighter h;
-    const std::string sample = h.SampleText();
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    for (std::size_t p; (p = sample.find("\r\n", at)) != std::string::npos; at = p + 2)
-        lines.push_back(sample.substr(at, p - at));
-    lines.push_back(sample.substr(at));
+    const auto lines = hltest::SampleLines(h);
     ASSERT_EQ(lines.size(), 11u);
     h.ClearRange();
     bool doc = false;

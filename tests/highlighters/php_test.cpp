@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/scan.h"
 #include "support/tokens.h"
 
 namespace hl {
@@ -263,12 +264,7 @@ TEST(Php, AttributesAndRoles) {
 
 TEST(Php, SampleTextScansWithoutOpenRange) {
     TPhpHighlighter h;
-    const std::string sample = h.SampleText();
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    for (std::size_t p; (p = sample.find("\r\n", at)) != std::string::npos; at = p + 2)
-        lines.push_back(sample.substr(at, p - at));
-    lines.push_back(sample.substr(at));
+    const auto lines = hltest::SampleLines(h);
     EXPECT_EQ(lines.size(), 12u);
     h.ClearRange();
     bool sawEmbedded = false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scan.h"
 #include "support/tokens.h"
 
 namespace hl {
@@ -602,19 +603,7 @@ TEST(SqlSettings, SampleTextsScanInEveryDialect) {
         ASSERT_FALSE(text.empty());
         EXPECT_NE(text.find("\r\n"), std::string::npos);
         // Keywords show up and nothing stays open at the end.
-        h.ClearRange();
-        bool sawKeyword = false;
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            std::size_t end = text.find("\r\n", start);
-            if (end == std::string::npos) end = text.size();
-            const std::string line = text.substr(start, end - start);
-            h.StartLine(line.c_str(), 0);
-            for (; !h.LineEnded(); h.AdvanceToken())
-                sawKeyword = sawKeyword || static_cast<K>(h.TokenKindOf()) == K::Key;
-            start = end + 2;
-        }
-        EXPECT_TRUE(sawKeyword) << d;
+        EXPECT_TRUE(hltest::KindsSeen<K>(h, hltest::SampleLines(h)).contains(K::Key)) << d;
         EXPECT_EQ(RangeOf(h), R::NoRange) << d;
     }
     h.SetSQLDialect(D::sqlSybase);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -170,6 +171,18 @@ void ExpectLines(const LanguageScan<Kind, Range>& scan, hl::TCustomHighlighter& 
         range = RangeOf<Range>(h);
         EXPECT_EQ(range, ranges[i]) << "line " << i;
     }
+}
+
+// The kinds (TokenKindOf) the lines give, scanned in order from ClearRange.
+template <class Kind>
+std::set<Kind> KindsSeen(hl::TCustomHighlighter& h, const std::vector<std::string>& lines) {
+    std::set<Kind> kinds;
+    h.ClearRange();
+    for (const std::string& l : lines) {
+        h.StartLine(l.c_str(), 0);
+        for (; !h.LineEnded(); h.AdvanceToken()) kinds.insert(static_cast<Kind>(h.TokenKindOf()));
+    }
+    return kinds;
 }
 
 // Each word alone on a line is one token of the kind it is paired with.
