@@ -130,9 +130,7 @@ constexpr EntityIndex kEntityIndex;
 // Scanning rules named by the dispatch table.
 enum Rule : std::uint8_t {
     rWord,
-    rEndOfLine,
-    rLineFeed,
-    rCarriageReturn,
+    rLineBreak,  // NUL, LF or CR
     rSpace,
     rQuote,
     rReference,
@@ -142,7 +140,7 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rWord, rEndOfLine, rLineFeed, rCarriageReturn, rSpace);
+    auto t = scan::BasicDispatch(rWord, rLineBreak, rSpace);
     t['"'] = rQuote;
     t['\''] = rQuote;
     t['&'] = rReference;
@@ -249,9 +247,7 @@ void THtmlHighlighter::AdvanceToken() {
 
 void THtmlHighlighter::Dispatch(unsigned char c) {
     switch (kDispatch[c]) {
-        case rEndOfLine:
-        case rLineFeed:
-        case rCarriageReturn:
+        case rLineBreak:
             LineBreakToken(c, TtkTokenKind::EndOfLine, TtkTokenKind::Space);
             break;
         case rSpace:

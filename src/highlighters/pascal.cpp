@@ -216,9 +216,7 @@ constexpr bool IsActive(const Keyword& k, Version version, bool packageSource, R
 
 enum Rule : std::uint8_t {
     rSymbol,
-    rEndOfLine,
-    rLineFeed,
-    rCarriageReturn,
+    rLineBreak,  // NUL, LF or CR
     rSpace,
     rIdentifier,
     rNumber,
@@ -237,7 +235,7 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rSymbol, rEndOfLine, rLineFeed, rCarriageReturn, rSpace);
+    auto t = scan::BasicDispatch(rSymbol, rLineBreak, rSpace);
     scan::SetBytes(t, scan::kLetters, rIdentifier);
     t['_'] = rIdentifier;
     scan::SetBytes(t, scan::kDigits, rNumber);
@@ -376,9 +374,7 @@ void TPascalHighlighter::AdvanceToken() {
     }
     const char next = c != 0 ? fLine[fRun + 1] : 0;  // never read past the NUL
     switch (rule) {
-        case rEndOfLine:
-        case rLineFeed:
-        case rCarriageReturn:
+        case rLineBreak:
             LineEndProc(c);
             break;
         case rNumber:

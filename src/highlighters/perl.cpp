@@ -113,9 +113,7 @@ constexpr auto kKeywordTable = kw::BuildKindedTable<kWordCount, Kind>({
 });
 
 enum Rule : std::uint8_t {
-    rEndOfLine,
-    rLineFeed,
-    rCarriageReturn,
+    rLineBreak,  // NUL, LF or CR
     rSpaceRun,
     rWord,
     rNumberOrDot,
@@ -139,7 +137,7 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rStray, rEndOfLine, rLineFeed, rCarriageReturn, rSpaceRun);
+    auto t = scan::BasicDispatch(rStray, rLineBreak, rSpaceRun);
     scan::SetBytes(t, scan::kLetters, rWord);
     scan::SetBytes(t, "$%@_", rWord);
     scan::SetBytes(t, scan::kDigits, rNumberOrDot);
@@ -220,9 +218,7 @@ std::string TPerlHighlighter::SampleText() const {
         fRun += length;
     };
     switch (kDispatch[c]) {
-        case rEndOfLine:
-        case rLineFeed:
-        case rCarriageReturn:
+        case rLineBreak:
             LineBreakToken(c, Kind::EndOfLine, Kind::Space);
             return;
         case rSpaceRun:

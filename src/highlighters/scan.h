@@ -90,6 +90,11 @@ constexpr std::array<Rule, 256> BasicDispatch(Rule other, Rule endOfLine, Rule l
     t[13] = carriageReturn;
     return t;
 }
+// The same for a language that treats NUL, LF and CR alike: one rule scans every line break.
+template <class Rule>
+constexpr std::array<Rule, 256> BasicDispatch(Rule other, Rule lineBreak, Rule space) {
+    return BasicDispatch(other, lineBreak, lineBreak, lineBreak, space);
+}
 // Every byte of `bytes` names `rule`.
 template <class Rule>
 constexpr void SetBytes(std::array<Rule, 256>& t, std::string_view bytes, Rule rule) {
