@@ -292,6 +292,24 @@ constexpr bool IsKindTable(std::span<const TTokenKindRow> rows) {
     return true;
 }
 
+// The table of a language whose kinds start with the nine that JavaScript, PHP and Visual Basic
+// share, in this order and with these looks, followed by the language's own `more` rows.
+template <TokenKindEnum Kind, class... More>
+constexpr auto BasicKindTable(More... more) {
+    return std::array<TTokenKindRow, 9 + sizeof...(More)>{{
+        {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
+        {Kind::Identifier, "Identifier", "Identifier"},
+        {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
+        {Kind::EndOfLine, "EndOfLine"},
+        {Kind::Number, "Number", "Number"},
+        {Kind::Space, "Space", "Space"},
+        {Kind::String, "String", "String"},
+        {Kind::Symbol, "Symbol", "Symbol"},
+        {Kind::Unknown, "Unknown", "Identifier"},
+        more...,
+    }};
+}
+
 // FeatureSet bits.
 using THighlighterFeatures = std::uint8_t;
 inline constexpr THighlighterFeatures hcUserSchemes = 1;          // bit 0

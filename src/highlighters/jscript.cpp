@@ -139,19 +139,9 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     return t;
 }();
 
-constexpr TTokenKindRow kKinds[] = {
-    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
-    {Kind::Identifier, "Identifier", "Identifier"},
-    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
-    {Kind::EndOfLine, "EndOfLine"},
-    {Kind::Number, "Number", "Number"},
-    {Kind::Space, "Space", "Space"},
-    {Kind::String, "String", "String"},
-    {Kind::Symbol, "Symbol", "Symbol"},
-    {Kind::Unknown, "Unknown", "Identifier"},
-    {Kind::NonReservedKey, "NonReservedKey", "Non-reserved Keyword"},
-    {Kind::Event, "Event", "Event"},
-};
+constexpr auto kKinds = BasicKindTable<Kind>(
+    TTokenKindRow{Kind::NonReservedKey, "NonReservedKey", "Non-reserved Keyword"},
+    TTokenKindRow{Kind::Event, "Event", "Event"});
 static_assert(IsKindTable(kKinds));
 
 }  // namespace

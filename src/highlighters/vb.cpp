@@ -100,17 +100,7 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     return t;
 }();
 
-constexpr TTokenKindRow kKinds[] = {
-    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
-    {Kind::Identifier, "Identifier", "Identifier"},
-    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
-    {Kind::EndOfLine, "EndOfLine"},
-    {Kind::Number, "Number", "Number"},
-    {Kind::Space, "Space", "Space"},
-    {Kind::String, "String", "String"},
-    {Kind::Symbol, "Symbol", "Symbol"},
-    {Kind::Unknown, "Unknown", "Identifier"},
-};
+constexpr auto kKinds = BasicKindTable<Kind>();
 static_assert(IsKindTable(kKinds));
 
 }  // namespace
