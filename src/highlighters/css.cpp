@@ -12,12 +12,7 @@ using Kind = TCssHighlighter::TtkTokenKind;
 using Range = TCssHighlighter::TRangeState;
 
 // Keyword hash values: letters 1..26 regardless of case; '-', digits and all else 0.
-constexpr std::array<int, 256> kHashValue = [] {
-    std::array<int, 256> t{};
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = c - 'A' + 1;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = c - 'a' + 1;
-    return t;
-}();
+constexpr std::array<int, 256> kHashValue = scan::LetterValues<int>();
 
 constexpr const char* kPropertyList =
     "azimuth,background,background-attachment,background-color,background-image,"

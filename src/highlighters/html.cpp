@@ -18,9 +18,7 @@ using Range = THtmlHighlighter::TRangeState;
 
 // Keyword hash values: '!' 123, '/' 122, letters 1..26 regardless of case, all else 0.
 constexpr std::array<int, 256> kHashValue = [] {
-    std::array<int, 256> t{};
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = c - 'A' + 1;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = c - 'a' + 1;
+    auto t = scan::LetterValues<int>();
     t['!'] = 123;
     t['/'] = 122;
     return t;

@@ -26,9 +26,7 @@ constexpr scan::ByteTable kIdent = scan::AlnumAnd("_");
 
 // Keyword hash values: letters 1..26 regardless of case, '_' 31, everything else 0.
 constexpr std::array<int, 256> kHashValue = [] {
-    std::array<int, 256> t{};
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = c - 'A' + 1;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = c - 'a' + 1;
+    auto t = scan::LetterValues<int>();
     t['_'] = 31;
     return t;
 }();
@@ -172,12 +170,7 @@ constexpr int kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
 static_assert(kKeywordCount == 111);
 
 // Hash values of the letters only: the run of letters ends at the first 0.
-constexpr std::array<std::uint8_t, 256> kLetterHash = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<std::uint8_t>(c - 'A' + 1);
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<std::uint8_t>(c - 'a' + 1);
-    return t;
-}();
+constexpr std::array<std::uint8_t, 256> kLetterHash = scan::LetterValues<std::uint8_t>();
 
 constexpr int HashOf(std::string_view s) {
     int h = 0;

@@ -34,9 +34,7 @@ constexpr std::string_view kKeywords[] = {
 
 // Letters count 1..26 regardless of case, '_' 31, everything else (digits too) 0.
 constexpr std::array<std::uint8_t, 256> kHashValue = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<std::uint8_t>(c - 'A' + 1);
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<std::uint8_t>(c - 'a' + 1);
+    auto t = scan::LetterValues<std::uint8_t>();
     t['_'] = 31;
     return t;
 }();

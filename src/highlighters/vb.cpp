@@ -50,10 +50,7 @@ constexpr std::string_view kKeywords[] = {
 // Identifier characters with their hash values; -1 marks a character outside identifiers.
 // Letters count 1..26 regardless of case, '_' 31, digits 0.
 constexpr std::array<std::int8_t, 256> kIdentHash = [] {
-    std::array<std::int8_t, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = -1;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<std::int8_t>(c - 'A' + 1);
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<std::int8_t>(c - 'a' + 1);
+    auto t = scan::LetterValues<std::int8_t>(-1);
     for (int c = '0'; c <= '9'; ++c) t[c] = 0;
     t['_'] = 31;
     return t;
