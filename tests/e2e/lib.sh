@@ -56,11 +56,15 @@ e2e_adopt() {
     return 0
 }
 
-# Ends one process by its pid and waits for it; an empty pid or an ended process is fine.
+# Ends one process by its pid and waits for it; an empty pid or an ended process is fine. The
+# pid leaves the cleanup list, so that a number the system hands out again is never killed.
 e2e_stop() {
     [[ -n "${1:-}" ]] || return 0
     kill "$1" 2>/dev/null || true
     wait "$1" 2>/dev/null || true
+    local kept=() p
+    for p in "${e2e_pids[@]}"; do [[ "$p" == "$1" ]] || kept+=("$p"); done
+    e2e_pids=("${kept[@]}")
 }
 
 e2e_cleanup() {
