@@ -16,17 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "highlighter_walk.h"
 #include "highlighters/languages.h"
 
 namespace {
 
-struct Token {
-    int start;
-    int length;
-    int kind;
-    const hl::THighlighterAttributes* attr;
-    bool operator==(const Token&) const = default;
-};
+using fuzzwalk::Token;
+using fuzzwalk::Walk;
 
 struct Pair {
     std::unique_ptr<hl::TCustomHighlighter> main;   // scans the lines in order
@@ -57,45 +53,6 @@ std::vector<Pair>& Instances() {
     return all;
 }
 
-#define CHECK(cond)           \
-    do {                      \
-        if (!(cond)) {        \
-            __builtin_trap(); \
-        }                     \
-    } while (0)
-
-// Walks one line and returns its tokens; checks the per-line invariants.
-std::vector<Token> Walk(hl::TCustomHighlighter& h, const std::string& line, int index) {
-    const int end = static_cast<int>(std::strlen(line.c_str()));
-    std::vector<Token> tokens;
-    h.StartLine(line.c_str(), index);
-    int expect = 0;
-    int guard = 0;
-    while (!h.LineEnded()) {
-        CHECK(++guard <= 2 * end + 4);  // no endless run of empty tokens
-        const int start = h.TokenStart();
-        const std::string_view text = h.TokenText();
-        CHECK(start == expect);
-        CHECK(start + static_cast<int>(text.size()) <= end);
-        CHECK(text.data() == line.c_str() + start);
-        const int kind = h.TokenKindOf();
-        CHECK(!h.TokenKindName(kind).empty());
-        CHECK(h.TokenKindName(kind) != "EndOfLine");
-        tokens.push_back({start, static_cast<int>(text.size()), kind, h.TokenAttribute()});
-        expect = start + static_cast<int>(text.size());
-        h.AdvanceToken();
-    }
-    CHECK(h.TokenStart() == end);
-    CHECK(expect == end);
-    CHECK(h.TokenText().empty());
-    CHECK(h.TokenAttribute() == nullptr);
-    CHECK(h.TokenKindName(h.TokenKindOf()) == "EndOfLine");
-    h.AdvanceToken();  // EndOfLine repeats at the same place
-    CHECK(h.LineEnded());
-    CHECK(h.TokenStart() == end);
-    return tokens;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -108,14 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Mostly small values, as real ranges are; sometimes the raw word.
     if ((data[1] & 0x80) == 0) range &= 0xFFFF;
 
-    std::vector<std::string> lines;
-    std::size_t startAt = 9;
-    for (std::size_t i = 9; i <= size; ++i) {
-        if (i == size || data[i] == '\n') {
-            lines.emplace_back(reinterpret_cast<const char*>(data) + startAt, i - startAt);
-            startAt = i + 1;
-        }
-    }
+    std::vector<std::string> lines = fuzzwalk::SplitLines(data, size, 9);
 
     hl::TCustomHighlighter& h = *p.main;
     for (std::size_t li = 0; li < lines.size() && li < 512; ++li) {
@@ -139,12 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         hl::TCustomHighlighter& c = *p.check;
         c.RestoreRange(before);
         const std::vector<Token> again = Walk(c, line, static_cast<int>(li));
-        CHECK(again.size() == tokens.size());
-        for (std::size_t t = 0; t < tokens.size(); ++t) {
-            CHECK(again[t].start == tokens[t].start && again[t].length == tokens[t].length &&
-                  again[t].kind == tokens[t].kind);
-            CHECK((again[t].attr == nullptr) == (tokens[t].attr == nullptr));
-        }
+        CHECK(fuzzwalk::SameTokens(again, tokens));
         CHECK(c.SaveRange() == after);
         range = after;
     }

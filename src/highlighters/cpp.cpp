@@ -153,9 +153,7 @@ static_assert(HashOf("reinterpret_cast") == 206 && HashOf("if") == 17 && HashOf(
 
 enum Rule : std::uint8_t {
     rStray,
-    rEndOfLine,
-    rLineFeed,
-    rCarriageReturn,
+    rLineBreak,  // NUL, LF or CR
     rSpace,
     rIdentifier,
     rNumber,
@@ -180,7 +178,7 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rStray, rEndOfLine, rLineFeed, rCarriageReturn, rSpace);
+    auto t = scan::BasicDispatch(rStray, rLineBreak, rSpace);
     scan::SetBytes(t, scan::kLetters, rIdentifier);
     t['_'] = rIdentifier;
     scan::SetBytes(t, scan::kDigits, rNumber);
@@ -379,19 +377,9 @@ struct NumberScan {
 
 // ----- construction --------------------------------------------------------------------------
 
-TCppHighlighter::TCppHighlighter() {
-    UseKindTable(kKinds);
-    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
-                      SymbolAttri());
-
-    SetRange(TRangeState::NoRange);
-    SetDefaultFilter(kBuiltInFilter);
-}
-
-TCharSet TCppHighlighter::IdentifierSet() const {
-    return TCharSet::Range('0', '9') | TCharSet::Range('A', 'Z') | TCharSet::Of("_") |
-           TCharSet::Range('a', 'z') | TCharSet::Range(192, 214) | TCharSet::Range(216, 246) |
-           TCharSet::Range(248, 255);
+TCppHighlighter::TCppHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
+    UseStandardRoles();
+    OfferStandardScheme();
 }
 
 std::string TCppHighlighter::SampleText() const {
@@ -468,9 +456,7 @@ void TCppHighlighter::AdvanceToken() {
     }
     const char next = c != 0 ? fLine[fRun + 1] : 0;  // never read past the NUL
     switch (rule) {
-        case rEndOfLine:
-        case rLineFeed:
-        case rCarriageReturn:
+        case rLineBreak:
             LineEndProc(c);
             break;
         case rNumber:

@@ -14,38 +14,40 @@
 
 namespace hl {
 
-class TCppHighlighter final : public TCustomHighlighter {
-  public:
-    enum class TtkTokenKind : int {
-        Asm = 0,
-        Comment = 1,
-        Direc = 2,
-        Identifier = 3,
-        Key = 4,
-        EndOfLine = 5,
-        Number = 6,
-        Space = 7,
-        String = 8,
-        Symbol = 9,
-        Invalid = 10,
-        Char = 11,
-        Float = 12,
-        Hex = 13,
-        Octal = 14,
-    };
-    static constexpr int kTokenKindCount = 15;
+enum class TCppTokenKind : int {
+    Asm = 0,
+    Comment = 1,
+    Direc = 2,
+    Identifier = 3,
+    Key = 4,
+    EndOfLine = 5,
+    Number = 6,
+    Space = 7,
+    String = 8,
+    Symbol = 9,
+    Invalid = 10,
+    Char = 11,
+    Float = 12,
+    Hex = 13,
+    Octal = 14,
+};
+enum class TCppRangeState : std::uint8_t {
+    NoRange = 0,
+    InComment = 1,
+    InCommentInAsm = 2,
+    InCommentInAsmBlock = 3,
+    InAsm = 4,
+    InAsmBlock = 5,
+    InDirectiveComment = 7,
+    InMultiLineString = 10,
+    InMultiLineDirective = 11,
+};
 
-    enum class TRangeState : std::uint8_t {
-        NoRange = 0,
-        InComment = 1,
-        InCommentInAsm = 2,
-        InCommentInAsmBlock = 3,
-        InAsm = 4,
-        InAsmBlock = 5,
-        InDirectiveComment = 7,
-        InMultiLineString = 10,
-        InMultiLineDirective = 11,
-    };
+class TCppHighlighter final : public TRangedHighlighter<TCppTokenKind, TCppRangeState> {
+  public:
+    using TtkTokenKind = TCppTokenKind;
+    using TRangeState = TCppRangeState;
+    static constexpr int kTokenKindCount = 15;
 
     static constexpr const char* kBuiltInFilter =
         "C/C++ Files (*.c;*.cpp;*.h;*.hpp)|*.c;*.cpp;*.h;*.hpp";
@@ -56,27 +58,13 @@ class TCppHighlighter final : public TCustomHighlighter {
 
     const char* ClassName() const override { return "TCppHighlighter"; }
 
-    TCharSet IdentifierSet() const override;
     std::string SampleText() const override;
-    bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }
     std::string LanguageTitle() const override { return "C/C++"; }
-    THighlighterFeatures FeatureSet() const override {
-        return hcUserSchemes | hcRegistryPersistence;
-    }
-    // One scheme, "Standard": the colours and styles the highlighter started with.
-    void ListUserSchemes(std::vector<std::string>& list) override { ListStandardScheme(list); }
-    bool ApplyUserScheme(int index) override { return ApplyStandardScheme(index); }
 
     void AdvanceToken() override;
-    bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
     // Inside assembler code every token but comments and spaces is reported as Asm.
     int TokenKindOf() const override;
     THighlighterAttributes* TokenAttribute() const override { return KindAttribute(TokenKindOf()); }
-    std::uintptr_t SaveRange() const override { return fRange; }
-    void RestoreRange(std::uintptr_t value) override {
-        fRange = static_cast<std::uint8_t>(value & 0xFF);
-    }
-    void ClearRange() override { fRange = std::uint8_t(TRangeState::NoRange); }
 
     TRangeState Range() const { return static_cast<TRangeState>(fRange); }
     // Keyword hash of the identifier run at the start of `word`.
@@ -85,20 +73,11 @@ class TCppHighlighter final : public TCustomHighlighter {
     static std::span<const std::string_view> Keywords();
 
     THighlighterAttributes* AsmAttri() const { return KindAttribute(TtkTokenKind::Asm); }
-    THighlighterAttributes* CommentAttri() const { return KindAttribute(TtkTokenKind::Comment); }
-    THighlighterAttributes* IdentifierAttri() const {
-        return KindAttribute(TtkTokenKind::Identifier);
-    }
     THighlighterAttributes* InvalidAttri() const { return KindAttribute(TtkTokenKind::Invalid); }
-    THighlighterAttributes* KeyAttri() const { return KindAttribute(TtkTokenKind::Key); }
-    THighlighterAttributes* NumberAttri() const { return KindAttribute(TtkTokenKind::Number); }
     THighlighterAttributes* CharAttri() const { return KindAttribute(TtkTokenKind::Char); }
     THighlighterAttributes* FloatAttri() const { return KindAttribute(TtkTokenKind::Float); }
     THighlighterAttributes* HexAttri() const { return KindAttribute(TtkTokenKind::Hex); }
     THighlighterAttributes* OctalAttri() const { return KindAttribute(TtkTokenKind::Octal); }
-    THighlighterAttributes* SpaceAttri() const { return KindAttribute(TtkTokenKind::Space); }
-    THighlighterAttributes* StringAttri() const { return KindAttribute(TtkTokenKind::String); }
-    THighlighterAttributes* SymbolAttri() const { return KindAttribute(TtkTokenKind::Symbol); }
     THighlighterAttributes* DirecAttri() const { return KindAttribute(TtkTokenKind::Direc); }
 
   private:
@@ -117,10 +96,6 @@ class TCppHighlighter final : public TCustomHighlighter {
     void DotProc();
     void SpaceProc();
     void LineEndProc(unsigned char c);
-
-    void SetKind(TtkTokenKind k) { fTokenKind = static_cast<int>(k); }
-    void SetRange(TRangeState r) { fRange = static_cast<std::uint8_t>(r); }
-    bool InRange(TRangeState r) const { return fRange == static_cast<std::uint8_t>(r); }
 
     bool fAsmStart = false;  // the current token opened assembler code
 };

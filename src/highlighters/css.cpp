@@ -12,12 +12,7 @@ using Kind = TCssHighlighter::TtkTokenKind;
 using Range = TCssHighlighter::TRangeState;
 
 // Keyword hash values: letters 1..26 regardless of case; '-', digits and all else 0.
-constexpr std::array<int, 256> kHashValue = [] {
-    std::array<int, 256> t{};
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = c - 'A' + 1;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = c - 'a' + 1;
-    return t;
-}();
+constexpr std::array<int, 256> kHashValue = scan::LetterValues<int>();
 
 constexpr const char* kPropertyList =
     "azimuth,background,background-attachment,background-color,background-image,"
@@ -120,7 +115,8 @@ int TCssHighlighter::KeywordHash(const char* word, int* length) {
     return hash > kMaxKeyHash ? kMaxKeyHash + 1 : static_cast<int>(hash);
 }
 
-TCssHighlighter::TCssHighlighter() : fKeywords(std::make_unique<TKeywordHashList>()) {
+TCssHighlighter::TCssHighlighter()
+    : TRangedHighlighter(kKinds, kBuiltInFilter), fKeywords(std::make_unique<TKeywordHashList>()) {
     ForEachKeyword(int(TtkTokenKind::Property), kPropertyList, kIdentifiers,
                    [this](std::string_view word, int kind) {
                        const std::string w(word);
@@ -128,11 +124,7 @@ TCssHighlighter::TCssHighlighter() : fKeywords(std::make_unique<TKeywordHashList
                        fKeywords->AddToBucket(hash, std::make_unique<TKeywordHashEntry>(w, kind));
                    });
 
-    UseKindTable(kKinds);
     SetRoleAttributes(CommentAttri(), nullptr, KeyAttri(), StringAttri(), SpaceAttri(), nullptr);
-
-    SetRange(TRangeState::NoRange);
-    SetDefaultFilter(kBuiltInFilter);
 }
 
 TCssHighlighter::~TCssHighlighter() {

@@ -13,31 +13,33 @@
 
 namespace hl {
 
-class TCssHighlighter : public TCustomHighlighter {
-  public:
-    enum class TtkTokenKind : int {
-        Comment = 0,
-        Property = 1,
-        Key = 2,
-        EndOfLine = 3,
-        Space = 4,
-        String = 5,
-        Symbol = 6,
-        Text = 7,
-        UndefProperty = 8,
-        Value = 9,
-        Color = 10,
-        Number = 11,
-    };
-    static constexpr int kTokenKindCount = 12;
+enum class TCssTokenKind : int {
+    Comment = 0,
+    Property = 1,
+    Key = 2,
+    EndOfLine = 3,
+    Space = 4,
+    String = 5,
+    Symbol = 6,
+    Text = 7,
+    UndefProperty = 8,
+    Value = 9,
+    Color = 10,
+    Number = 11,
+};
+enum class TCssRangeState : std::uint8_t {
+    InComment = 0,
+    InRule = 2,
+    NoRange = 3,
+    InRuleAfterSemicolon = 4,
+    InValue = 5,
+};
 
-    enum class TRangeState : std::uint8_t {
-        InComment = 0,
-        InRule = 2,
-        NoRange = 3,
-        InRuleAfterSemicolon = 4,
-        InValue = 5,
-    };
+class TCssHighlighter : public TRangedHighlighter<TCssTokenKind, TCssRangeState> {
+  public:
+    using TtkTokenKind = TCssTokenKind;
+    using TRangeState = TCssRangeState;
+    static constexpr int kTokenKindCount = 12;
 
     static constexpr const char* kBuiltInFilter = "Cascading Stylesheets (*.css)|*.css";
     static constexpr int kMaxKeyHash = 258;
@@ -49,11 +51,9 @@ class TCssHighlighter : public TCustomHighlighter {
 
     TCharSet IdentifierSet() const override;
     std::string SampleText() const override;
-    bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }
     std::string LanguageTitle() const override { return "Cascading Style Sheet"; }
 
     void AdvanceToken() override;
-    bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
     // Low byte: the range state. Inside a comment, bits 8..15 also carry the range the comment
     // returns to (stored xor NoRange, so a comment outside rules saves as the plain byte).
     std::uintptr_t SaveRange() const override;
@@ -63,17 +63,11 @@ class TCssHighlighter : public TCustomHighlighter {
     TRangeState Range() const { return static_cast<TRangeState>(fRange); }
     const TKeywordHashList& Keywords() const { return *fKeywords; }
 
-    THighlighterAttributes* CommentAttri() const { return KindAttribute(TtkTokenKind::Comment); }
     THighlighterAttributes* PropertyAttri() const { return KindAttribute(TtkTokenKind::Property); }
-    THighlighterAttributes* KeyAttri() const { return KindAttribute(TtkTokenKind::Key); }
     THighlighterAttributes* UndefPropertyAttri() const {
         return KindAttribute(TtkTokenKind::UndefProperty);
     }
-    THighlighterAttributes* SpaceAttri() const { return KindAttribute(TtkTokenKind::Space); }
     THighlighterAttributes* ColorAttri() const { return KindAttribute(TtkTokenKind::Color); }
-    THighlighterAttributes* NumberAttri() const { return KindAttribute(TtkTokenKind::Number); }
-    THighlighterAttributes* StringAttri() const { return KindAttribute(TtkTokenKind::String); }
-    THighlighterAttributes* SymbolAttri() const { return KindAttribute(TtkTokenKind::Symbol); }
     THighlighterAttributes* TextAttri() const { return KindAttribute(TtkTokenKind::Text); }
     THighlighterAttributes* ValueAttri() const { return KindAttribute(TtkTokenKind::Value); }
 
@@ -86,9 +80,6 @@ class TCssHighlighter : public TCustomHighlighter {
     void CommentProc();
     void SelectorProc();
     void WordProc();
-
-    void SetKind(TtkTokenKind k) { fTokenKind = static_cast<int>(k); }
-    void SetRange(TRangeState r) { fRange = static_cast<std::uint8_t>(r); }
 
     std::unique_ptr<TKeywordHashList> fKeywords;
     std::uint8_t fCommentReturn = static_cast<std::uint8_t>(TRangeState::NoRange);

@@ -292,6 +292,24 @@ constexpr bool IsKindTable(std::span<const TTokenKindRow> rows) {
     return true;
 }
 
+// The table of a language whose kinds start with the nine that JavaScript, PHP and Visual Basic
+// share, in this order and with these looks, followed by the language's own `more` rows.
+template <TokenKindEnum Kind, class... More>
+constexpr auto BasicKindTable(More... more) {
+    return std::array<TTokenKindRow, 9 + sizeof...(More)>{{
+        {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
+        {Kind::Identifier, "Identifier", "Identifier"},
+        {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
+        {Kind::EndOfLine, "EndOfLine"},
+        {Kind::Number, "Number", "Number"},
+        {Kind::Space, "Space", "Space"},
+        {Kind::String, "String", "String"},
+        {Kind::Symbol, "Symbol", "Symbol"},
+        {Kind::Unknown, "Unknown", "Identifier"},
+        more...,
+    }};
+}
+
 // FeatureSet bits.
 using THighlighterFeatures = std::uint8_t;
 inline constexpr THighlighterFeatures hcUserSchemes = 1;          // bit 0
@@ -343,11 +361,20 @@ class TCustomHighlighter : public TPersistent {
     TCharSet WordCharacters() const { return IdentifierSet() - SeparatorSet(); }
     virtual std::string SampleText() const { return {}; }
     virtual void SetSampleText(std::string_view) {}
-    virtual THighlighterFeatures FeatureSet() const { return hcRegistryPersistence; }
+    virtual THighlighterFeatures FeatureSet() const {
+        return fStandardScheme ? hcUserSchemes | hcRegistryPersistence : hcRegistryPersistence;
+    }
     virtual std::string LanguageTitle() const { return "<Unknown>"; }
     virtual bool KeywordTest(std::string_view) { return false; }
-    virtual bool ApplyUserScheme(int) { return false; }
-    virtual void ListUserSchemes(std::vector<std::string>& list) { list.clear(); }
+    virtual bool ApplyUserScheme(int index) {
+        return fStandardScheme && ApplyStandardScheme(index);
+    }
+    virtual void ListUserSchemes(std::vector<std::string>& list) {
+        if (fStandardScheme)
+            list.assign(1, "Standard");
+        else
+            list.clear();
+    }
     virtual bool ReadFromRegistry(std::uintptr_t, std::string_view) { return false; }
     virtual bool WriteToRegistry(std::uintptr_t, std::string_view) { return false; }
 
@@ -420,10 +447,9 @@ class TCustomHighlighter : public TPersistent {
     static constexpr int kRoleCount = 6;
     static constexpr std::size_t kMaxTokenKinds = 32;
 
-    // The one user scheme of the languages that offer schemes, "Standard": the colours and
-    // styles every attribute started with.
-    static void ListStandardScheme(std::vector<std::string>& list) { list.assign(1, "Standard"); }
-    bool ApplyStandardScheme(int index);
+    // The language offers one user scheme, "Standard": the colours and styles every attribute
+    // started with.
+    void OfferStandardScheme() { fStandardScheme = true; }
 
     // Creates the attributes the kind table names (each once, with its look), binds their
     // changes to NotifyChange and maps every kind to its attribute. `rows` must outlive the
@@ -491,7 +517,7 @@ class TCustomHighlighter : public TPersistent {
     int fRun = 0;             // scan position
     int fTokenPos = 0;        // start of the current token
     int fTokenKind = 0;       // ordinal of the current token kind
-    std::uint8_t fRange = 0;  // range state (NoRange is 0 in every language)
+    std::uint8_t fRange = 0;  // range state
     int fLineNumber = 0;
     const char* fToIdent = nullptr;  // identifier being classified
     int fStringLen = 0;              // its length
@@ -507,6 +533,82 @@ class TCustomHighlighter : public TPersistent {
     std::string fDefaultFilter;
     bool fEnabled = true;
     bool fLoading = false;
+    bool fStandardScheme = false;
+
+    bool ApplyStandardScheme(int index);
+};
+
+// ---------------------------------------------------------------------------------------------
+// What every language writes the same way
+
+// Letters, digits and '_' of code page 1252 (the accented letters, without × and ÷), with the
+// `extra` characters some languages take into names.
+constexpr TCharSet IdentifierChars(std::string_view extra = "") {
+    TCharSet s = TCharSet::Of(extra).Add('_');
+    s.AddRange('0', '9').AddRange('A', 'Z').AddRange('a', 'z');
+    s.AddRange(192, 214).AddRange(216, 246).AddRange(248, 255);
+    return s;
+}
+
+// A language from its kind enumeration: the line ends at its EndOfLine kind, its filter is
+// custom when it differs from the built-in one, names are IdentifierChars(), and the kinds most
+// languages have reach their attributes by name (an accessor of a kind the language lacks fails
+// to compile where it is called).
+template <TokenKindEnum KindEnum>
+class TLanguageHighlighter : public TCustomHighlighter {
+  public:
+    using Kind = KindEnum;
+
+    bool LineEnded() const override { return fTokenKind == static_cast<int>(Kind::EndOfLine); }
+    bool FilterIsCustom() const override { return DefaultFilter() != fBuiltInFilter; }
+    TCharSet IdentifierSet() const override { return IdentifierChars(); }
+
+    THighlighterAttributes* CommentAttri() const { return KindAttribute(Kind::Comment); }
+    THighlighterAttributes* IdentifierAttri() const { return KindAttribute(Kind::Identifier); }
+    THighlighterAttributes* KeyAttri() const { return KindAttribute(Kind::Key); }
+    THighlighterAttributes* NumberAttri() const { return KindAttribute(Kind::Number); }
+    THighlighterAttributes* SpaceAttri() const { return KindAttribute(Kind::Space); }
+    THighlighterAttributes* StringAttri() const { return KindAttribute(Kind::String); }
+    THighlighterAttributes* SymbolAttri() const { return KindAttribute(Kind::Symbol); }
+
+  protected:
+    // `kinds` and `builtInFilter` are the language's constants.
+    TLanguageHighlighter(std::span<const TTokenKindRow> kinds, const char* builtInFilter)
+        : fBuiltInFilter(builtInFilter) {
+        UseKindTable(kinds);
+        SetDefaultFilter(builtInFilter);
+    }
+    // Comment, Identifier, Key, String, Space and Symbol answer the six roles.
+    void UseStandardRoles() {
+        SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(),
+                          SpaceAttri(), SymbolAttri());
+    }
+    void SetKind(Kind k) { fTokenKind = static_cast<int>(k); }
+
+  private:
+    const char* fBuiltInFilter;
+};
+
+// A language whose lines carry a range state of one byte from one line to the next; it starts
+// at NoRange.
+template <TokenKindEnum KindEnum, class RangeEnum>
+class TRangedHighlighter : public TLanguageHighlighter<KindEnum> {
+  public:
+    using Range = RangeEnum;
+
+    std::uintptr_t SaveRange() const override { return this->fRange; }
+    void RestoreRange(std::uintptr_t value) override {
+        this->fRange = static_cast<std::uint8_t>(value & 0xFF);
+    }
+    void ClearRange() override { SetRange(RangeEnum::NoRange); }
+
+  protected:
+    TRangedHighlighter(std::span<const TTokenKindRow> kinds, const char* builtInFilter)
+        : TLanguageHighlighter<KindEnum>(kinds, builtInFilter) {
+        SetRange(RangeEnum::NoRange);
+    }
+    void SetRange(RangeEnum r) { this->fRange = static_cast<std::uint8_t>(r); }
+    bool InRange(RangeEnum r) const { return this->fRange == static_cast<std::uint8_t>(r); }
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -18,9 +18,7 @@ using Range = THtmlHighlighter::TRangeState;
 
 // Keyword hash values: '!' 123, '/' 122, letters 1..26 regardless of case, all else 0.
 constexpr std::array<int, 256> kHashValue = [] {
-    std::array<int, 256> t{};
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = c - 'A' + 1;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = c - 'a' + 1;
+    auto t = scan::LetterValues<int>();
     t['!'] = 123;
     t['/'] = 122;
     return t;
@@ -130,9 +128,7 @@ constexpr EntityIndex kEntityIndex;
 // Scanning rules named by the dispatch table.
 enum Rule : std::uint8_t {
     rWord,
-    rEndOfLine,
-    rLineFeed,
-    rCarriageReturn,
+    rLineBreak,  // NUL, LF or CR
     rSpace,
     rQuote,
     rReference,
@@ -142,7 +138,7 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rWord, rEndOfLine, rLineFeed, rCarriageReturn, rSpace);
+    auto t = scan::BasicDispatch(rWord, rLineBreak, rSpace);
     t['"'] = rQuote;
     t['\''] = rQuote;
     t['&'] = rReference;
@@ -189,18 +185,9 @@ inline int SkipNumericReference(const char* s, int p) {
 
 }  // namespace
 
-THtmlHighlighter::THtmlHighlighter() {
-    UseKindTable(kKinds);
+THtmlHighlighter::THtmlHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
     SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), nullptr, SpaceAttri(),
                       SymbolAttri());
-
-    SetRange(TRangeState::NoRange);
-    SetDefaultFilter(kBuiltInFilter);
-}
-
-TCharSet THtmlHighlighter::IdentifierSet() const {
-    return kDigits | kLetters | TCharSet::Of("_") | TCharSet::Range(192, 214) |
-           TCharSet::Range(216, 246) | TCharSet::Range(248, 255);
 }
 
 std::string THtmlHighlighter::SampleText() const {
@@ -258,9 +245,7 @@ void THtmlHighlighter::AdvanceToken() {
 
 void THtmlHighlighter::Dispatch(unsigned char c) {
     switch (kDispatch[c]) {
-        case rEndOfLine:
-        case rLineFeed:
-        case rCarriageReturn:
+        case rLineBreak:
             LineBreakToken(c, TtkTokenKind::EndOfLine, TtkTokenKind::Space);
             break;
         case rSpace:

@@ -11,32 +11,34 @@
 
 namespace hl {
 
-class THtmlHighlighter : public TCustomHighlighter {
-  public:
-    enum class TtkTokenKind : int {
-        And = 0,
-        Comment = 1,
-        Identifier = 2,
-        Key = 3,
-        EndOfLine = 4,
-        Space = 5,
-        Symbol = 6,
-        Text = 7,
-        UndefKey = 8,
-        Value = 9,
-    };
-    static constexpr int kTokenKindCount = 10;
+enum class THtmlTokenKind : int {
+    And = 0,
+    Comment = 1,
+    Identifier = 2,
+    Key = 3,
+    EndOfLine = 4,
+    Space = 5,
+    Symbol = 6,
+    Text = 7,
+    UndefKey = 8,
+    Value = 9,
+};
+enum class THtmlRangeState : std::uint8_t {
+    InEntity = 0,
+    InComment = 1,
+    InTagName = 2,
+    InTag = 3,
+    NoRange = 4,
+    InTagValue = 6,
+    InSingleQuotedValue = 7,
+    InDoubleQuotedValue = 8,
+};
 
-    enum class TRangeState : std::uint8_t {
-        InEntity = 0,
-        InComment = 1,
-        InTagName = 2,
-        InTag = 3,
-        NoRange = 4,
-        InTagValue = 6,
-        InSingleQuotedValue = 7,
-        InDoubleQuotedValue = 8,
-    };
+class THtmlHighlighter : public TRangedHighlighter<THtmlTokenKind, THtmlRangeState> {
+  public:
+    using TtkTokenKind = THtmlTokenKind;
+    using TRangeState = THtmlRangeState;
+    static constexpr int kTokenKindCount = 10;
 
     static constexpr const char* kBuiltInFilter = "HTML Documents (*.htm;*.html)|*.htm;*.html";
 
@@ -44,14 +46,10 @@ class THtmlHighlighter : public TCustomHighlighter {
 
     const char* ClassName() const override { return "THtmlHighlighter"; }
 
-    TCharSet IdentifierSet() const override;
     std::string SampleText() const override;
-    bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }
     std::string LanguageTitle() const override { return "HTML"; }
 
     void AdvanceToken() override;
-    bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
-    std::uintptr_t SaveRange() const override { return fRange; }
     void RestoreRange(std::uintptr_t value) override;
     void ClearRange() override;
 
@@ -62,13 +60,6 @@ class THtmlHighlighter : public TCustomHighlighter {
     static constexpr int kEntityCount = 249;
 
     THighlighterAttributes* AndAttri() const { return KindAttribute(TtkTokenKind::And); }
-    THighlighterAttributes* CommentAttri() const { return KindAttribute(TtkTokenKind::Comment); }
-    THighlighterAttributes* IdentifierAttri() const {
-        return KindAttribute(TtkTokenKind::Identifier);
-    }
-    THighlighterAttributes* KeyAttri() const { return KindAttribute(TtkTokenKind::Key); }
-    THighlighterAttributes* SpaceAttri() const { return KindAttribute(TtkTokenKind::Space); }
-    THighlighterAttributes* SymbolAttri() const { return KindAttribute(TtkTokenKind::Symbol); }
     THighlighterAttributes* TextAttri() const { return KindAttribute(TtkTokenKind::Text); }
     THighlighterAttributes* UndefKeyAttri() const { return KindAttribute(TtkTokenKind::UndefKey); }
     THighlighterAttributes* ValueAttri() const { return KindAttribute(TtkTokenKind::Value); }
@@ -86,9 +77,6 @@ class THtmlHighlighter : public TCustomHighlighter {
     void CommentProc();
     void QuotedValueScan();
     int ClassifyTagName();
-
-    void SetKind(TtkTokenKind k) { fTokenKind = static_cast<int>(k); }
-    void SetRange(TRangeState r) { fRange = static_cast<std::uint8_t>(r); }
 
     int fEntityIndex = -1;  // named reference recognised by the text rule, -1 for none
 };

@@ -59,9 +59,7 @@ constexpr auto kKeywordTable = kw::BuildKeywordTable<kMaxKeywordHash + 1>(
     std::to_array(kKeywords), [](std::string_view w) { return kw::SumHash(kIdentHash, w); });
 
 enum Rule : std::uint8_t {
-    rEndOfLine,
-    rLineFeed,
-    rCarriageReturn,
+    rLineBreak,  // NUL, LF or CR
     rSpaceRun,
     rIdentifier,
     rNumber,
@@ -82,7 +80,7 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rStray, rEndOfLine, rLineFeed, rCarriageReturn, rSpaceRun);
+    auto t = scan::BasicDispatch(rStray, rLineBreak, rSpaceRun);
     for (int c = 0; c < 256; ++c)
         if (kIdentHash[c] >= 0) t[c] = rIdentifier;
     scan::SetBytes(t, scan::kDigits, rNumber);
@@ -122,20 +120,12 @@ static_assert(IsKindTable(kKinds));
 
 // ---------------------------------------------------------------------------------------------
 
-TJavaHighlighter::TJavaHighlighter() {
-    UseKindTable(kKinds);
-    fRange = static_cast<std::uint8_t>(Range::NoRange);
-    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
-                      SymbolAttri());
-
-    SetDefaultFilter(kBuiltInFilter);
+TJavaHighlighter::TJavaHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
+    UseStandardRoles();
 }
 
 TCharSet TJavaHighlighter::IdentifierSet() const {
-    TCharSet s = TCharSet::Of("$_");
-    s.AddRange('0', '9').AddRange('A', 'Z').AddRange('a', 'z');
-    s.AddRange(192, 214).AddRange(216, 246).AddRange(248, 255);
-    return s;
+    return IdentifierChars("$");
 }
 
 std::string TJavaHighlighter::SampleText() const {
@@ -188,9 +178,7 @@ void TJavaHighlighter::Dispatch() {
     const unsigned char c = s[fRun];
     const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
     switch (kDispatch[c]) {
-        case rEndOfLine:
-        case rLineFeed:
-        case rCarriageReturn:
+        case rLineBreak:
             LineBreakToken(c, Kind::EndOfLine, Kind::Space);
             return;
         case rSpaceRun:

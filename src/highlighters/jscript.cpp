@@ -103,9 +103,7 @@ inline const unsigned char* SkipIdentifier(const unsigned char* p, const unsigne
 }
 
 enum Rule : std::uint8_t {
-    rEndOfLine,
-    rLineFeed,
-    rCarriageReturn,
+    rLineBreak,  // NUL, LF or CR
     rSpaceRun,
     rIdentifier,
     rNumber,
@@ -122,7 +120,7 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rSymbol, rEndOfLine, rLineFeed, rCarriageReturn, rSpaceRun);
+    auto t = scan::BasicDispatch(rSymbol, rLineBreak, rSpaceRun);
     scan::SetBytes(t, scan::kLetters, rIdentifier);
     t['_'] = rIdentifier;
     scan::SetBytes(t, scan::kDigits, rNumber);
@@ -141,45 +139,23 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     return t;
 }();
 
-constexpr TTokenKindRow kKinds[] = {
-    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
-    {Kind::Identifier, "Identifier", "Identifier"},
-    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
-    {Kind::EndOfLine, "EndOfLine"},
-    {Kind::Number, "Number", "Number"},
-    {Kind::Space, "Space", "Space"},
-    {Kind::String, "String", "String"},
-    {Kind::Symbol, "Symbol", "Symbol"},
-    {Kind::Unknown, "Unknown", "Identifier"},
-    {Kind::NonReservedKey, "NonReservedKey", "Non-reserved Keyword"},
-    {Kind::Event, "Event", "Event"},
-};
+constexpr auto kKinds = BasicKindTable<Kind>(
+    TTokenKindRow{Kind::NonReservedKey, "NonReservedKey", "Non-reserved Keyword"},
+    TTokenKindRow{Kind::Event, "Event", "Event"});
 static_assert(IsKindTable(kKinds));
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-TJScriptHighlighter::TJScriptHighlighter() {
-    UseKindTable(kKinds);
-    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
-                      SymbolAttri());
-
-    fRange = static_cast<std::uint8_t>(Range::NoRange);
-    SetDefaultFilter(kBuiltInFilter);
+TJScriptHighlighter::TJScriptHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
+    UseStandardRoles();
     fEnd = reinterpret_cast<const unsigned char*>(fLine);
 }
 
 void TJScriptHighlighter::StartLine(const char* line, int lineIndex) {
     fEnd = scan::LineEnd(line ? line : "");
     TCustomHighlighter::StartLine(line, lineIndex);
-}
-
-TCharSet TJScriptHighlighter::IdentifierSet() const {
-    TCharSet s = TCharSet::Of("_");
-    s.AddRange('0', '9').AddRange('A', 'Z').AddRange('a', 'z');
-    s.AddRange(192, 214).AddRange(216, 246).AddRange(248, 255);
-    return s;
 }
 
 std::string TJScriptHighlighter::SampleText() const {
@@ -237,9 +213,7 @@ void TJScriptHighlighter::Dispatch() {
     const unsigned char c = s[fRun];
     const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
     switch (kDispatch[c]) {
-        case rEndOfLine:
-        case rLineFeed:
-        case rCarriageReturn:
+        case rLineBreak:
             LineBreakToken(c, Kind::EndOfLine, Kind::Space);
             return;
         case rSpaceRun:

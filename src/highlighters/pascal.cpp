@@ -26,9 +26,7 @@ constexpr scan::ByteTable kIdent = scan::AlnumAnd("_");
 
 // Keyword hash values: letters 1..26 regardless of case, '_' 31, everything else 0.
 constexpr std::array<int, 256> kHashValue = [] {
-    std::array<int, 256> t{};
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = c - 'A' + 1;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = c - 'a' + 1;
+    auto t = scan::LetterValues<int>();
     t['_'] = 31;
     return t;
 }();
@@ -172,12 +170,7 @@ constexpr int kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
 static_assert(kKeywordCount == 111);
 
 // Hash values of the letters only: the run of letters ends at the first 0.
-constexpr std::array<std::uint8_t, 256> kLetterHash = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<std::uint8_t>(c - 'A' + 1);
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<std::uint8_t>(c - 'a' + 1);
-    return t;
-}();
+constexpr std::array<std::uint8_t, 256> kLetterHash = scan::LetterValues<std::uint8_t>();
 
 constexpr int HashOf(std::string_view s) {
     int h = 0;
@@ -216,9 +209,7 @@ constexpr bool IsActive(const Keyword& k, Version version, bool packageSource, R
 
 enum Rule : std::uint8_t {
     rSymbol,
-    rEndOfLine,
-    rLineFeed,
-    rCarriageReturn,
+    rLineBreak,  // NUL, LF or CR
     rSpace,
     rIdentifier,
     rNumber,
@@ -237,7 +228,7 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rSymbol, rEndOfLine, rLineFeed, rCarriageReturn, rSpace);
+    auto t = scan::BasicDispatch(rSymbol, rLineBreak, rSpace);
     scan::SetBytes(t, scan::kLetters, rIdentifier);
     t['_'] = rIdentifier;
     scan::SetBytes(t, scan::kDigits, rNumber);
@@ -289,19 +280,9 @@ inline int PosOfLineEnd(const char* line, int pos) {
 
 // ----- construction --------------------------------------------------------------------------
 
-TPascalHighlighter::TPascalHighlighter() {
-    UseKindTable(kKinds);
-    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
-                      SymbolAttri());
-
-    SetRange(TRangeState::NoRange);
-    SetDefaultFilter(kBuiltInFilter);
-}
-
-TCharSet TPascalHighlighter::IdentifierSet() const {
-    return TCharSet::Range('0', '9') | TCharSet::Range('A', 'Z') | TCharSet::Of("_") |
-           TCharSet::Range('a', 'z') | TCharSet::Range(192, 214) | TCharSet::Range(216, 246) |
-           TCharSet::Range(248, 255);
+TPascalHighlighter::TPascalHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
+    UseStandardRoles();
+    OfferStandardScheme();
 }
 
 std::string TPascalHighlighter::SampleText() const {
@@ -386,9 +367,7 @@ void TPascalHighlighter::AdvanceToken() {
     }
     const char next = c != 0 ? fLine[fRun + 1] : 0;  // never read past the NUL
     switch (rule) {
-        case rEndOfLine:
-        case rLineFeed:
-        case rCarriageReturn:
+        case rLineBreak:
             LineEndProc(c);
             break;
         case rNumber:

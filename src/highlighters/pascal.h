@@ -13,38 +13,40 @@
 
 namespace hl {
 
-class TPascalHighlighter final : public TCustomHighlighter {
-  public:
-    enum class TtkTokenKind : int {
-        Asm = 0,
-        Comment = 1,
-        Identifier = 2,
-        Key = 3,
-        EndOfLine = 4,
-        Number = 5,
-        Space = 6,
-        String = 7,
-        Symbol = 8,
-        Unknown = 9,
-        Float = 10,
-        Hex = 11,
-        Directive = 12,
-        Char = 13,
-    };
-    static constexpr int kTokenKindCount = 14;
+enum class TPascalTokenKind : int {
+    Asm = 0,
+    Comment = 1,
+    Identifier = 2,
+    Key = 3,
+    EndOfLine = 4,
+    Number = 5,
+    Space = 6,
+    String = 7,
+    Symbol = 8,
+    Unknown = 9,
+    Float = 10,
+    Hex = 11,
+    Directive = 12,
+    Char = 13,
+};
+enum class TPascalRangeState : std::uint8_t {
+    InParenComment = 1,
+    InParenCommentInAsm = 2,
+    InAsm = 3,
+    InBraceComment = 4,
+    InBraceCommentInAsm = 5,
+    InProperty = 6,
+    InExports = 7,
+    InDirective = 8,
+    InDirectiveInAsm = 9,
+    NoRange = 10,
+};
 
-    enum class TRangeState : std::uint8_t {
-        InParenComment = 1,
-        InParenCommentInAsm = 2,
-        InAsm = 3,
-        InBraceComment = 4,
-        InBraceCommentInAsm = 5,
-        InProperty = 6,
-        InExports = 7,
-        InDirective = 8,
-        InDirectiveInAsm = 9,
-        NoRange = 10,
-    };
+class TPascalHighlighter final : public TRangedHighlighter<TPascalTokenKind, TPascalRangeState> {
+  public:
+    using TtkTokenKind = TPascalTokenKind;
+    using TRangeState = TPascalRangeState;
+    static constexpr int kTokenKindCount = 14;
 
     enum TDelphiVersion : int {
         dvDelphi1,
@@ -67,27 +69,13 @@ class TPascalHighlighter final : public TCustomHighlighter {
 
     const char* ClassName() const override { return "TPascalHighlighter"; }
 
-    TCharSet IdentifierSet() const override;
     std::string SampleText() const override;
-    bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }
     std::string LanguageTitle() const override { return "Object Pascal"; }
-    THighlighterFeatures FeatureSet() const override {
-        return hcUserSchemes | hcRegistryPersistence;
-    }
-    // One scheme, "Standard": the colours and styles the highlighter started with.
-    void ListUserSchemes(std::vector<std::string>& list) override { ListStandardScheme(list); }
-    bool ApplyUserScheme(int index) override { return ApplyStandardScheme(index); }
 
     void AdvanceToken() override;
-    bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
     // Inside assembler code every token but comments, spaces and directives is reported as Asm.
     int TokenKindOf() const override;
     THighlighterAttributes* TokenAttribute() const override { return KindAttribute(TokenKindOf()); }
-    std::uintptr_t SaveRange() const override { return fRange; }
-    void RestoreRange(std::uintptr_t value) override {
-        fRange = static_cast<std::uint8_t>(value & 0xFF);
-    }
-    void ClearRange() override { fRange = std::uint8_t(TRangeState::NoRange); }
 
     TRangeState Range() const { return static_cast<TRangeState>(fRange); }
 
@@ -103,21 +91,12 @@ class TPascalHighlighter final : public TCustomHighlighter {
     static int KeywordHash(std::string_view word);
 
     THighlighterAttributes* AsmAttri() const { return KindAttribute(TtkTokenKind::Asm); }
-    THighlighterAttributes* CommentAttri() const { return KindAttribute(TtkTokenKind::Comment); }
     THighlighterAttributes* DirectiveAttri() const {
         return KindAttribute(TtkTokenKind::Directive);
     }
-    THighlighterAttributes* IdentifierAttri() const {
-        return KindAttribute(TtkTokenKind::Identifier);
-    }
-    THighlighterAttributes* KeyAttri() const { return KindAttribute(TtkTokenKind::Key); }
-    THighlighterAttributes* NumberAttri() const { return KindAttribute(TtkTokenKind::Number); }
     THighlighterAttributes* FloatAttri() const { return KindAttribute(TtkTokenKind::Float); }
     THighlighterAttributes* HexAttri() const { return KindAttribute(TtkTokenKind::Hex); }
-    THighlighterAttributes* SpaceAttri() const { return KindAttribute(TtkTokenKind::Space); }
-    THighlighterAttributes* StringAttri() const { return KindAttribute(TtkTokenKind::String); }
     THighlighterAttributes* CharAttri() const { return KindAttribute(TtkTokenKind::Char); }
-    THighlighterAttributes* SymbolAttri() const { return KindAttribute(TtkTokenKind::Symbol); }
 
   private:
     void IdentifierProc();
@@ -129,10 +108,6 @@ class TPascalHighlighter final : public TCustomHighlighter {
     void OpenParenProc();
     void SpaceProc();
     void LineEndProc(unsigned char c);
-
-    void SetKind(TtkTokenKind k) { fTokenKind = static_cast<int>(k); }
-    void SetRange(TRangeState r) { fRange = static_cast<std::uint8_t>(r); }
-    bool InRange(TRangeState r) const { return fRange == static_cast<std::uint8_t>(r); }
 
     TDelphiVersion fDelphiVersion = dvDelphi2005;
     bool fPackageSource = true;

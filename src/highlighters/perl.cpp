@@ -113,9 +113,7 @@ constexpr auto kKeywordTable = kw::BuildKindedTable<kWordCount, Kind>({
 });
 
 enum Rule : std::uint8_t {
-    rEndOfLine,
-    rLineFeed,
-    rCarriageReturn,
+    rLineBreak,  // NUL, LF or CR
     rSpaceRun,
     rWord,
     rNumberOrDot,
@@ -139,7 +137,7 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rStray, rEndOfLine, rLineFeed, rCarriageReturn, rSpaceRun);
+    auto t = scan::BasicDispatch(rStray, rLineBreak, rSpaceRun);
     scan::SetBytes(t, scan::kLetters, rWord);
     scan::SetBytes(t, "$%@_", rWord);
     scan::SetBytes(t, scan::kDigits, rNumberOrDot);
@@ -183,12 +181,8 @@ static_assert(IsKindTable(kKinds));
 
 // ---------------------------------------------------------------------------------------------
 
-TPerlHighlighter::TPerlHighlighter() {
-    UseKindTable(kKinds);
-    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
-                      SymbolAttri());
-
-    SetDefaultFilter(kBuiltInFilter);
+TPerlHighlighter::TPerlHighlighter() : TLanguageHighlighter(kKinds, kBuiltInFilter) {
+    UseStandardRoles();
     fEnd = reinterpret_cast<const unsigned char*>(fLine);
 }
 
@@ -198,10 +192,7 @@ void TPerlHighlighter::StartLine(const char* line, int lineIndex) {
 }
 
 TCharSet TPerlHighlighter::IdentifierSet() const {
-    TCharSet s = TCharSet::Of("$%@_");
-    s.AddRange('0', '9').AddRange('A', 'Z').AddRange('a', 'z');
-    s.AddRange(192, 214).AddRange(216, 246).AddRange(248, 255);
-    return s;
+    return IdentifierChars("$%@");
 }
 
 std::string TPerlHighlighter::SampleText() const {
@@ -227,9 +218,7 @@ std::string TPerlHighlighter::SampleText() const {
         fRun += length;
     };
     switch (kDispatch[c]) {
-        case rEndOfLine:
-        case rLineFeed:
-        case rCarriageReturn:
+        case rLineBreak:
             LineBreakToken(c, Kind::EndOfLine, Kind::Space);
             return;
         case rSpaceRun:

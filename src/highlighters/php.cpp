@@ -34,9 +34,7 @@ constexpr std::string_view kKeywords[] = {
 
 // Letters count 1..26 regardless of case, '_' 31, everything else (digits too) 0.
 constexpr std::array<std::uint8_t, 256> kHashValue = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<std::uint8_t>(c - 'A' + 1);
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<std::uint8_t>(c - 'a' + 1);
+    auto t = scan::LetterValues<std::uint8_t>();
     t['_'] = 31;
     return t;
 }();
@@ -60,9 +58,7 @@ constexpr auto kKeywordTable = kw::BuildKeywordTable<kMaxKeywordHash + 1>(
 
 // Scanning rules by the first character of a token.
 enum Rule : std::uint8_t {
-    rEndOfLine,
-    rLineFeed,
-    rCarriageReturn,
+    rLineBreak,  // NUL, LF or CR
     rSpaceRun,
     rIdentifier,
     rNumber,
@@ -84,7 +80,7 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rUnknown, rEndOfLine, rLineFeed, rCarriageReturn, rSpaceRun);
+    auto t = scan::BasicDispatch(rUnknown, rLineBreak, rSpaceRun);
     scan::SetBytes(t, scan::kLetters, rIdentifier);
     t['_'] = rIdentifier;
     scan::SetBytes(t, scan::kDigits, rNumber);
@@ -105,38 +101,15 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     return t;
 }();
 
-constexpr TTokenKindRow kKinds[] = {
-    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
-    {Kind::Identifier, "Identifier", "Identifier"},
-    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
-    {Kind::EndOfLine, "EndOfLine"},
-    {Kind::Number, "Number", "Number"},
-    {Kind::Space, "Space", "Space"},
-    {Kind::String, "String", "String"},
-    {Kind::Symbol, "Symbol", "Symbol"},
-    {Kind::Unknown, "Unknown", "Identifier"},
-    {Kind::Variable, "Variable", "Variable"},
-};
+constexpr auto kKinds = BasicKindTable<Kind>(TTokenKindRow{Kind::Variable, "Variable", "Variable"});
 static_assert(IsKindTable(kKinds));
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-TPhpHighlighter::TPhpHighlighter() {
-    UseKindTable(kKinds);
-    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
-                      SymbolAttri());
-
-    fRange = static_cast<std::uint8_t>(Range::NoRange);
-    SetDefaultFilter(kBuiltInFilter);
-}
-
-TCharSet TPhpHighlighter::IdentifierSet() const {
-    TCharSet s = TCharSet::Of("_");
-    s.AddRange('0', '9').AddRange('A', 'Z').AddRange('a', 'z');
-    s.AddRange(192, 214).AddRange(216, 246).AddRange(248, 255);
-    return s;
+TPhpHighlighter::TPhpHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
+    UseStandardRoles();
 }
 
 std::string TPhpHighlighter::SampleText() const {
@@ -186,9 +159,7 @@ void TPhpHighlighter::Dispatch() {
     const unsigned char c = s[fRun];
     const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
     switch (kDispatch[c]) {
-        case rEndOfLine:
-        case rLineFeed:
-        case rCarriageReturn:
+        case rLineBreak:
             LineBreakToken(c, Kind::EndOfLine, Kind::Space);
             return;
         case rSpaceRun:

@@ -90,6 +90,21 @@ constexpr std::array<Rule, 256> BasicDispatch(Rule other, Rule endOfLine, Rule l
     t[13] = carriageReturn;
     return t;
 }
+// The same for a language that treats NUL, LF and CR alike: one rule scans every line break.
+template <class Rule>
+constexpr std::array<Rule, 256> BasicDispatch(Rule other, Rule lineBreak, Rule space) {
+    return BasicDispatch(other, lineBreak, lineBreak, lineBreak, space);
+}
+// A byte table for keyword hashes: each letter its place in the alphabet (1..26, either case),
+// every other byte `other`.
+template <class T>
+constexpr std::array<T, 256> LetterValues(T other = 0) {
+    std::array<T, 256> t{};
+    t.fill(other);
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<T>(c - 'A' + 1);
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<T>(c - 'a' + 1);
+    return t;
+}
 // Every byte of `bytes` names `rule`.
 template <class Rule>
 constexpr void SetBytes(std::array<Rule, 256>& t, std::string_view bytes, Rule rule) {

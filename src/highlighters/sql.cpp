@@ -73,9 +73,7 @@ bool IsMssql(Dialect d) {
 
 enum Rule : std::uint8_t {
     rSingleSymbol,
-    rEndOfLine,
-    rLineFeed,
-    rCarriageReturn,
+    rLineBreak,  // NUL, LF or CR
     rSpace,
     rIdentifier,
     rNumber,
@@ -98,7 +96,7 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rStray, rEndOfLine, rLineFeed, rCarriageReturn, rSpace);
+    auto t = scan::BasicDispatch(rStray, rLineBreak, rSpace);
     scan::SetBytes(t, scan::kLetters, rIdentifier);
     t['_'] = rIdentifier;
     scan::SetBytes(t, scan::kDigits, rNumber);
@@ -766,13 +764,8 @@ constexpr std::array<bool, 256> kNotStar = NotBreakOr('*');
 
 // ----- construction --------------------------------------------------------------------------
 
-TSqlHighlighter::TSqlHighlighter() {
-    UseKindTable(kKinds);
-    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
-                      SymbolAttri());
-
-    SetDefaultFilter(kBuiltInFilter);
-    SetRange(TRangeState::NoRange);
+TSqlHighlighter::TSqlHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
+    UseStandardRoles();
     RebuildKeywords();
 }
 
@@ -937,9 +930,7 @@ void TSqlHighlighter::AdvanceToken() {
         return;
     }
     switch (rule) {
-        case rEndOfLine:
-        case rLineFeed:
-        case rCarriageReturn:
+        case rLineBreak:
             LineBreakToken(At(fLine, fRun), TtkTokenKind::EndOfLine, TtkTokenKind::Space);
             break;
         case rNumber:

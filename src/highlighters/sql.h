@@ -14,37 +14,39 @@
 
 namespace hl {
 
-class TSqlHighlighter final : public TCustomHighlighter {
-  public:
-    enum class TtkTokenKind : int {
-        Comment = 0,
-        DataType = 1,
-        DefaultPackage = 2,
-        Exception = 3,
-        Function = 4,
-        Identifier = 5,
-        Key = 6,
-        EndOfLine = 7,
-        Number = 8,
-        Space = 9,
-        PLSQL = 10,
-        SQLPlus = 11,
-        String = 12,
-        Symbol = 13,
-        TableName = 14,
-        Unknown = 15,
-        Variable = 16,
-        ConditionalComment = 17,
-        DelimitedIdentifier = 18,
-    };
-    static constexpr int kTokenKindCount = 19;
+enum class TSqlTokenKind : int {
+    Comment = 0,
+    DataType = 1,
+    DefaultPackage = 2,
+    Exception = 3,
+    Function = 4,
+    Identifier = 5,
+    Key = 6,
+    EndOfLine = 7,
+    Number = 8,
+    Space = 9,
+    PLSQL = 10,
+    SQLPlus = 11,
+    String = 12,
+    Symbol = 13,
+    TableName = 14,
+    Unknown = 15,
+    Variable = 16,
+    ConditionalComment = 17,
+    DelimitedIdentifier = 18,
+};
+enum class TSqlRangeState : std::uint8_t {
+    NoRange = 0,
+    InComment = 1,
+    InString = 2,
+    InConditionalComment = 3,
+};
 
-    enum class TRangeState : std::uint8_t {
-        NoRange = 0,
-        InComment = 1,
-        InString = 2,
-        InConditionalComment = 3,
-    };
+class TSqlHighlighter final : public TRangedHighlighter<TSqlTokenKind, TSqlRangeState> {
+  public:
+    using TtkTokenKind = TSqlTokenKind;
+    using TRangeState = TSqlRangeState;
+    static constexpr int kTokenKindCount = 19;
 
     enum TSQLDialect : int {
         sqlStandard,
@@ -67,18 +69,11 @@ class TSqlHighlighter final : public TCustomHighlighter {
 
     TCharSet IdentifierSet() const override;
     std::string SampleText() const override;
-    bool FilterIsCustom() const override { return DefaultFilter() != kBuiltInFilter; }
     std::string LanguageTitle() const override { return "SQL"; }
     bool KeywordTest(std::string_view word) override;
     void Assign(const TPersistent& source) override;
 
     void AdvanceToken() override;
-    bool LineEnded() const override { return fTokenKind == int(TtkTokenKind::EndOfLine); }
-    std::uintptr_t SaveRange() const override { return fRange; }
-    void RestoreRange(std::uintptr_t value) override {
-        fRange = static_cast<std::uint8_t>(value & 0xFF);
-    }
-    void ClearRange() override { fRange = std::uint8_t(TRangeState::NoRange); }
 
     TRangeState Range() const { return static_cast<TRangeState>(fRange); }
 
@@ -101,7 +96,6 @@ class TSqlHighlighter final : public TCustomHighlighter {
     // Keyword hash of the leading identifier run of `word` with the current tables.
     int KeywordHash(std::string_view word) const;
 
-    THighlighterAttributes* CommentAttri() const { return KindAttribute(TtkTokenKind::Comment); }
     THighlighterAttributes* ConditionalCommentAttri() const {
         return KindAttribute(TtkTokenKind::ConditionalComment);
     }
@@ -116,16 +110,8 @@ class TSqlHighlighter final : public TCustomHighlighter {
         return KindAttribute(TtkTokenKind::Exception);
     }
     THighlighterAttributes* FunctionAttri() const { return KindAttribute(TtkTokenKind::Function); }
-    THighlighterAttributes* IdentifierAttri() const {
-        return KindAttribute(TtkTokenKind::Identifier);
-    }
-    THighlighterAttributes* KeyAttri() const { return KindAttribute(TtkTokenKind::Key); }
-    THighlighterAttributes* NumberAttri() const { return KindAttribute(TtkTokenKind::Number); }
     THighlighterAttributes* PLSQLAttri() const { return KindAttribute(TtkTokenKind::PLSQL); }
-    THighlighterAttributes* SpaceAttri() const { return KindAttribute(TtkTokenKind::Space); }
     THighlighterAttributes* SQLPlusAttri() const { return KindAttribute(TtkTokenKind::SQLPlus); }
-    THighlighterAttributes* StringAttri() const { return KindAttribute(TtkTokenKind::String); }
-    THighlighterAttributes* SymbolAttri() const { return KindAttribute(TtkTokenKind::Symbol); }
     THighlighterAttributes* TableNameAttri() const {
         return KindAttribute(TtkTokenKind::TableName);
     }
@@ -149,9 +135,6 @@ class TSqlHighlighter final : public TCustomHighlighter {
     void SymbolProc(char second1, char second2);
     void LessThanProc();
     void ToLineEnd();
-
-    void SetKind(TtkTokenKind k) { fTokenKind = static_cast<int>(k); }
-    void SetRange(TRangeState r) { fRange = static_cast<std::uint8_t>(r); }
 
     TSQLDialect fDialect = sqlStandard;
     std::vector<std::string> fTableNames;

@@ -50,10 +50,7 @@ constexpr std::string_view kKeywords[] = {
 // Identifier characters with their hash values; -1 marks a character outside identifiers.
 // Letters count 1..26 regardless of case, '_' 31, digits 0.
 constexpr std::array<std::int8_t, 256> kIdentHash = [] {
-    std::array<std::int8_t, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = -1;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<std::int8_t>(c - 'A' + 1);
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<std::int8_t>(c - 'a' + 1);
+    auto t = scan::LetterValues<std::int8_t>(-1);
     for (int c = '0'; c <= '9'; ++c) t[c] = 0;
     t['_'] = 31;
     return t;
@@ -73,9 +70,7 @@ constexpr auto kKeywordTable = kw::BuildKeywordTable<kMaxKeywordHash + 1>(
     std::to_array(kKeywords), [](std::string_view w) { return kw::SumHash(kHashValue, w); });
 
 enum Rule : std::uint8_t {
-    rEndOfLine,
-    rLineFeed,
-    rCarriageReturn,
+    rLineBreak,  // NUL, LF or CR
     rSpaceRun,
     rString,
     rDate,
@@ -89,7 +84,7 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rStray, rEndOfLine, rLineFeed, rCarriageReturn, rSpaceRun);
+    auto t = scan::BasicDispatch(rStray, rLineBreak, rSpaceRun);
     t['"'] = rString;
     t['#'] = rDate;
     t['\''] = rComment;
@@ -102,35 +97,15 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     return t;
 }();
 
-constexpr TTokenKindRow kKinds[] = {
-    {Kind::Comment, "Comment", "Comment", {.Style = fsItalic}},
-    {Kind::Identifier, "Identifier", "Identifier"},
-    {Kind::Key, "Key", "Reserved Word", {.Style = fsBold}},
-    {Kind::EndOfLine, "EndOfLine"},
-    {Kind::Number, "Number", "Number"},
-    {Kind::Space, "Space", "Space"},
-    {Kind::String, "String", "String"},
-    {Kind::Symbol, "Symbol", "Symbol"},
-    {Kind::Unknown, "Unknown", "Identifier"},
-};
+constexpr auto kKinds = BasicKindTable<Kind>();
 static_assert(IsKindTable(kKinds));
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-TVBHighlighter::TVBHighlighter() {
-    UseKindTable(kKinds);
-    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(), SpaceAttri(),
-                      SymbolAttri());
-    SetDefaultFilter(kBuiltInFilter);
-}
-
-TCharSet TVBHighlighter::IdentifierSet() const {
-    TCharSet s = TCharSet::Of("_");
-    s.AddRange('0', '9').AddRange('A', 'Z').AddRange('a', 'z');
-    s.AddRange(192, 214).AddRange(216, 246).AddRange(248, 255);
-    return s;
+TVBHighlighter::TVBHighlighter() : TLanguageHighlighter(kKinds, kBuiltInFilter) {
+    UseStandardRoles();
 }
 
 std::string TVBHighlighter::SampleText() const {
@@ -152,9 +127,7 @@ void TVBHighlighter::AdvanceToken() {
     const unsigned char c = s[fRun];
     const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
     switch (kDispatch[c]) {
-        case rEndOfLine:
-        case rLineFeed:
-        case rCarriageReturn:
+        case rLineBreak:
             LineBreakToken(c, Kind::EndOfLine, Kind::Space);
             return;
         case rSpaceRun:

@@ -3,73 +3,41 @@
 # tab and checks in a screenshot that the text is shown rendered as HTML: the
 # page's red background must fill a large part of the window.
 set -euo pipefail
-
-: "${QP_PROGRAM_DIR:?}"
-if [[ -z "${DISPLAY:-}" || "${1:-}" != "--inside" ]]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside
-fi
-
-work="$(mktemp -d)"
-pid=""
-cleanup() {
-  if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib.sh"
+e2e_begin
 
 file="$work/seite.txt"
 # A plain-text name: the preview renders whatever the document kind.
 printf '<html><body style="background:#ff0000;margin:0">\r\n<h1 style="color:#ffffff;font-size:60px">Vorschau</h1>\r\n</body></html>\r\n' >"$file"
 
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --disable-gpu"
-QT_QPA_PLATFORM=xcb "$QP_PROGRAM_DIR/Quillpad" "$file" >"$work/out.log" 2>&1 &
-pid=$!
+e2e_spawn "$QP_PROGRAM_DIR/Quillpad" "$file" >"$work/out.log" 2>&1
+pid=$spawned
 
-wid=""
-for _ in $(seq 1 300); do
-  wid="$(xdotool search --name "^${file//./\\.}\$" 2>/dev/null | head -n1 || true)"
-  [[ -n "$wid" ]] && break
-  sleep 0.1
-done
-if [[ -z "$wid" ]]; then
-  echo "FAIL: no window named $file" >&2
-  cat "$work/out.log" >&2
-  exit 1
-fi
-sleep 0.5
+wid=$(wait_window "^${file//./\\.}\$" 300 "$pid") || fail "no window named $file"
+wait_painted "$work/shot.png" 10 || true
 
+share=0
 red_share() {
   import -window root "$work/shot.png"
   # Share of pure red pixels in the screenshot, in per cent.
-  convert "$work/shot.png" -fill black +opaque '#ff0000' -fill white -opaque '#ff0000' \
-    -colorspace gray -format '%[fx:int(mean*100)]' info:
+  share=$(convert "$work/shot.png" -fill black +opaque '#ff0000' -fill white -opaque '#ff0000' \
+    -colorspace gray -format '%[fx:int(mean*100)]' info:)
 }
+red_at_least() { red_share; (( share >= $1 )); }
 
-before="$(red_share)"
-if (( before > 5 )); then
-  echo "FAIL: red before the preview was shown ($before%)" >&2
-  exit 1
-fi
+red_share
+(( share <= 5 )) || fail "red before the preview was shown ($share%)"
 
 # The tab strip sits below the menu bar; "Vorschau" is its second tab. The
 # menu's height depends on the style, so a few rows of the strip are tried.
-share=0
 for y in 30 36 42 24 48; do
   xdotool mousemove --window "$wid" 75 "$y" click 1
-  for _ in $(seq 1 40); do
-    sleep 0.25
-    share="$(red_share)"
-    (( share >= 30 )) && break 2
-  done
+  wait_until 100 red_at_least 30 && break
 done
 if [[ -n "${QP_SCREENSHOT:-}" ]]; then cp "$work/shot.png" "$QP_SCREENSHOT"; fi
-if (( share < 30 )); then
-  echo "FAIL: preview not rendered (red share $share%)" >&2
-  cat "$work/out.log" >&2
-  exit 1
-fi
+(( share >= 30 )) || fail "preview not rendered (red share $share%)"
 if [[ ! -f "$QP_PROGRAM_DIR/temp.html" ]] || ! cmp -s "$file" "$QP_PROGRAM_DIR/temp.html"; then
-  echo "FAIL: temp.html does not hold the document's text" >&2
-  exit 1
+  fail "temp.html does not hold the document's text"
 fi
 echo "ok: preview shows the page ($share% red)"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scan.h"
 #include "support/tokens.h"
 
 namespace hl {
@@ -17,13 +18,8 @@ using R = TCppHighlighter::TRangeState;
 using Tok = hltest::Tok<K>;
 
 // Scans one line from the given range.
-std::vector<Tok> Scan(TCppHighlighter& h, const std::string& line, R from = R::NoRange) {
-    return hltest::ScanTokens<K, R>(h, line, from, hltest::kCheckEndOfLine);
-}
-
-R RangeOf(const TCppHighlighter& h) {
-    return hltest::RangeOf<R>(h);
-}
+constexpr hltest::LanguageScan<K, R> Scan{hltest::kCheckEndOfLine};
+constexpr auto* RangeOf = &hltest::RangeOf<R>;
 
 const std::string DQ = "\"";
 
@@ -216,11 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ----- ranges across lines ---------------------------------------------------------------
 
-struct Step {
-    std::string line;
-    std::vector<Tok> tokens;
-    R rangeAfter;
-};
+using Step = hltest::Step<K, R>;
 
 struct MultiCase {
     const char* name;
@@ -235,12 +227,7 @@ class CppLines : public ::testing::TestWithParam<MultiCase> {};
 
 TEST_P(CppLines, CarriesRange) {
     TCppHighlighter h;
-    R range = R::NoRange;
-    for (const Step& s : GetParam().steps) {
-        EXPECT_EQ(Scan(h, s.line, range), s.tokens) << s.line;
-        range = RangeOf(h);
-        EXPECT_EQ(range, s.rangeAfter) << s.line;
-    }
+    hltest::ExpectSteps(Scan, h, GetParam().steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -367,28 +354,12 @@ TEST(CppAttributes, StandardSchemeRestoresDefaults) {
 
 TEST(CppAttributes, SampleTextHasTwentyOneLinesAndEndsClosed) {
     TCppHighlighter h;
-    const std::string text = h.SampleText();
-    EXPECT_EQ(text.rfind("// Syntax Highlighting\r\n", 0), 0u);
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    lines.push_back(text.substr(start));
+    EXPECT_EQ(h.SampleText().rfind("// Syntax Highlighting\r\n", 0), 0u);
+    const auto lines = hltest::SampleLines(h);
     EXPECT_EQ(lines.size(), 21u);
-    h.ClearRange();
-    bool sawAsm = false, sawHex = false, sawOctal = false, sawFloat = false, sawInvalid = false;
-    for (const std::string& l : lines) {
-        h.StartLine(l.c_str(), 0);
-        for (; !h.LineEnded(); h.AdvanceToken()) {
-            const K k = static_cast<K>(h.TokenKindOf());
-            sawAsm |= k == K::Asm;
-            sawHex |= k == K::Hex;
-            sawOctal |= k == K::Octal;
-            sawFloat |= k == K::Float;
-            sawInvalid |= k == K::Invalid;
-        }
-    }
-    EXPECT_TRUE(sawAsm && sawHex && sawOctal && sawFloat && sawInvalid);
+    const auto kinds = hltest::KindsSeen<K>(h, lines);
+    for (K k : {K::Asm, K::Hex, K::Octal, K::Float, K::Invalid})
+        EXPECT_TRUE(kinds.contains(k)) << static_cast<int>(k);
     EXPECT_EQ(RangeOf(h), R::NoRange);
 }
 

@@ -248,14 +248,7 @@ TEST(CssHighlighter, AttributesRolesAndTitles) {
 
 TEST(CssHighlighter, SampleText) {
     TCssHighlighter h;
-    const std::string sample = h.SampleText();
-    std::vector<std::string> lines;
-    for (std::size_t start = 0;;) {
-        const std::size_t p = sample.find("\r\n", start);
-        lines.push_back(sample.substr(start, p == std::string::npos ? p : p - start));
-        if (p == std::string::npos) break;
-        start = p + 2;
-    }
+    const std::vector<std::string> lines = hltest::SampleLines(h);
     ASSERT_EQ(lines.size(), 3u);
     const auto scans = ScanLines(h, lines);
     EXPECT_EQ(scans[0].tokens, (std::vector<std::string>{"Comment:/* Syntax Highlighting */"}));

@@ -400,14 +400,7 @@ TEST_P(EveryLanguage, ProtocolRules) {
     for (int i = 0; i + 1 < h->AttributeCount(); ++i)
         EXPECT_LT(AnsiCompareText(h->AttributeAt(i)->Name(), h->AttributeAt(i + 1)->Name()), 0);
 
-    std::string sample = h->SampleText();
-    std::vector<std::string> lines;
-    for (std::size_t start = 0;;) {
-        const std::size_t p = sample.find("\r\n", start);
-        lines.push_back(sample.substr(start, p == std::string::npos ? p : p - start));
-        if (p == std::string::npos) break;
-        start = p + 2;
-    }
+    std::vector<std::string> lines = hltest::SampleLines(*h);
     for (const char* hard : {"\t \t", "\r", "a\rb\nc", "\"unclosed", "'", "/*", "<!--", "\x80\xff",
                              "&#", "#", "$", "@", "\\", "x\\", "0x", "1e", "1.", "..", "//"})
         lines.push_back(hard);

@@ -1,13 +1,13 @@
 // The token dump tool: line splitting, escaping, range rows and its errors.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "../support/tool_run.h"
 
 namespace fs = std::filesystem;
 
@@ -16,10 +16,8 @@ namespace {
 class HlDump : public ::testing::Test {
   protected:
     void SetUp() override {
-        // Built beside this test executable.
-        std::error_code ec;
-        tool_ = fs::read_symlink("/proc/self/exe", ec).parent_path() / "hl-dump";
-        if (ec || !fs::exists(tool_)) GTEST_SKIP() << "hl-dump not built";
+        tool_ = testsupport::BesideTests("hl-dump");
+        if (tool_.empty()) GTEST_SKIP() << "hl-dump not built";
         tmp_ = fs::temp_directory_path() / ("hl_dump_test_" + std::to_string(::getpid()));
         fs::create_directories(tmp_);
     }
@@ -35,15 +33,7 @@ class HlDump : public ::testing::Test {
 
     // Runs the tool; returns stdout, sets the exit code.
     std::string Run(const std::string& args, int* code) {
-        const std::string cmd = tool_.string() + " " + args + " 2>/dev/null";
-        std::FILE* p = ::popen(cmd.c_str(), "r");
-        std::string out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        const int status = ::pclose(p);
-        *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return out;
+        return testsupport::RunCommand(tool_.string() + " " + args + " 2>/dev/null", code);
     }
 
     fs::path tool_;

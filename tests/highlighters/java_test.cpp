@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/scan.h"
 #include "support/tokens.h"
 
 namespace hl {
@@ -17,13 +18,8 @@ using R = TJavaHighlighter::Range;
 using Tok = hltest::Tok<K>;
 
 // Scans one line from the given range.
-std::vector<Tok> Scan(TJavaHighlighter& h, const std::string& line, R from = R::NoRange) {
-    return hltest::ScanTokens<K, R>(h, line, from, hltest::kCheckCover);
-}
-
-R RangeOf(const TJavaHighlighter& h) {
-    return hltest::RangeOf<R>(h);
-}
+constexpr hltest::LanguageScan<K, R> Scan{hltest::kCheckCover};
+constexpr auto* RangeOf = &hltest::RangeOf<R>;
 
 using LineCase = hltest::LineCase<K, R>;
 using JavaLine = hltest::LineTest<TJavaHighlighter, LineCase>;
@@ -133,11 +129,7 @@ TEST(Java, KeywordsAreCaseSensitive) {
         {"x_1", K::Identifier},   {"$x", K::Identifier}, {"synchronizedx", K::Identifier},
     };
     TJavaHighlighter h;
-    for (const auto& [word, kind] : cases) {
-        const auto toks = Scan(h, word);
-        ASSERT_EQ(toks.size(), 1u) << word;
-        EXPECT_EQ(toks[0].kind, kind) << word;
-    }
+    hltest::ExpectWordKinds(Scan, h, cases);
 }
 
 struct MultiLineCase {
@@ -152,12 +144,7 @@ class JavaLines : public ::testing::TestWithParam<MultiLineCase> {};
 TEST_P(JavaLines, RangesCarryOver) {
     const auto& c = GetParam();
     TJavaHighlighter h;
-    R range = R::NoRange;
-    for (std::size_t i = 0; i < c.lines.size(); ++i) {
-        EXPECT_EQ(Scan(h, c.lines[i], range), c.tokens[i]) << "line " << i;
-        range = RangeOf(h);
-        EXPECT_EQ(range, c.ranges[i]) << "line " << i;
-    }
+    hltest::ExpectLines(Scan, h, c.lines, c.tokens, c.ranges);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -243,12 +230,7 @@ TEST(Java, AttributesAndRoles) {
 
 TEST(Java, SampleTextClosesItsComments) {
     TJavaHighlighter h;
-    const std::string sample = h.SampleText();
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    for (std::size_t p; (p = sample.find("\r\n", at)) != std::string::npos; at = p + 2)
-        lines.push_back(sample.substr(at, p - at));
-    lines.push_back(sample.substr(at));
+    const auto lines = hltest::SampleLines(h);
     ASSERT_EQ(lines.size(), 11u);
     h.ClearRange();
     bool doc = false;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scan.h"
 #include "support/tokens.h"
 
 namespace hl {
@@ -17,20 +18,11 @@ using V = TPascalHighlighter::TDelphiVersion;
 using Tok = hltest::Tok<K>;
 
 // Scans one line from the given range.
-std::vector<Tok> Scan(TPascalHighlighter& h, const std::string& line, R from = R::NoRange) {
-    return hltest::ScanTokens<K, R>(h, line, from, hltest::kCheckEndOfLine);
-}
-
-R RangeOf(const TPascalHighlighter& h) {
-    return hltest::RangeOf<R>(h);
-}
+constexpr hltest::LanguageScan<K, R> Scan{hltest::kCheckEndOfLine};
+constexpr auto* RangeOf = &hltest::RangeOf<R>;
 
 // Lines of a case are scanned one after the other, each from the range the previous one left.
-struct Step {
-    std::string line;
-    std::vector<Tok> tokens;
-    R rangeAfter = R::NoRange;
-};
+using Step = hltest::Step<K, R>;
 
 struct Case {
     const char* name;
@@ -50,12 +42,7 @@ TEST_P(PascalScan, Tokens) {
     TPascalHighlighter h;
     h.SetDelphiVersion(c.version);
     h.SetPackageSource(c.package);
-    R range = R::NoRange;
-    for (const Step& s : c.steps) {
-        EXPECT_EQ(Scan(h, s.line, range), s.tokens) << s.line;
-        range = RangeOf(h);
-        EXPECT_EQ(range, s.rangeAfter) << s.line;
-    }
+    hltest::ExpectSteps(Scan, h, c.steps);
 }
 
 Step S(std::string line, std::vector<Tok> tokens, R after = R::NoRange) {
@@ -398,28 +385,12 @@ TEST(PascalAttributes, RolesDefaultsAndReportedAttribute) {
 
 TEST(PascalAttributes, SampleTextHasTwentyOneLinesAndEndsClosed) {
     TPascalHighlighter h;
-    const std::string text = h.SampleText();
-    EXPECT_EQ(text.rfind("{ Syntax highlighting }\r\n", 0), 0u);
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    lines.push_back(text.substr(start));
+    EXPECT_EQ(h.SampleText().rfind("{ Syntax highlighting }\r\n", 0), 0u);
+    const auto lines = hltest::SampleLines(h);
     EXPECT_EQ(lines.size(), 21u);
-    h.ClearRange();
-    bool sawAsm = false, sawHex = false, sawChar = false, sawFloat = false, sawDirective = false;
-    for (const std::string& l : lines) {
-        h.StartLine(l.c_str(), 0);
-        for (; !h.LineEnded(); h.AdvanceToken()) {
-            const K k = static_cast<K>(h.TokenKindOf());
-            sawAsm |= k == K::Asm;
-            sawHex |= k == K::Hex;
-            sawChar |= k == K::Char;
-            sawFloat |= k == K::Float;
-            sawDirective |= k == K::Directive;
-        }
-    }
-    EXPECT_TRUE(sawAsm && sawHex && sawChar && sawFloat && sawDirective);
+    const auto kinds = hltest::KindsSeen<K>(h, lines);
+    for (K k : {K::Asm, K::Hex, K::Char, K::Float, K::Directive})
+        EXPECT_TRUE(kinds.contains(k)) << static_cast<int>(k);
     EXPECT_EQ(RangeOf(h), R::NoRange);
 }
 

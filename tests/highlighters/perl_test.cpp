@@ -16,9 +16,7 @@ using K = TPerlHighlighter::Kind;
 using Tok = hltest::Tok<K>;
 
 // Scans one line from the range the highlighter holds; the range after it must be 0.
-std::vector<Tok> Scan(TPerlHighlighter& h, const std::string& line) {
-    return hltest::ScanTokens<K>(h, line, std::nullopt, hltest::kCheckNoRange);
-}
+constexpr hltest::LanguageScan<K> Scan{hltest::kCheckNoRange};
 
 using LineCase = hltest::LineCase<K>;
 using PerlLine = hltest::LineTest<TPerlHighlighter, LineCase>;
@@ -170,11 +168,7 @@ TEST(Perl, WordKinds) {
         {"$ARGV2", K::Identifier},
     };
     TPerlHighlighter h;
-    for (const auto& [word, kind] : cases) {
-        const auto toks = Scan(h, word);
-        ASSERT_EQ(toks.size(), 1u) << word;
-        EXPECT_EQ(toks[0].kind, kind) << word;
-    }
+    hltest::ExpectWordKinds(Scan, h, cases);
 }
 
 TEST(Perl, LinesScanOnTheirOwn) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scan.h"
 #include "support/tokens.h"
 
 namespace hl {
@@ -19,13 +20,8 @@ using D = TSqlHighlighter::TSQLDialect;
 using Tok = hltest::Tok<K>;
 
 // Scans one line from the given range.
-std::vector<Tok> Scan(TSqlHighlighter& h, const std::string& line, R from = R::NoRange) {
-    return hltest::ScanTokens<K, R>(h, line, from, hltest::kCheckEndOfLine);
-}
-
-R RangeOf(const TSqlHighlighter& h) {
-    return hltest::RangeOf<R>(h);
-}
+constexpr hltest::LanguageScan<K, R> Scan{hltest::kCheckEndOfLine};
+constexpr auto* RangeOf = &hltest::RangeOf<R>;
 
 const std::string DQ = "\"";
 
@@ -358,11 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ----- ranges across lines -----------------------------------------------------------------
 
-struct Step {
-    std::string line;
-    std::vector<Tok> tokens;
-    R rangeAfter;
-};
+using Step = hltest::Step<K, R>;
 
 struct MultiCase {
     const char* name;
@@ -380,12 +372,7 @@ TEST_P(SqlLines, CarriesRange) {
     const MultiCase& c = GetParam();
     TSqlHighlighter h;
     h.SetSQLDialect(c.dialect);
-    R range = R::NoRange;
-    for (const Step& s : c.steps) {
-        EXPECT_EQ(Scan(h, s.line, range), s.tokens) << s.line;
-        range = RangeOf(h);
-        EXPECT_EQ(range, s.rangeAfter) << s.line;
-    }
+    hltest::ExpectSteps(Scan, h, c.steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -616,19 +603,7 @@ TEST(SqlSettings, SampleTextsScanInEveryDialect) {
         ASSERT_FALSE(text.empty());
         EXPECT_NE(text.find("\r\n"), std::string::npos);
         // Keywords show up and nothing stays open at the end.
-        h.ClearRange();
-        bool sawKeyword = false;
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            std::size_t end = text.find("\r\n", start);
-            if (end == std::string::npos) end = text.size();
-            const std::string line = text.substr(start, end - start);
-            h.StartLine(line.c_str(), 0);
-            for (; !h.LineEnded(); h.AdvanceToken())
-                sawKeyword = sawKeyword || static_cast<K>(h.TokenKindOf()) == K::Key;
-            start = end + 2;
-        }
-        EXPECT_TRUE(sawKeyword) << d;
+        EXPECT_TRUE(hltest::KindsSeen<K>(h, hltest::SampleLines(h)).contains(K::Key)) << d;
         EXPECT_EQ(RangeOf(h), R::NoRange) << d;
     }
     h.SetSQLDialect(D::sqlSybase);

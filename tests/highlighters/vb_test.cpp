@@ -16,9 +16,7 @@ using K = TVBHighlighter::Kind;
 using Tok = hltest::Tok<K>;
 
 // Scans one line from the range the highlighter holds; the range after it must be 0.
-std::vector<Tok> Scan(TVBHighlighter& h, const std::string& line) {
-    return hltest::ScanTokens<K>(h, line, std::nullopt, hltest::kCheckNoRange);
-}
+constexpr hltest::LanguageScan<K> Scan{hltest::kCheckNoRange};
 
 using LineCase = hltest::LineCase<K>;
 using VbLine = hltest::LineTest<TVBHighlighter, LineCase>;
@@ -131,11 +129,7 @@ TEST(Vb, KeywordsIgnoreCase) {
         {"zzzzzzzz", K::Identifier},
     };
     TVBHighlighter h;
-    for (const auto& [word, kind] : cases) {
-        const auto toks = Scan(h, word);
-        ASSERT_EQ(toks.size(), 1u) << word;
-        EXPECT_EQ(toks[0].kind, kind) << word;
-    }
+    hltest::ExpectWordKinds(Scan, h, cases);
 }
 
 TEST(Vb, LinesScanOnTheirOwn) {

@@ -1,12 +1,12 @@
 // The command-line runner: its output lines, exit codes and options.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "../support/tool_run.h"
 
 namespace fs = std::filesystem;
 
@@ -15,9 +15,8 @@ namespace {
 class RxRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::error_code ec;
-        tool_ = fs::read_symlink("/proc/self/exe", ec).parent_path() / "rx-run";
-        ASSERT_TRUE(!ec && fs::exists(tool_)) << "rx-run is built beside the tests";
+        tool_ = testsupport::BesideTests("rx-run");
+        ASSERT_FALSE(tool_.empty()) << "rx-run is built beside the tests";
         subject_ = fs::temp_directory_path() / ("rx_run_test_" + std::to_string(::getpid()));
         // A NUL ends the subject: "abd" behind it is never searched.
         std::ofstream(subject_, std::ios::binary) << std::string("xx abc ABD\0abd", 14);
@@ -25,16 +24,8 @@ class RxRun : public ::testing::Test {
     void TearDown() override { fs::remove(subject_); }
 
     std::string Run(const std::string& args, int* code) {
-        const std::string cmd =
-            tool_.string() + " " + args + " " + subject_.string() + " 2>/dev/null";
-        std::FILE* p = ::popen(cmd.c_str(), "r");
-        std::string out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        const int status = ::pclose(p);
-        *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return out;
+        return testsupport::RunCommand(
+            tool_.string() + " " + args + " " + subject_.string() + " 2>/dev/null", code);
     }
 
     fs::path tool_, subject_;

@@ -45,6 +45,16 @@ std::vector<LineScan> ScanLines(hl::TCustomHighlighter& h, const std::vector<std
     return out;
 }
 
+std::vector<std::string> SampleLines(const hl::TCustomHighlighter& h) {
+    const std::string text = h.SampleText();
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
 std::vector<std::string> Split(const std::string& s, char sep) {
     std::vector<std::string> parts;
     if (s.empty()) return parts;

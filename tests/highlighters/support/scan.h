@@ -22,6 +22,9 @@ LineScan ScanLine(hl::TCustomHighlighter& h, const std::string& line, std::uintp
 // Scans lines in order, the first from ClearRange, each next one from the previous range.
 std::vector<LineScan> ScanLines(hl::TCustomHighlighter& h, const std::vector<std::string>& lines);
 
+// The highlighter's sample text cut at CR LF (a final CR LF leaves an empty last line).
+std::vector<std::string> SampleLines(const hl::TCustomHighlighter& h);
+
 // Splits "a|b|c" into {"a", "b", "c"}; "" gives {}.
 std::vector<std::string> Split(const std::string& s, char sep = '|');
 

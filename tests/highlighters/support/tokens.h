@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "highlighters/highlighter.h"
@@ -113,6 +116,84 @@ class LineTest : public ::testing::TestWithParam<Case> {
 template <class Range>
 Range RangeOf(const hl::TCustomHighlighter& h) {
     return static_cast<Range>(h.SaveRange());
+}
+
+// A language's scan for its tests: one line's tokens from the given range (RestoreRange) with
+// the checks the language's tests make on every line.
+template <class Kind, class Range = void>
+struct LanguageScan {
+    unsigned checks = kCheckCover;
+    std::vector<Tok<Kind>> operator()(hl::TCustomHighlighter& h, const std::string& line,
+                                      Range from = Range::NoRange) const {
+        return ScanTokens<Kind, Range>(h, line, from, checks);
+    }
+};
+
+// A language without ranges: scans from the range the highlighter holds.
+template <class Kind>
+struct LanguageScan<Kind, void> {
+    unsigned checks = kCheckCover;
+    std::vector<Tok<Kind>> operator()(hl::TCustomHighlighter& h, const std::string& line) const {
+        return ScanTokens<Kind>(h, line, std::nullopt, checks);
+    }
+};
+
+// One line of a multi-line case: its tokens and the range it leaves.
+template <class Kind, class Range>
+struct Step {
+    std::string line;
+    std::vector<Tok<Kind>> tokens;
+    Range rangeAfter = Range::NoRange;
+};
+
+// Scans the steps one after the other, the first from NoRange, each next one from the range the
+// previous one left.
+template <class Kind, class Range>
+void ExpectSteps(const LanguageScan<Kind, Range>& scan, hl::TCustomHighlighter& h,
+                 const std::vector<Step<Kind, Range>>& steps) {
+    Range range = Range::NoRange;
+    for (const auto& s : steps) {
+        EXPECT_EQ(scan(h, s.line, range), s.tokens) << s.line;
+        range = RangeOf<Range>(h);
+        EXPECT_EQ(range, s.rangeAfter) << s.line;
+    }
+}
+
+// The same with the lines, their tokens and the ranges after them in three lists.
+template <class Kind, class Range>
+void ExpectLines(const LanguageScan<Kind, Range>& scan, hl::TCustomHighlighter& h,
+                 const std::vector<std::string>& lines,
+                 const std::vector<std::vector<Tok<Kind>>>& tokens,
+                 const std::vector<Range>& ranges) {
+    Range range = Range::NoRange;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(scan(h, lines[i], range), tokens[i]) << "line " << i;
+        range = RangeOf<Range>(h);
+        EXPECT_EQ(range, ranges[i]) << "line " << i;
+    }
+}
+
+// The kinds (TokenKindOf) the lines give, scanned in order from ClearRange.
+template <class Kind>
+std::set<Kind> KindsSeen(hl::TCustomHighlighter& h, const std::vector<std::string>& lines) {
+    std::set<Kind> kinds;
+    h.ClearRange();
+    for (const std::string& l : lines) {
+        h.StartLine(l.c_str(), 0);
+        for (; !h.LineEnded(); h.AdvanceToken()) kinds.insert(static_cast<Kind>(h.TokenKindOf()));
+    }
+    return kinds;
+}
+
+// Each word alone on a line is one token of the kind it is paired with.
+template <class Scan, class Kind, std::size_t N>
+void ExpectWordKinds(const Scan& scan, hl::TCustomHighlighter& h,
+                     const std::pair<const char*, Kind> (&cases)[N]) {
+    for (const auto& [word, kind] : cases) {
+        const auto toks = scan(h, word);
+        ASSERT_EQ(toks.size(), 1u) << word;
+        EXPECT_EQ(toks[0].kind, kind) << word;
+    }
 }
 
 }  // namespace hltest
