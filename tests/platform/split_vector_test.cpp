@@ -1,0 +1,211 @@
+// The control's buffers below its interface: split vectors that skip writing
+// zeroes into memory that is still zero, and the memory they live in.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <QScopeGuard>
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#ifndef SCINTILLA_QT
+#define SCINTILLA_QT
+#endif
+// Scintilla's headers rely on their order.
+#include "Platform.h"
+// clang-format off
+#include "SplitVector.h"
+#include "Partitioning.h"
+// clang-format on
+#include "ZeroedMemory.h"
+
+using Scintilla::SplitVector;
+using Scintilla::SplitVectorWithRangeAdd;
+namespace ZeroedMemory = Scintilla::ZeroedMemory;
+
+namespace {
+
+constexpr std::size_t kMiB = std::size_t(1) << 20;
+
+struct Lcg {
+    std::uint32_t s;
+    std::uint32_t operator()(std::uint32_t below) {
+        s = s * 1103515245u + 12345u;
+        return (s >> 8) % below;
+    }
+};
+
+// Pages of [p, p + bytes) that are resident.
+std::size_t ResidentPages(const void* p, std::size_t bytes) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t start = at / page * page;
+    const std::size_t pages = (at + bytes - start + page - 1) / page;
+    std::vector<unsigned char> in(pages);
+    if (::mincore(reinterpret_cast<void*>(start), pages * page, in.data()) != 0) return pages;
+    return std::size_t(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+}
+
+// Reaches the body for the residency check.
+template <typename T>
+struct Exposed : SplitVector<T> {
+    const T* Body() const { return this->body.data(); }
+};
+
+template <typename T>
+std::vector<T> Contents(const SplitVector<T>& v) {
+    std::vector<T> out(std::size_t(v.Length()));
+    v.GetRange(out.data(), 0, v.Length());
+    return out;
+}
+
+// Random edits of every kind, each checked against a plain vector. Zeroes
+// inserted where something was written and deleted again must read as zero.
+template <typename Vector, typename T, typename Extra>
+void RunAgainstModel(Vector& v, std::uint32_t seed, Extra extra) {
+    std::vector<T> model;
+    Lcg r{seed};
+    for (int step = 0; step < 3000; ++step) {
+        const auto length = std::ptrdiff_t(model.size());
+        // Mostly short runs, now and then one of megabytes; mostly at the
+        // end, where loading appends and the zeroes are skipped.
+        const std::ptrdiff_t n = r(20) == 0 ? std::ptrdiff_t(kMiB + r(300000)) : r(300) + 1;
+        const bool atEnd = r(3) != 0;
+        const std::ptrdiff_t pos = atEnd ? length : std::ptrdiff_t(r(std::uint32_t(length + 1)));
+        const T mark = T(r(250) + 1);
+        switch (r(8)) {
+            case 0:
+            case 1:
+                v.InsertValue(pos, n, T());
+                model.insert(model.begin() + pos, std::size_t(n), T());
+                break;
+            case 2:
+                v.InsertValue(pos, n, mark);
+                model.insert(model.begin() + pos, std::size_t(n), mark);
+                break;
+            case 3: {
+                const std::vector<T> run(std::size_t(n), mark);
+                v.InsertFromArray(pos, run.data(), 0, n);
+                model.insert(model.begin() + pos, run.begin(), run.end());
+                break;
+            }
+            case 4: {
+                const std::ptrdiff_t at = atEnd ? length - 1 : pos;
+                if (at >= 0 && at < length) {
+                    v.SetValueAt(at, mark);
+                    model[std::size_t(at)] = mark;
+                }
+                break;
+            }
+            case 5: {
+                const std::ptrdiff_t count = std::min(n, length - (atEnd ? 0 : pos));
+                const std::ptrdiff_t from = atEnd ? length - count : pos;
+                v.DeleteRange(from, count);
+                model.erase(model.begin() + from, model.begin() + from + count);
+                break;
+            }
+            case 6:
+                if (r(10) == 0) {
+                    v.DeleteAll();
+                    model.clear();
+                } else {
+                    v.ReAllocate(length + n + std::ptrdiff_t(r(3) * kMiB));
+                }
+                break;
+            default:
+                extra(v, model, r);
+                break;
+        }
+        if (model.size() > 4 * kMiB) {
+            v.DeleteRange(0, std::ptrdiff_t(model.size() / 2));
+            model.erase(model.begin(), model.begin() + std::ptrdiff_t(model.size() / 2));
+        }
+        ASSERT_EQ(v.Length(), std::ptrdiff_t(model.size())) << "step " << step;
+        ASSERT_TRUE(Contents<T>(v) == model) << "step " << step;
+    }
+}
+
+TEST(SplitVectorZeroes, InsertedZeroesReadAsZeroAfterEveryKindOfWrite) {
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        SplitVector<char> v;
+        RunAgainstModel<SplitVector<char>, char>(
+            v, seed, [](SplitVector<char>& sv, std::vector<char>& model, Lcg& r) {
+                // Writes through a pointer handed out, as a caller may do.
+                if (model.empty()) return;
+                const std::ptrdiff_t pos = r(std::uint32_t(model.size()));
+                const std::ptrdiff_t n =
+                    std::min<std::ptrdiff_t>(r(100) + 1, std::ptrdiff_t(model.size()) - pos);
+                std::fill_n(sv.RangePointer(pos, n), n, char(7));
+                std::fill_n(model.begin() + pos, n, char(7));
+            });
+    }
+}
+
+TEST(SplitVectorZeroes, LineStartsWithRangeAdditions) {
+    SplitVectorWithRangeAdd<int> v(8);
+    RunAgainstModel<SplitVectorWithRangeAdd<int>, int>(
+        v, 4, [](SplitVectorWithRangeAdd<int>& sv, std::vector<int>& model, Lcg& r) {
+            // Adds to elements in place, as the line-start index does.
+            if (model.empty()) return;
+            const std::ptrdiff_t start = r(std::uint32_t(model.size()));
+            const std::ptrdiff_t end =
+                start + std::ptrdiff_t(r(std::uint32_t(model.size() - std::size_t(start)) + 1));
+            const int delta = int(r(50)) + 1;
+            sv.RangeAddDelta(start, end, delta);
+            for (std::ptrdiff_t i = start; i < end; ++i) model[std::size_t(i)] += delta;
+        });
+}
+
+// A document's styles as its text is loaded: zeroes appended into a buffer
+// allocated for them leave its memory untouched.
+TEST(SplitVectorZeroes, AppendedZeroesLeaveFreshMemoryUntouched) {
+    Exposed<char> styles;
+    const std::ptrdiff_t size = std::ptrdiff_t(32 * kMiB);
+    styles.ReAllocate(size + 2);
+    for (std::ptrdiff_t at = 0; at < size; at += std::ptrdiff_t(kMiB))
+        styles.InsertValue(at, std::ptrdiff_t(kMiB), 0);
+    ASSERT_EQ(styles.Length(), size);
+    EXPECT_EQ(ResidentPages(styles.Body(), std::size_t(size)), 0u);
+    EXPECT_EQ(styles.ValueAt(size - 1), 0);
+    styles.SetValueAt(size / 2, 9);
+    EXPECT_EQ(styles.ValueAt(size / 2), 9);
+    EXPECT_EQ(styles.ValueAt(size / 2 + 1), 0);
+}
+
+// Blocks are zero and usable on every path: small ones from the heap, large
+// ones mapped, with huge pages offered or (as on a system without them) not.
+TEST(ZeroedMemoryTest, BlocksComeZeroedWithAndWithoutHugePages) {
+    const bool system = ZeroedMemory::HugePages();
+    const auto restore = qScopeGuard([&] { ZeroedMemory::SetHugePagesForTests(system); });
+    for (bool huge : {false, true}) {
+        ZeroedMemory::SetHugePagesForTests(huge);
+        for (std::size_t bytes : {std::size_t(0), std::size_t(100), ZeroedMemory::mapFrom - 1,
+                                  ZeroedMemory::mapFrom, 2 * kMiB, 5 * kMiB + 123}) {
+            SCOPED_TRACE(testing::Message() << "huge " << huge << ", " << bytes << " bytes");
+            auto* block = static_cast<unsigned char*>(ZeroedMemory::Allocate(bytes));
+            ASSERT_NE(block, nullptr);
+            EXPECT_TRUE(std::all_of(block, block + bytes, [](unsigned char c) { return c == 0; }));
+            std::fill_n(block, bytes, 0xA5);
+            EXPECT_TRUE(bytes == 0 || block[bytes - 1] == 0xA5);
+            // Aligned, so that each whole 2 MiB can be one huge page.
+            if (huge && bytes >= 2 * kMiB) {
+                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (2 * kMiB), 0u);
+            }
+            ZeroedMemory::Free(block, bytes);
+        }
+    }
+    ZeroedMemory::Free(nullptr, 0);
+}
+
+TEST(ZeroedMemoryTest, ImpossibleSizesThrowBadAlloc) {
+    Scintilla::ZeroedAllocator<int> allocator;
+    EXPECT_THROW(allocator.allocate(std::size_t(-1) / 2), std::bad_alloc);
+    EXPECT_THROW(ZeroedMemory::Allocate(std::size_t(1) << 62), std::bad_alloc);
+}
+
+}  // namespace
