@@ -6,7 +6,10 @@
 //
 // Files (generated deterministically into /tmp once): 20 MB PHP, 100 and 400 MB SQL
 // and 10 MB of JavaScript on one single line. For the long line the benchmark
-// also scrolls through it page by page and reports the slowest step.
+// also scrolls through it page by page and reports the slowest step. After
+// each open one character is typed at the start of the text (the costliest
+// place for a first edit: everything behind it moves) and timed until the
+// pane has painted it, with the peak memory up to then.
 //
 // Runs on the offscreen platform unless DISPLAY selects an X server.
 #include <Qsci/qsciscintilla.h>
@@ -16,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <cstdio>
 #include <fstream>
@@ -170,7 +174,27 @@ struct Result {
     double seconds = 0;
     double peakMb = 0;  // above the resident size before the open
     double slowestScrollMs = 0;
+    double firstKeyMs = 0;
+    double peakAfterKeyMb = 0;
 };
+
+// Types one character at the caret (the start of the text after an open)
+// and waits until the pane has painted it and answers again.
+void TypeFirstKey(QsciScintilla* pane, PaintWatch& watch, long before, Result& r) {
+    const long length = pane->SendScintilla(QsciScintilla::SCI_GETLENGTH);
+    watch.painted = false;
+    QElapsedTimer t;
+    t.start();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(pane, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(pane, &release);
+    WaitUntilAnswering(watch);
+    r.firstKeyMs = double(t.nsecsElapsed()) * 1e-6;
+    r.peakAfterKeyMb = double(StatusKb("VmHWM:") - before) / 1024.0;
+    if (pane->SendScintilla(QsciScintilla::SCI_GETLENGTH) != length + 1)
+        std::fprintf(stderr, "the typed character did not arrive\n");
+}
 
 Result OpenInWindow(const std::string& file, bool scroll) {
     platform::DialogHooks hooks;
@@ -197,6 +221,7 @@ Result OpenInWindow(const std::string& file, bool scroll) {
     Result r;
     r.seconds = double(t.nsecsElapsed()) * 1e-9;
     r.peakMb = double(StatusKb("VmHWM:") - before) / 1024.0;
+    TypeFirstKey(w->synDoc, watch, before, r);
 
     if (scroll) {
         // Page to the right through the long line and to its end; the worst
@@ -242,6 +267,7 @@ Result OpenInBareScintilla(const std::string& file) {
     Result r;
     r.seconds = double(t.nsecsElapsed()) * 1e-9;
     r.peakMb = double(StatusKb("VmHWM:") - before) / 1024.0;
+    TypeFirstKey(editor, watch, before, r);
     delete editor;
     QApplication::processEvents();
     return r;
@@ -252,6 +278,8 @@ void Report(benchmark::State& state, const Result& r, std::size_t bytes) {
     state.counters["peak_MB"] = r.peakMb;
     state.counters["peak_x_file"] = r.peakMb * 1024 * 1024 / double(bytes);
     if (r.slowestScrollMs > 0) state.counters["slowest_scroll_ms"] = r.slowestScrollMs;
+    state.counters["first_key_ms"] = r.firstKeyMs;
+    state.counters["peak_key_x_file"] = r.peakAfterKeyMb * 1024 * 1024 / double(bytes);
 }
 
 constexpr std::size_t kPhp = 20u << 20, kSql = 100u << 20, kSqlBig = 400u << 20, kJs = 10u << 20;

@@ -235,10 +235,13 @@ LoadedDocument EditorControl::ReadDocument(const QString& path) {
     TextSink sink;
     sink.begin = [&holder](qsizetype expected) {
         holder.SendScintilla(SCI_CLEARALL);
-        // One allocation of the final size instead of growing piece by piece;
-        // two bytes more, as the character pointer (read below) wants one
-        // spare byte of room behind the text and would otherwise copy it all.
-        holder.SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(expected + 2));
+        // One allocation instead of growing piece by piece, with room to
+        // spare: the character pointer (read below) wants a byte behind the
+        // text, and the first edits should not copy the whole text into a
+        // larger buffer. Room nobody writes costs no memory: the control's
+        // large buffers are mapped, and their pages stay untouched until used.
+        const qsizetype room = expected + expected / 8 + 2;
+        holder.SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(room));
     };
     sink.append = [&holder](const char* utf8, qsizetype size) {
         if (size > 0) holder.SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(size), utf8);

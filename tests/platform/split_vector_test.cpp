@@ -162,19 +162,26 @@ TEST(SplitVectorZeroes, LineStartsWithRangeAdditions) {
 }
 
 // A document's styles as its text is loaded: zeroes appended into a buffer
-// allocated for them leave its memory untouched.
-TEST(SplitVectorZeroes, AppendedZeroesLeaveFreshMemoryUntouched) {
+// allocated for them leave its memory untouched, and so does an edit at the
+// start once a screenful is styled: only what was written moves.
+TEST(SplitVectorZeroes, ZeroesLeaveFreshMemoryUntouched) {
     Exposed<char> styles;
     const std::ptrdiff_t size = std::ptrdiff_t(32 * kMiB);
-    styles.ReAllocate(size + 2);
+    styles.ReAllocate(size + size / 8);
     for (std::ptrdiff_t at = 0; at < size; at += std::ptrdiff_t(kMiB))
         styles.InsertValue(at, std::ptrdiff_t(kMiB), 0);
     ASSERT_EQ(styles.Length(), size);
     EXPECT_EQ(ResidentPages(styles.Body(), std::size_t(size)), 0u);
-    EXPECT_EQ(styles.ValueAt(size - 1), 0);
-    styles.SetValueAt(size / 2, 9);
-    EXPECT_EQ(styles.ValueAt(size / 2), 9);
-    EXPECT_EQ(styles.ValueAt(size / 2 + 1), 0);
+
+    for (std::ptrdiff_t at = 0; at < 5000; ++at) styles.SetValueAt(at, char(1 + at % 7));
+    styles.InsertValue(0, 1, 0);
+    const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
+    EXPECT_LE(ResidentPages(styles.Body(), std::size_t(size + size / 8)) * page, 8 * kMiB);
+    EXPECT_EQ(styles.ValueAt(0), 0);
+    EXPECT_EQ(styles.ValueAt(1), 1);
+    EXPECT_EQ(styles.ValueAt(5000), char(1 + 4999 % 7));
+    EXPECT_EQ(styles.ValueAt(5001), 0);
+    EXPECT_EQ(styles.ValueAt(size), 0);
 }
 
 // Blocks are zero and usable on every path: small ones from the heap, large
