@@ -1,5 +1,7 @@
 // The control's buffers below its interface: split vectors that skip writing
-// zeroes into memory that is still zero, and the memory they live in.
+// zeroes into memory that is still zero, the memory they live in, and the
+// line index built as text is appended.
+#include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -213,6 +215,44 @@ TEST(ZeroedMemoryTest, ImpossibleSizesThrowBadAlloc) {
     Scintilla::ZeroedAllocator<int> allocator;
     EXPECT_THROW(allocator.allocate(std::size_t(-1) / 2), std::bad_alloc);
     EXPECT_THROW(ZeroedMemory::Allocate(std::size_t(1) << 62), std::bad_alloc);
+}
+
+// Line starts where text arrives in pieces, as a file is loaded: every kind
+// of line break, a CR LF split between two pieces, lines shorter and longer
+// than the eight bytes the scan takes at once, non-ASCII and NUL bytes.
+TEST(ControlLineIndex, LineStartsOfAppendedPieces) {
+    std::string text;
+    Lcg r{7};
+    const char* const breaks[] = {"\n", "\r\n", "\r", "\r\n\r\n", "\n\r"};
+    const std::string fill[] = {"a", "x\xC3\xA4y", "\t", std::string(1, '\0'), "0123456789"};
+    for (int line = 0; line < 3000; ++line) {
+        const std::uint32_t length = r(3) == 0 ? r(40) : r(9);
+        for (std::uint32_t i = 0; i < length; ++i) text += i % 11 == 10 ? fill[r(5)] : "b";
+        text += breaks[r(5)];
+    }
+    // Where a line starts: after LF, and after CR not followed by LF.
+    std::vector<long> expected{0};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            expected.push_back(long(i + 1));
+    }
+    for (std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(64), text.size()}) {
+        SCOPED_TRACE(testing::Message() << "pieces of " << piece);
+        QsciScintilla control;
+        control.SendScintilla(QsciScintilla::SCI_ALLOCATE, static_cast<unsigned long>(text.size()));
+        // Split CR LF pairs on purpose, too.
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            const std::size_t n = std::min(piece, text.size() - at);
+            control.SendScintilla(QsciScintilla::SCI_APPENDTEXT, static_cast<unsigned long>(n),
+                                  text.data() + at);
+        }
+        ASSERT_EQ(control.SendScintilla(QsciScintilla::SCI_GETLINECOUNT), long(expected.size()));
+        for (std::size_t line = 0; line < expected.size(); ++line)
+            ASSERT_EQ(control.SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE,
+                                            static_cast<unsigned long>(line)),
+                      expected[line])
+                << "line " << line;
+    }
 }
 
 }  // namespace
