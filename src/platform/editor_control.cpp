@@ -238,10 +238,11 @@ LoadedDocument EditorControl::ReadDocument(const QString& path) {
         // One allocation instead of growing piece by piece, with room to
         // spare: the character pointer (read below) wants a byte behind the
         // text, and the first edits should not copy the whole text into a
-        // larger buffer. Room nobody writes costs no memory: the control's
-        // large buffers are mapped, and their pages stay untouched until used.
-        const qsizetype room = expected + expected / 8 + 2;
-        holder.SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(room));
+        // larger buffer. The room costs no memory until the first edit before
+        // the end moves the text up into it, which touches all of it: hence
+        // a cap.
+        const qsizetype room = std::min(expected / 8, qsizetype(4) << 20) + 2;
+        holder.SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(expected + room));
     };
     sink.append = [&holder](const char* utf8, qsizetype size) {
         if (size > 0) holder.SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(size), utf8);
