@@ -5,8 +5,8 @@
 // lexer for the language as Quillpad colours it with its highlighter.
 //
 // Files (generated deterministically into /tmp once): 20 MB PHP, 100 and 400 MB SQL
-// and 10 MB of JavaScript on one single line. For the long line the benchmark
-// also scrolls through it page by page and reports the slowest step. After
+// (the 100 MB once more in UTF-8 with umlauts) and 10 MB of JavaScript on one single line. For the
+// long line the benchmark also scrolls through it page by page and reports the slowest step. After
 // each open one character is typed at the start of the text (the costliest
 // place for a first edit: everything behind it moves) and timed until the
 // pane has painted it, with the peak memory up to then.
@@ -89,18 +89,23 @@ std::string MakePhp(std::size_t bytes) {
     return path;
 }
 
-std::string MakeSql(std::size_t bytes) {
-    const std::string path = "/tmp/qp-bench-open-" + std::to_string(bytes >> 20) + "mb.sql";
+// With `utf8`, names and places hold umlauts, so the file is read as UTF-8.
+std::string MakeSql(std::size_t bytes, bool utf8 = false) {
+    const std::string path =
+        "/tmp/qp-bench-open-" + std::to_string(bytes >> 20) + "mb" + (utf8 ? "-utf8" : "") + ".sql";
     if (HasSize(path, bytes)) return path;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     Lcg r;
     std::size_t n = 0;
+    const char* name = utf8 ? "M\xC3\xBCller" : "Name";
+    const char* place = utf8 ? "G\xC3\xB6ttingen" : "Ort";
     for (std::size_t line = 0; n < bytes; ++line) {
         char buf[256];
         const int len = std::snprintf(buf, sizeof buf,
                                       "INSERT INTO kunden (id, name, ort, umsatz) VALUES (%zu, "
-                                      "'Name %u', 'Ort %u', %u.%02u); -- %u\n",
-                                      line, r() % 100000, r() % 5000, r() % 100000, r() % 100, r());
+                                      "'%s %u', '%s %u', %u.%02u); -- %u\n",
+                                      line, name, r() % 100000, place, r() % 5000, r() % 100000,
+                                      r() % 100, r());
         out.write(buf, len);
         n += std::size_t(len);
     }
@@ -292,6 +297,14 @@ void BM_Quillpad_Sql100MB(benchmark::State& state) {
     const std::string f = MakeSql(kSql);
     for (auto _ : state) Report(state, OpenInWindow(f, false), kSql);
 }
+void BM_Quillpad_Sql100MBUtf8(benchmark::State& state) {
+    const std::string f = MakeSql(kSql, true);
+    for (auto _ : state) Report(state, OpenInWindow(f, false), kSql);
+}
+void BM_BareQScintilla_Sql100MBUtf8(benchmark::State& state) {
+    const std::string f = MakeSql(kSql, true);
+    for (auto _ : state) Report(state, OpenInBareScintilla(f), kSql);
+}
 // Four times the size: the cost of opening must grow no faster than the file.
 void BM_Quillpad_Sql400MB(benchmark::State& state) {
     const std::string f = MakeSql(kSqlBig);
@@ -322,6 +335,8 @@ QP_ONE_SHOT_BENCHMARK(BM_Quillpad_Php20MB);
 QP_ONE_SHOT_BENCHMARK(BM_BareQScintilla_Php20MB);
 QP_ONE_SHOT_BENCHMARK(BM_Quillpad_Sql100MB);
 QP_ONE_SHOT_BENCHMARK(BM_BareQScintilla_Sql100MB);
+QP_ONE_SHOT_BENCHMARK(BM_Quillpad_Sql100MBUtf8);
+QP_ONE_SHOT_BENCHMARK(BM_BareQScintilla_Sql100MBUtf8);
 QP_ONE_SHOT_BENCHMARK(BM_Quillpad_Sql400MB);
 QP_ONE_SHOT_BENCHMARK(BM_BareQScintilla_Sql400MB);
 QP_ONE_SHOT_BENCHMARK(BM_Quillpad_JsOneLine10MB);
