@@ -211,6 +211,34 @@ TEST(ZeroedMemoryTest, BlocksComeZeroedWithAndWithoutHugePages) {
     ZeroedMemory::Free(nullptr, 0);
 }
 
+// Prefaulting makes memory resident without changing a byte of it, inside
+// the range only, on a block of our own as on memory from elsewhere.
+TEST(ZeroedMemoryTest, PrefaultKeepsEveryByte) {
+    const std::size_t bytes = 40 * kMiB + 123;
+    auto* block = static_cast<unsigned char*>(ZeroedMemory::Allocate(bytes));
+    const auto free = qScopeGuard([&] { ZeroedMemory::Free(block, bytes); });
+    std::fill_n(block + kMiB, 100, 0x5A);
+    ZeroedMemory::Prefault(block, bytes);
+#if defined(MADV_POPULATE_WRITE)
+    const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
+    // Where the kernel can (Linux 5.14 on), every whole page is in.
+    if (ResidentPages(block + 2 * kMiB, page) == 1) {
+        EXPECT_EQ(ResidentPages(block, bytes / page * page), bytes / page);
+    }
+#endif
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const unsigned char want = i >= kMiB && i < kMiB + 100 ? 0x5A : 0;
+        ASSERT_EQ(block[i], want) << "byte " << i;
+    }
+
+    // Heap memory with neighbours: an unaligned range of it stays as it was.
+    std::vector<unsigned char> heap(3 * kMiB);
+    for (std::size_t i = 0; i < heap.size(); ++i) heap[i] = static_cast<unsigned char>(i * 7);
+    const std::vector<unsigned char> copy = heap;
+    ZeroedMemory::Prefault(heap.data() + 1001, heap.size() - 2002);
+    EXPECT_TRUE(heap == copy);
+}
+
 TEST(ZeroedMemoryTest, ImpossibleSizesThrowBadAlloc) {
     Scintilla::ZeroedAllocator<int> allocator;
     EXPECT_THROW(allocator.allocate(std::size_t(-1) / 2), std::bad_alloc);
