@@ -5,24 +5,28 @@
 // lexer for the language as Quillpad colours it with its highlighter.
 //
 // Files (generated deterministically into /tmp once): 20 MB PHP, 100 and 400 MB SQL
-// (the 100 MB once more in UTF-8 with umlauts) and 10 MB of JavaScript on one single line. For the
-// long line the benchmark also scrolls through it page by page and reports the slowest step. After
-// each open one character is typed at the start of the text (the costliest
-// place for a first edit: everything behind it moves) and timed until the
-// pane has painted it, with the peak memory up to then.
+// (the 100 MB once more in UTF-8 with umlauts) and 10 MB of JavaScript on one
+// single line. For the long line the benchmark also scrolls through it page by
+// page and reports the slowest step. After each open one character is typed at
+// the start of the text (the costliest place for a first edit: everything
+// behind it moves) and timed until the pane has painted it, with the peak
+// memory up to then.
 //
 // Runs on the offscreen platform unless DISPLAY selects an X server.
 #include <Qsci/qsciscintilla.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "../peer_lexer.h"
@@ -146,7 +150,10 @@ long StatusKb(const char* key) {
 }
 
 // Resets the peak resident size so that VmHWM covers only what follows.
+// Memory an earlier case freed is handed back first: kept by the C library,
+// it would serve this case without showing in its peak.
 void ResetPeak() {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
@@ -184,9 +191,11 @@ struct Result {
 };
 
 // Types one character at the caret (the start of the text after an open)
-// and waits until the pane has painted it and answers again.
-void TypeFirstKey(QsciScintilla* pane, PaintWatch& watch, long before, Result& r) {
-    const long length = pane->SendScintilla(QsciScintilla::SCI_GETLENGTH);
+// and waits until the pane has painted it and answers again. Afterwards
+// `length` must give the file's size and one (the files are ASCII or UTF-8
+// without a byte order mark): the character arrived.
+void TypeFirstKey(QWidget* pane, const std::string& file, const std::function<qsizetype()>& length,
+                  PaintWatch& watch, long before, Result& r) {
     watch.painted = false;
     QElapsedTimer t;
     t.start();
@@ -197,7 +206,7 @@ void TypeFirstKey(QsciScintilla* pane, PaintWatch& watch, long before, Result& r
     WaitUntilAnswering(watch);
     r.firstKeyMs = double(t.nsecsElapsed()) * 1e-6;
     r.peakAfterKeyMb = double(StatusKb("VmHWM:") - before) / 1024.0;
-    if (pane->SendScintilla(QsciScintilla::SCI_GETLENGTH) != length + 1)
+    if (length() != QFileInfo(QString::fromStdString(file)).size() + 1)
         std::fprintf(stderr, "the typed character did not arrive\n");
 }
 
@@ -216,8 +225,8 @@ Result OpenInWindow(const std::string& file, bool scroll) {
     QApplication::processEvents();
     PaintWatch watch;
     w->synDoc->viewport()->installEventFilter(&watch);
-    const long before = StatusKb("VmRSS:");
     ResetPeak();
+    const long before = StatusKb("VmRSS:");
 
     QElapsedTimer t;
     t.start();
@@ -226,7 +235,8 @@ Result OpenInWindow(const std::string& file, bool scroll) {
     Result r;
     r.seconds = double(t.nsecsElapsed()) * 1e-9;
     r.peakMb = double(StatusKb("VmHWM:") - before) / 1024.0;
-    TypeFirstKey(w->synDoc, watch, before, r);
+    TypeFirstKey(
+        w->synDoc, file, [w] { return w->synDoc->TextBytes().size(); }, watch, before, r);
 
     if (scroll) {
         // Page to the right through the long line and to its end; the worst
@@ -259,8 +269,8 @@ Result OpenInBareScintilla(const std::string& file) {
     QApplication::processEvents();
     PaintWatch watch;
     editor->viewport()->installEventFilter(&watch);
-    const long before = StatusKb("VmRSS:");
     ResetPeak();
+    const long before = StatusKb("VmRSS:");
     // Coloured for its language, as Quillpad shows it.
     const std::unique_ptr<QsciLexer> lexer = PeerLexerFor(QString::fromStdString(file));
     if (lexer) editor->setLexer(lexer.get());
@@ -272,7 +282,8 @@ Result OpenInBareScintilla(const std::string& file) {
     Result r;
     r.seconds = double(t.nsecsElapsed()) * 1e-9;
     r.peakMb = double(StatusKb("VmHWM:") - before) / 1024.0;
-    TypeFirstKey(editor, watch, before, r);
+    TypeFirstKey(
+        editor, file, [editor] { return qsizetype(editor->length()); }, watch, before, r);
     delete editor;
     QApplication::processEvents();
     return r;

@@ -235,14 +235,10 @@ LoadedDocument EditorControl::ReadDocument(const QString& path) {
     TextSink sink;
     sink.begin = [&holder](qsizetype expected) {
         holder.SendScintilla(SCI_CLEARALL);
-        // One allocation instead of growing piece by piece, with room to
-        // spare: the character pointer (read below) wants a byte behind the
-        // text, and the first edits should not copy the whole text into a
-        // larger buffer. The room costs no memory until the first edit before
-        // the end moves the text up into it, which touches all of it: hence
-        // a cap.
-        const qsizetype room = std::min(expected / 8, qsizetype(4) << 20) + 2;
-        holder.SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(expected + room));
+        // One allocation of the final size instead of growing piece by piece;
+        // two bytes more, as the character pointer (read below) wants one
+        // spare byte of room behind the text and would otherwise copy it all.
+        holder.SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(expected + 2));
     };
     sink.append = [&holder](const char* utf8, qsizetype size) {
         if (size > 0) holder.SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(size), utf8);
