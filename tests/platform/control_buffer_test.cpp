@@ -1,12 +1,14 @@
 // The control's buffers below its interface: split vectors that skip writing
-// zeroes into memory that is still zero, the memory they live in, and the
-// line index built as text is appended.
+// zeroes into memory that is still zero, the memory they live in, the line
+// index built as text is appended, and a file too large for memory.
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +27,7 @@
 #include "Partitioning.h"
 // clang-format on
 #include "ZeroedMemory.h"
+#include "platform/editor_control.h"
 
 using Scintilla::SplitVector;
 using Scintilla::SplitVectorWithRangeAdd;
@@ -280,6 +283,27 @@ TEST(ControlLineIndex, LineStartsOfAppendedPieces) {
                                             static_cast<unsigned long>(line)),
                       expected[line])
                 << "line " << line;
+    }
+}
+
+// A file larger than memory: the room for its text cannot be had, and reading
+// it fails at once with the German reason instead of reading terabytes.
+TEST(ControlBufferMemory, AFileLargerThanMemoryIsRefused) {
+    QFile policy(QStringLiteral("/proc/sys/vm/overcommit_memory"));
+    if (policy.open(QIODevice::ReadOnly) && policy.readAll().trimmed() == "1")
+        GTEST_SKIP() << "the kernel grants any mapping here";
+    QTemporaryDir dir;
+    QFile huge(dir.filePath(QStringLiteral("huge.sql")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    // Sparse: it takes no room on the disk.
+    if (!huge.resize(qint64(1) << 42)) GTEST_SKIP() << "no sparse file of 4 TiB here";
+    huge.close();
+    try {
+        platform::EditorControl::ReadDocument(huge.fileName());
+        FAIL() << "a file of 4 TiB was read";
+    } catch (const platform::FileError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Nicht genügend Arbeitsspeicher")))
+            << e.message().toStdString();
     }
 }
 
