@@ -92,8 +92,14 @@ def paired(results, name, group, ours_re, peer_fmt, peer_label, case_fmt="{}"):
         note = ""
         if "peak_MB" in ours:
             note = "peak %.0f MB" % ours["peak_MB"]
+            if "peak_x_file" in ours:
+                note += " = %.2fx file" % ours["peak_x_file"]
             if peer and "peak_MB" in peer:
                 note += " (peer %.0f MB)" % peer["peak_MB"]
+        if "first_key_ms" in ours:
+            note += ", first key %.0f ms" % ours["first_key_ms"]
+            if peer and "first_key_ms" in peer:
+                note += " (peer %.0f ms)" % peer["first_key_ms"]
         if "slowest_scroll_ms" in ours:
             note += ", slowest scroll %.0f ms" % ours["slowest_scroll_ms"]
         add(group, case_fmt.format(m.group(1)), ms(ours), "ms", peer_label, peer and ms(peer), True, note)

@@ -5,20 +5,28 @@
 // lexer for the language as Quillpad colours it with its highlighter.
 //
 // Files (generated deterministically into /tmp once): 20 MB PHP, 100 and 400 MB SQL
-// and 10 MB of JavaScript on one single line. For the long line the benchmark
-// also scrolls through it page by page and reports the slowest step.
+// (the 100 MB once more in UTF-8 with umlauts) and 10 MB of JavaScript on one
+// single line. For the long line the benchmark also scrolls through it page by
+// page and reports the slowest step. After each open one character is typed at
+// the start of the text (the costliest place for a first edit: everything
+// behind it moves) and timed until the pane has painted it, with the peak
+// memory up to then.
 //
 // Runs on the offscreen platform unless DISPLAY selects an X server.
 #include <Qsci/qsciscintilla.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "../peer_lexer.h"
@@ -86,18 +94,23 @@ std::string MakePhp(std::size_t bytes) {
     return path;
 }
 
-std::string MakeSql(std::size_t bytes) {
-    const std::string path = "/tmp/qp-bench-open-" + std::to_string(bytes >> 20) + "mb.sql";
+// With `utf8`, names and places hold umlauts, so the file is read as UTF-8.
+std::string MakeSql(std::size_t bytes, bool utf8 = false) {
+    const std::string path =
+        "/tmp/qp-bench-open-" + std::to_string(bytes >> 20) + "mb" + (utf8 ? "-utf8" : "") + ".sql";
     if (HasSize(path, bytes)) return path;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     Lcg r;
     std::size_t n = 0;
+    const char* name = utf8 ? "M\xC3\xBCller" : "Name";
+    const char* place = utf8 ? "G\xC3\xB6ttingen" : "Ort";
     for (std::size_t line = 0; n < bytes; ++line) {
         char buf[256];
         const int len = std::snprintf(buf, sizeof buf,
                                       "INSERT INTO kunden (id, name, ort, umsatz) VALUES (%zu, "
-                                      "'Name %u', 'Ort %u', %u.%02u); -- %u\n",
-                                      line, r() % 100000, r() % 5000, r() % 100000, r() % 100, r());
+                                      "'%s %u', '%s %u', %u.%02u); -- %u\n",
+                                      line, name, r() % 100000, place, r() % 5000, r() % 100000,
+                                      r() % 100, r());
         out.write(buf, len);
         n += std::size_t(len);
     }
@@ -138,7 +151,10 @@ long StatusKb(const char* key) {
 }
 
 // Resets the peak resident size so that VmHWM covers only what follows.
+// Memory an earlier case freed is handed back first: kept by the C library,
+// it would serve this case without showing in its peak.
 void ResetPeak() {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
@@ -171,7 +187,29 @@ struct Result {
     double seconds = 0;
     double peakMb = 0;  // above the resident size before the open
     double slowestScrollMs = 0;
+    double firstKeyMs = 0;
+    double peakAfterKeyMb = 0;
 };
+
+// Types one character at the caret (the start of the text after an open)
+// and waits until the pane has painted it and answers again. Afterwards
+// `length` must give the file's size and one (the files are ASCII or UTF-8
+// without a byte order mark): the character arrived.
+void TypeFirstKey(QWidget* pane, const std::string& file, const std::function<qsizetype()>& length,
+                  PaintWatch& watch, long before, Result& r) {
+    watch.painted = false;
+    QElapsedTimer t;
+    t.start();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(pane, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(pane, &release);
+    WaitUntilAnswering(watch);
+    r.firstKeyMs = double(t.nsecsElapsed()) * 1e-6;
+    r.peakAfterKeyMb = double(StatusKb("VmHWM:") - before) / 1024.0;
+    if (length() != QFileInfo(QString::fromStdString(file)).size() + 1)
+        std::fprintf(stderr, "the typed character did not arrive\n");
+}
 
 Result OpenInWindow(const std::string& file, bool scroll) {
     platform::DialogHooks hooks;
@@ -188,8 +226,8 @@ Result OpenInWindow(const std::string& file, bool scroll) {
     QApplication::processEvents();
     PaintWatch watch;
     w->synDoc->viewport()->installEventFilter(&watch);
-    const long before = StatusKb("VmRSS:");
     ResetPeak();
+    const long before = StatusKb("VmRSS:");
 
     QElapsedTimer t;
     t.start();
@@ -198,6 +236,8 @@ Result OpenInWindow(const std::string& file, bool scroll) {
     Result r;
     r.seconds = double(t.nsecsElapsed()) * 1e-9;
     r.peakMb = double(StatusKb("VmHWM:") - before) / 1024.0;
+    TypeFirstKey(
+        w->synDoc, file, [w] { return w->synDoc->TextBytes().size(); }, watch, before, r);
 
     if (scroll) {
         // Page to the right through the long line and to its end; the worst
@@ -230,8 +270,8 @@ Result OpenInBareScintilla(const std::string& file) {
     QApplication::processEvents();
     PaintWatch watch;
     editor->viewport()->installEventFilter(&watch);
-    const long before = StatusKb("VmRSS:");
     ResetPeak();
+    const long before = StatusKb("VmRSS:");
     // Coloured for its language, as Quillpad shows it.
     const std::unique_ptr<QsciLexer> lexer = PeerLexerFor(QString::fromStdString(file));
     if (lexer) editor->setLexer(lexer.get());
@@ -243,6 +283,8 @@ Result OpenInBareScintilla(const std::string& file) {
     Result r;
     r.seconds = double(t.nsecsElapsed()) * 1e-9;
     r.peakMb = double(StatusKb("VmHWM:") - before) / 1024.0;
+    TypeFirstKey(
+        editor, file, [editor] { return qsizetype(editor->length()); }, watch, before, r);
     delete editor;
     QApplication::processEvents();
     return r;
@@ -253,6 +295,8 @@ void Report(benchmark::State& state, const Result& r, std::size_t bytes) {
     state.counters["peak_MB"] = r.peakMb;
     state.counters["peak_x_file"] = r.peakMb * 1024 * 1024 / double(bytes);
     if (r.slowestScrollMs > 0) state.counters["slowest_scroll_ms"] = r.slowestScrollMs;
+    state.counters["first_key_ms"] = r.firstKeyMs;
+    state.counters["peak_key_x_file"] = r.peakAfterKeyMb * 1024 * 1024 / double(bytes);
 }
 
 constexpr std::size_t kPhp = 20u << 20, kSql = 100u << 20, kSqlBig = 400u << 20, kJs = 10u << 20;
@@ -264,6 +308,14 @@ void BM_Quillpad_Php20MB(benchmark::State& state) {
 void BM_Quillpad_Sql100MB(benchmark::State& state) {
     const std::string f = MakeSql(kSql);
     for (auto _ : state) Report(state, OpenInWindow(f, false), kSql);
+}
+void BM_Quillpad_Sql100MBUtf8(benchmark::State& state) {
+    const std::string f = MakeSql(kSql, true);
+    for (auto _ : state) Report(state, OpenInWindow(f, false), kSql);
+}
+void BM_BareQScintilla_Sql100MBUtf8(benchmark::State& state) {
+    const std::string f = MakeSql(kSql, true);
+    for (auto _ : state) Report(state, OpenInBareScintilla(f), kSql);
 }
 // Four times the size: the cost of opening must grow no faster than the file.
 void BM_Quillpad_Sql400MB(benchmark::State& state) {
@@ -295,6 +347,8 @@ QP_ONE_SHOT_BENCHMARK(BM_Quillpad_Php20MB);
 QP_ONE_SHOT_BENCHMARK(BM_BareQScintilla_Php20MB);
 QP_ONE_SHOT_BENCHMARK(BM_Quillpad_Sql100MB);
 QP_ONE_SHOT_BENCHMARK(BM_BareQScintilla_Sql100MB);
+QP_ONE_SHOT_BENCHMARK(BM_Quillpad_Sql100MBUtf8);
+QP_ONE_SHOT_BENCHMARK(BM_BareQScintilla_Sql100MBUtf8);
 QP_ONE_SHOT_BENCHMARK(BM_Quillpad_Sql400MB);
 QP_ONE_SHOT_BENCHMARK(BM_BareQScintilla_Sql400MB);
 QP_ONE_SHOT_BENCHMARK(BM_Quillpad_JsOneLine10MB);
