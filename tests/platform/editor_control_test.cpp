@@ -117,7 +117,7 @@ TEST_F(EditorControlTest, LoadAndSaveKeepEveryByte) {
     const QByteArray cases[] = {
         QByteArray("mixed\r\nbreaks\nand\rcr\r\n", 22),
         QByteArray("nul\0inside\0\r\nend", 17),
-        QByteArray("cp1252 \xE4\xF6\xFC \x80 \x81\n", 17),
+        QByteArray("cp1252 \xE4\xF6\xFC \x80 \x81\n"),
         QByteArray("utf8 \xC3\xA4 \xE2\x82\xAC\n"),
         QByteArray("\xEF\xBB\xBF"
                    "bom \xC3\xA4"),
