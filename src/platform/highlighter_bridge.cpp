@@ -17,6 +17,10 @@ constexpr int kLongLine = 1 << 20;
 // Styled beyond what is estimated to be shown, and scanned beyond that.
 constexpr int kShownMargin = 1 << 16;
 constexpr int kScanMargin = 1 << 12;
+// Resume points of a very long line: one about every kResumeStep bytes, each
+// checked over at least kResumeProbe bytes.
+constexpr int kResumeStep = 1 << 15;
+constexpr int kResumeProbe = 1 << 10;
 
 // Scintilla keeps styles 32..39 for itself (default, line numbers, braces, ...).
 constexpr int kReservedFirst = 32;
@@ -182,6 +186,8 @@ void HighlighterLexer::ApplyStyles() {
 void HighlighterLexer::InvalidateAll() {
     if (!editor_) return;
     kindStyles_.fill({});
+    resumeLine_ = -1;
+    resumePoints_.clear();
     editor_->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, 0L, 0L);
     editor_->viewport()->update();
 }
@@ -223,15 +229,17 @@ void HighlighterLexer::RestoreRangeBefore(int line) {
 }
 
 std::uintptr_t HighlighterLexer::ScanLine(int line, int lineStart, int lineEnd, bool wantStyles,
-                                          int stylesEnd) {
+                                          int stylesEnd, int scanFrom) {
+    const bool longLine = lineEnd - lineStart > kLongLine;
     // A line styled only in part is scanned a little beyond that part: the
     // tokens up to it come out as in the whole line unless one is longer.
     if (stylesEnd < lineEnd) lineEnd = std::min(lineEnd, stylesEnd + kScanMargin);
-    const int length = lineEnd - lineStart;
+    const int scanStart = lineStart + scanFrom;
+    const int length = lineEnd - scanStart;
     const char* bytes = length > 0
                             ? reinterpret_cast<const char*>(editor_->SendScintilla(
                                   QsciScintillaBase::SCI_GETRANGEPOINTER,
-                                  static_cast<unsigned long>(lineStart), static_cast<long>(length)))
+                                  static_cast<unsigned long>(scanStart), static_cast<long>(length)))
                             : "";
     PrepareLine(bytes, length);
     highlighter_->StartLine(line_.c_str(), line);
@@ -243,7 +251,10 @@ std::uintptr_t HighlighterLexer::ScanLine(int line, int lineStart, int lineEnd, 
     styles_.resize(base + static_cast<std::size_t>(length), 0);
     char* out = styles_.data() + base;
     const int columns = static_cast<int>(line_.size());
-    const int stop = std::min(stylesEnd, lineEnd) - lineStart;
+    const int stop = std::min(stylesEnd, lineEnd) - scanStart;
+    std::vector<ResumePoint> found;
+    int nextResume = longLine ? kResumeStep : INT_MAX;
+    int nextProbe = INT_MAX;
     while (!highlighter_->LineEnded()) {
         int from = std::clamp(highlighter_->TokenStart(), 0, columns);
         int to = std::clamp(highlighter_->ScanPosition(), from, columns);
@@ -254,10 +265,87 @@ std::uintptr_t HighlighterLexer::ScanLine(int line, int lineStart, int lineEnd, 
         }
         if (style != 0) std::memset(out + from, style, static_cast<std::size_t>(to - from));
         if (to >= stop) break;
+        if (to >= nextProbe) {
+            found.back().probe = scanFrom + to;
+            found.back().probeRange = highlighter_->SaveRange();
+            nextProbe = INT_MAX;
+        }
+        // A blank or control byte could pass for the line start to a rule
+        // that looks back for one ('#' directives): never resume there.
+        if (to >= nextResume && nextProbe == INT_MAX && to + kResumeProbe < stop &&
+            static_cast<unsigned char>(bytes[to]) > ' ') {
+            found.push_back({scanFrom + to, highlighter_->SaveRange()});
+            nextProbe = to + kResumeProbe;
+            nextResume = to + kResumeStep;
+        }
         highlighter_->AdvanceToken();
     }
     styles_.resize(base + static_cast<std::size_t>(stop));
-    return highlighter_->SaveRange();
+    const std::uintptr_t range = highlighter_->SaveRange();
+    if (!found.empty()) {
+        KeepResumePoints(line, lineStart, lineEnd - lineStart, found, base, scanFrom);
+        highlighter_->RestoreRange(range);
+    }
+    return range;
+}
+
+void HighlighterLexer::KeepResumePoints(int line, int lineStart, int scanEnd,
+                                        const std::vector<ResumePoint>& found,
+                                        std::size_t stylesBase, int stylesFrom) {
+    ResumePointsOf(line, lineStart);
+    while (!resumePoints_.empty() && resumePoints_.back().offset >= found.front().offset)
+        resumePoints_.pop_back();
+    for (const ResumePoint& point : found) {
+        if (point.probe < 0) break;
+        // Scan from the point as a new start would, and compare with the
+        // scan from before it: every style byte up to the probe, a token
+        // boundary at the probe, and the range there.
+        const int length = std::min(point.probe + kScanMargin, scanEnd) - point.offset;
+        const char* bytes = reinterpret_cast<const char*>(editor_->SendScintilla(
+            QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(lineStart + point.offset),
+            static_cast<long>(length)));
+        PrepareLine(bytes, length);
+        highlighter_->RestoreRange(point.range);
+        highlighter_->StartLine(line_.c_str(), line);
+        const char* expected = styles_.data() + stylesBase + (point.offset - stylesFrom);
+        const int probe = point.probe - point.offset;
+        const int columns = static_cast<int>(line_.size());
+        bool same = true;
+        int to = 0;
+        while (same && to < probe && !highlighter_->LineEnded()) {
+            int from = std::clamp(highlighter_->TokenStart(), 0, columns);
+            to = std::clamp(highlighter_->ScanPosition(), from, columns);
+            const char style = static_cast<char>(
+                CachedStyle(highlighter_->TokenKindOf(), highlighter_->TokenAttribute()));
+            if (!lineIsAscii_) {
+                from = byteOfColumn_[static_cast<std::size_t>(from)];
+                to = byteOfColumn_[static_cast<std::size_t>(to)];
+            }
+            for (int i = from; same && i < std::min(to, probe); ++i) same = expected[i] == style;
+            if (to < probe) highlighter_->AdvanceToken();
+        }
+        if (!same || to != probe || highlighter_->SaveRange() != point.probeRange) break;
+        resumePoints_.push_back({point.offset, point.range});
+    }
+}
+
+void HighlighterLexer::ResumePointsOf(int line, int lineStart) {
+    const long document = editor_->SendScintilla(QsciScintillaBase::SCI_GETDOCPOINTER);
+    if (line == resumeLine_ && lineStart == resumeLineStart_ && document == resumeDocument_) return;
+    resumePoints_.clear();
+    resumeLine_ = line;
+    resumeLineStart_ = lineStart;
+    resumeDocument_ = document;
+}
+
+const HighlighterLexer::ResumePoint* HighlighterLexer::ResumePointBefore(int line, int lineStart) {
+    ResumePointsOf(line, lineStart);
+    // Scintilla takes the end of styling back to every edit, so the points
+    // before it, with room for a token's look ahead, still hold.
+    const long known = editor_->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) - lineStart -
+                       kScanMargin;
+    while (!resumePoints_.empty() && resumePoints_.back().offset > known) resumePoints_.pop_back();
+    return resumePoints_.empty() ? nullptr : &resumePoints_.back();
 }
 
 void HighlighterLexer::styleText(int start, int end) {
@@ -267,15 +355,28 @@ void HighlighterLexer::styleText(int start, int end) {
     const int lastLine = static_cast<int>(editor_->SendScintilla(S::SCI_LINEFROMPOSITION, end));
     const int lineCount = static_cast<int>(editor_->SendScintilla(S::SCI_GETLINECOUNT));
     const int docLength = static_cast<int>(editor_->SendScintilla(S::SCI_GETLENGTH));
-    const int from = static_cast<int>(editor_->SendScintilla(S::SCI_POSITIONFROMLINE, firstLine));
+    int from = static_cast<int>(editor_->SendScintilla(S::SCI_POSITIONFROMLINE, firstLine));
 
     styles_.clear();
     if (!highlighter_->Enabled()) {
         styles_.assign(static_cast<std::size_t>(end - from), 0);
     } else {
-        RestoreRangeBefore(firstLine);
-        for (int line = firstLine; line <= lastLine && line < lineCount; ++line) {
-            const int lineStart = from + static_cast<int>(styles_.size());
+        // A very long line is taken up again where its styles are still known.
+        const int firstStart = from;
+        const int firstEnd =
+            static_cast<int>(editor_->SendScintilla(S::SCI_GETLINEENDPOSITION, firstLine));
+        const ResumePoint* resume =
+            firstEnd - firstStart > kLongLine ? ResumePointBefore(firstLine, firstStart) : nullptr;
+        int scanFrom = 0;
+        if (resume) {
+            scanFrom = resume->offset;
+            from += scanFrom;
+            highlighter_->RestoreRange(resume->range);
+        } else {
+            RestoreRangeBefore(firstLine);
+        }
+        for (int line = firstLine; line <= lastLine && line < lineCount; ++line, scanFrom = 0) {
+            const int lineStart = from + static_cast<int>(styles_.size()) - scanFrom;
             const int lineEnd =
                 static_cast<int>(editor_->SendScintilla(S::SCI_GETLINEENDPOSITION, line));
             const int next =
@@ -285,13 +386,15 @@ void HighlighterLexer::styleText(int start, int end) {
             // The last line of the request, when very long, is styled as far as
             // it may be shown; the rest follows when it is. Its range after it
             // stays unknown, so nothing below it is styled then.
-            const int shown =
-                line == lastLine && end <= next ? ShownEnd(lineStart, lineEnd) : lineEnd;
+            // (From a resume point, at least nothing: it may lie further on.)
+            const int shown = std::max(
+                line == lastLine && end <= next ? ShownEnd(lineStart, lineEnd) : lineEnd,
+                lineStart + scanFrom);
             if (shown < lineEnd) {
-                ScanLine(line, lineStart, lineEnd, true, shown);
+                ScanLine(line, lineStart, lineEnd, true, shown, scanFrom);
                 break;
             }
-            const std::uintptr_t range = ScanLine(line, lineStart, lineEnd, true);
+            const std::uintptr_t range = ScanLine(line, lineStart, lineEnd, true, INT_MAX, scanFrom);
             styles_.resize(styles_.size() + static_cast<std::size_t>(next - lineEnd),
                            0);  // line break
             editor_->SendScintilla(S::SCI_SETLINESTATE, static_cast<unsigned long>(line),

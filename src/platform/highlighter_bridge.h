@@ -72,9 +72,32 @@ class HighlighterLexer : public QsciLexerCustom {
     // Scans one line from the range in effect; fills styles_ for its bytes and
     // returns the range value after it.
     // With `stylesEnd` before the line end, styles only the line's bytes up
-    // to it (the range returned is then meaningless).
+    // to it (the range returned is then meaningless). With `scanFrom`, the
+    // scan starts at that resume point of the line (its range in effect) and
+    // styles_ gets the bytes from there.
     std::uintptr_t ScanLine(int line, int lineStart, int lineEnd, bool wantStyles,
-                            int stylesEnd = INT_MAX);
+                            int stylesEnd = INT_MAX, int scanFrom = 0);
+    // A very long line is scanned again after an edit from the last point
+    // before it where a scan of the line's rest is known to give what the
+    // scan from the line start gave: a token boundary, its range, and a
+    // check that starting there reproduces the next stretch exactly.
+    struct ResumePoint {
+        int offset = 0;  // bytes from the line start
+        std::uintptr_t range = 0;
+        int probe = -1;  // a later token boundary that a scan from here must meet
+        std::uintptr_t probeRange = 0;
+    };
+    // The last resume point of `line` before the first byte whose style is
+    // unknown, or null (the scan then starts at the line start).
+    const ResumePoint* ResumePointBefore(int line, int lineStart);
+    // Keeps those of `found` (from a scan of `line` up to `scanEnd` whose
+    // styles start at styles_[stylesBase] for byte `stylesFrom`) that a scan
+    // started at them reproduces.
+    void KeepResumePoints(int line, int lineStart, int scanEnd,
+                          const std::vector<ResumePoint>& found, std::size_t stylesBase,
+                          int stylesFrom);
+    // Makes the kept points those of `line` (forgetting another line's).
+    void ResumePointsOf(int line, int lineStart);
     // Where styling of a line may stop: its end, or for a very long line the
     // end of what the view may show of it.
     int ShownEnd(int lineStart, int lineEnd) const;
@@ -95,6 +118,11 @@ class HighlighterLexer : public QsciLexerCustom {
         int style = -1;
     };
     std::array<KindStyle, 256> kindStyles_{};
+    // Resume points of one very long line, in order.
+    int resumeLine_ = -1;
+    int resumeLineStart_ = -1;
+    long resumeDocument_ = 0;
+    std::vector<ResumePoint> resumePoints_;
 };
 
 // Attaches a highlighter to a pane (null detaches). The pane keeps its text;

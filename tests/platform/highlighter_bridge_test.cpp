@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
+#include <memory>
 
+#include "highlighters/languages.h"
 #include "platform/editor_control.h"
 
 namespace {
 
 using S = QsciScintillaBase;
 
-// A small language: "/* ... */" comments across lines, words, blanks, and
-// every other character as one symbol.
+// A small language: "/* ... */" comments across lines, a "#" directive where
+// only blanks stand before it, words, blanks, and every other character as one
+// symbol.
 class TToyHighlighter : public hl::TCustomHighlighter {
   public:
     enum Kind { kComment, kIdentifier, kSpace, kSymbol, kEndOfLine };
@@ -55,6 +59,9 @@ class TToyHighlighter : public hl::TCustomHighlighter {
                 fRange = 0;
             }
             fTokenKind = kComment;
+        } else if (c == '#' && OnlyBlanksBefore(fRun)) {  // a directive, to the line end
+            while (fLine[fRun]) ++fRun;
+            fTokenKind = kComment;
         } else if (c == ' ') {
             while (fLine[fRun] == ' ') ++fRun;
             fTokenKind = kSpace;
@@ -70,6 +77,10 @@ class TToyHighlighter : public hl::TCustomHighlighter {
         }
     }
     bool LineEnded() const override { return fTokenKind == kEndOfLine; }
+    bool OnlyBlanksBefore(int column) const {
+        while (column > 0 && fLine[column - 1] == ' ') --column;
+        return column == 0;
+    }
     hl::THighlighterAttributes* TokenAttribute() const override {
         switch (fTokenKind) {
             case kComment:
@@ -290,4 +301,126 @@ TEST_F(BridgeTest, VeryLongLastLineIsStyledAsFarAsShown) {
     StyleAll();
     EXPECT_EQ(editor->SendScintilla(S::SCI_GETENDSTYLED), editor->SendScintilla(S::SCI_GETLENGTH));
     EXPECT_EQ(StyleAt(line.size() + 1), StyleOf(toy.Identifier));
+}
+
+// A very long line is scanned again after an edit from a resume point before
+// it, not from the line start. Whatever the language, the styles must be the
+// ones a scan of the edited text from scratch gives, byte for byte.
+class LongLineRestyleTest : public ::testing::TestWithParam<const char*> {
+  protected:
+    // The language's sample text as one line of more than a mebibyte.
+    // Styles what the pane would style before painting: from where its
+    // styles end (SCI_COLOURISE from 0 would style everything again).
+    static void StyleOnward(platform::EditorControl& pane) {
+        pane.SendScintilla(S::SCI_COLOURISE, pane.SendScintilla(S::SCI_GETENDSTYLED), -1L);
+    }
+    static QByteArray OneLine(const hl::TCustomHighlighter& highlighter) {
+        QByteArray sample = QByteArray::fromStdString(highlighter.SampleText());
+        sample.replace('\r', ' ').replace('\n', ' ');
+        if (sample.trimmed().isEmpty()) sample = "word + /*c*/ \"s\" 12  #  # ";
+        QByteArray line;
+        while (line.size() < (1 << 20) + (1 << 16)) line += sample + ' ';
+        return line;
+    }
+    // Styles of [0, end of styling) as the pane shows them with the caret at `caret`.
+    static QByteArray Styles(platform::EditorControl& pane, long caret) {
+        pane.SendScintilla(S::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(caret));
+        StyleOnward(pane);
+        const long end = pane.SendScintilla(S::SCI_GETENDSTYLED);
+        QByteArray styled(int(2 * end + 2), '\0');
+        struct {  // Scintilla's Sci_TextRange
+            long cpMin, cpMax;
+            char* text;
+        } range{0, end, styled.data()};
+        pane.SendScintilla(S::SCI_GETSTYLEDTEXT, 0UL, &range);
+        QByteArray styles(int(end), '\0');
+        for (long i = 0; i < end; ++i) styles[int(i)] = styled[int(2 * i + 1)];
+        return styles;
+    }
+};
+
+TEST_P(LongLineRestyleTest, EditsRestyleAsAScanFromScratch) {
+    std::unique_ptr<hl::TCustomHighlighter> highlighter;
+    TToyHighlighter toy;
+    if (std::string_view(GetParam()) != "toy") highlighter = hl::CreateHighlighter(GetParam());
+    hl::TCustomHighlighter& language = highlighter ? *highlighter : toy;
+    platform::EditorControl edited(platform::EditorControl::Pane::Lower);
+    platform::EditorControl fresh(platform::EditorControl::Pane::Lower);
+    edited.resize(600, 400);
+    fresh.resize(600, 400);
+    const QByteArray line = OneLine(language);
+    edited.SetTextBytes(line);
+    platform::SetHighlighter(edited, &language);
+    platform::SetHighlighter(fresh, &language);
+    Styles(edited, long(line.size()));
+
+    // Each edit at a fraction of the line, then the caret there (the line
+    // styled as far as it is shown) or at the end (styled whole).
+    const struct {
+        double at;
+        const char* insert;
+        int remove;
+        bool caretAtEnd;
+    } edits[] = {
+        {1.0, "x;", 0, true},        {0.9, "", 0, false},        {0.6, " /* ", 0, true},
+        {0.6, "", 4, true},          {0.3, "\"", 0, true},       {0.5, "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", 0, false},
+        {0.5, "", 100, true},        {0.95, "'", 0, false},      {0.7, "\n", 0, true},
+        {0.7, "", 1, true},          {0.02, "# <?php <!-- ", 0, true}, {0.8, "", 5000, true},
+    };
+    for (const auto& e : edits) {
+        const long length = edited.SendScintilla(S::SCI_GETLENGTH);
+        // A whole character: step back from a UTF-8 continuation byte.
+        long at = long(double(length) * e.at);
+        while (at > 0 && (edited.SendScintilla(S::SCI_GETCHARAT, at) & 0xC0) == 0x80) --at;
+        if (e.remove > 0) {
+            const long end = edited.SendScintilla(S::SCI_POSITIONRELATIVE, at, long(e.remove));
+            edited.SendScintilla(S::SCI_DELETERANGE, static_cast<unsigned long>(at), end - at);
+        }
+        if (*e.insert) edited.SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(at), e.insert);
+        const long caret = e.caretAtEnd ? edited.SendScintilla(S::SCI_GETLENGTH) : at;
+        const QByteArray after = Styles(edited, caret);
+        fresh.SetTextBytes(edited.TextBytes());
+        platform::SetHighlighter(fresh, &language);
+        const QByteArray expected = Styles(fresh, caret);
+        // The edited pane may hold styles further on from before: compare
+        // what both have, which reaches the caret at least.
+        const qsizetype both = std::min(after.size(), expected.size());
+        ASSERT_GE(both, caret) << "edit at " << e.at;
+        const auto differs =
+            std::mismatch(after.begin(), after.begin() + both, expected.begin());
+        ASSERT_TRUE(differs.first == after.begin() + both)
+            << "edit at " << e.at << ": first different style at "
+            << (differs.first - after.begin()) << " of " << both;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LongLineRestyleTest,
+                         ::testing::Values("toy", "html", "php", "css", "js", "sql", "cpp",
+                                           "java", "pas", "perl", "vb"));
+
+// The point of resuming: an edit near the end of a long line scans what is
+// around it, not the megabytes before it.
+TEST_F(BridgeTest, EditAtTheEndOfAVeryLongLineScansLittle) {
+    struct CountingToy : TToyHighlighter {
+        void AdvanceToken() override {
+            ++tokens;
+            TToyHighlighter::AdvanceToken();
+        }
+        long tokens = 0;
+    } counting;
+    QByteArray line;
+    while (line.size() < (3 << 20)) line += "word + /*c*/ ";
+    SetText(line);
+    platform::SetHighlighter(*editor, &counting);
+    const long end = editor->SendScintilla(S::SCI_GETLENGTH);
+    editor->SendScintilla(S::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(end));
+    StyleAll();
+    const long wholeLine = counting.tokens;
+    counting.tokens = 0;
+    editor->SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(end), "x");
+    editor->SendScintilla(S::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(end + 1));
+    editor->SendScintilla(S::SCI_COLOURISE, editor->SendScintilla(S::SCI_GETENDSTYLED), -1L);
+    EXPECT_EQ(StyleAt(int(end)), StyleOf(counting.Identifier));
+    EXPECT_LT(counting.tokens, wholeLine / 20);
+    platform::SetHighlighter(*editor, nullptr);  // before `counting` goes
 }
