@@ -272,8 +272,8 @@ std::uintptr_t HighlighterLexer::ScanLine(int line, int lineStart, int lineEnd, 
         }
         // A blank or control byte could pass for the line start to a rule
         // that looks back for one ('#' directives): never resume there.
-        if (to >= nextResume && nextProbe == INT_MAX && to + kResumeProbe < stop &&
-            static_cast<unsigned char>(bytes[to]) > ' ') {
+        if (to >= nextResume && nextProbe == INT_MAX &&
+            to + kResumeProbe<stop&& static_cast<unsigned char>(bytes[to])> ' ') {
             found.push_back({scanFrom + to, highlighter_->SaveRange()});
             nextProbe = to + kResumeProbe;
             nextResume = to + kResumeStep;
@@ -302,8 +302,8 @@ void HighlighterLexer::KeepResumePoints(int line, int lineStart, int scanEnd,
         // boundary at the probe, and the range there.
         const int length = std::min(point.probe + kScanMargin, scanEnd) - point.offset;
         const char* bytes = reinterpret_cast<const char*>(editor_->SendScintilla(
-            QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(lineStart + point.offset),
-            static_cast<long>(length)));
+            QsciScintillaBase::SCI_GETRANGEPOINTER,
+            static_cast<unsigned long>(lineStart + point.offset), static_cast<long>(length)));
         PrepareLine(bytes, length);
         highlighter_->RestoreRange(point.range);
         highlighter_->StartLine(line_.c_str(), line);
@@ -342,8 +342,8 @@ const HighlighterLexer::ResumePoint* HighlighterLexer::ResumePointBefore(int lin
     ResumePointsOf(line, lineStart);
     // Scintilla takes the end of styling back to every edit, so the points
     // before it, with room for a token's look ahead, still hold.
-    const long known = editor_->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) - lineStart -
-                       kScanMargin;
+    const long known =
+        editor_->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) - lineStart - kScanMargin;
     while (!resumePoints_.empty() && resumePoints_.back().offset > known) resumePoints_.pop_back();
     return resumePoints_.empty() ? nullptr : &resumePoints_.back();
 }
@@ -387,14 +387,15 @@ void HighlighterLexer::styleText(int start, int end) {
             // it may be shown; the rest follows when it is. Its range after it
             // stays unknown, so nothing below it is styled then.
             // (From a resume point, at least nothing: it may lie further on.)
-            const int shown = std::max(
-                line == lastLine && end <= next ? ShownEnd(lineStart, lineEnd) : lineEnd,
-                lineStart + scanFrom);
+            const int shown =
+                std::max(line == lastLine && end <= next ? ShownEnd(lineStart, lineEnd) : lineEnd,
+                         lineStart + scanFrom);
             if (shown < lineEnd) {
                 ScanLine(line, lineStart, lineEnd, true, shown, scanFrom);
                 break;
             }
-            const std::uintptr_t range = ScanLine(line, lineStart, lineEnd, true, INT_MAX, scanFrom);
+            const std::uintptr_t range =
+                ScanLine(line, lineStart, lineEnd, true, INT_MAX, scanFrom);
             styles_.resize(styles_.size() + static_cast<std::size_t>(next - lineEnd),
                            0);  // line break
             editor_->SendScintilla(S::SCI_SETLINESTATE, static_cast<unsigned long>(line),

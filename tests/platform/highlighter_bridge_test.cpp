@@ -362,10 +362,21 @@ TEST_P(LongLineRestyleTest, EditsRestyleAsAScanFromScratch) {
         int remove;
         bool caretAtEnd;
     } edits[] = {
-        {1.0, "x;", 0, true},        {0.9, "", 0, false},        {0.6, " /* ", 0, true},
-        {0.6, "", 4, true},          {0.3, "\"", 0, true},       {0.5, "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", 0, false},
-        {0.5, "", 100, true},        {0.95, "'", 0, false},      {0.7, "\n", 0, true},
-        {0.7, "", 1, true},          {0.02, "# <?php <!-- ", 0, true}, {0.8, "", 5000, true},
+        {1.0, "x;", 0, true},
+        {0.9, "", 0, false},
+        {0.6, " /* ", 0, true},
+        {0.6, "", 4, true},
+        {0.3, "\"", 0, true},
+        {0.5,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC",
+         0, false},
+        {0.5, "", 100, true},
+        {0.95, "'", 0, false},
+        {0.7, "\n", 0, true},
+        {0.7, "", 1, true},
+        {0.02, "# <?php <!-- ", 0, true},
+        {0.8, "", 5000, true},
     };
     for (const auto& e : edits) {
         const long length = edited.SendScintilla(S::SCI_GETLENGTH);
@@ -376,7 +387,8 @@ TEST_P(LongLineRestyleTest, EditsRestyleAsAScanFromScratch) {
             const long end = edited.SendScintilla(S::SCI_POSITIONRELATIVE, at, long(e.remove));
             edited.SendScintilla(S::SCI_DELETERANGE, static_cast<unsigned long>(at), end - at);
         }
-        if (*e.insert) edited.SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(at), e.insert);
+        if (*e.insert)
+            edited.SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(at), e.insert);
         const long caret = e.caretAtEnd ? edited.SendScintilla(S::SCI_GETLENGTH) : at;
         const QByteArray after = Styles(edited, caret);
         fresh.SetTextBytes(edited.TextBytes());
@@ -386,8 +398,7 @@ TEST_P(LongLineRestyleTest, EditsRestyleAsAScanFromScratch) {
         // what both have, which reaches the caret at least.
         const qsizetype both = std::min(after.size(), expected.size());
         ASSERT_GE(both, caret) << "edit at " << e.at;
-        const auto differs =
-            std::mismatch(after.begin(), after.begin() + both, expected.begin());
+        const auto differs = std::mismatch(after.begin(), after.begin() + both, expected.begin());
         ASSERT_TRUE(differs.first == after.begin() + both)
             << "edit at " << e.at << ": first different style at "
             << (differs.first - after.begin()) << " of " << both;
@@ -395,8 +406,8 @@ TEST_P(LongLineRestyleTest, EditsRestyleAsAScanFromScratch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LongLineRestyleTest,
-                         ::testing::Values("toy", "html", "php", "css", "js", "sql", "cpp",
-                                           "java", "pas", "perl", "vb"));
+                         ::testing::Values("toy", "html", "php", "css", "js", "sql", "cpp", "java",
+                                           "pas", "perl", "vb"));
 
 // The point of resuming: an edit near the end of a long line scans what is
 // around it, not the megabytes before it.
