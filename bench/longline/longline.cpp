@@ -108,13 +108,20 @@ class Script {
   public:
     explicit Script(QsciScintilla* pane) : pane_(pane) {}
 
+    // With QP_BENCH_STEPS set, each step's own worst gap goes to stderr, to
+    // see which step of a phase is the slow one.
     void Phase(const char* name, const std::vector<Step>& steps, int idleMs = 80) {
-        ping_.Reset();
-        for (const Step& step : steps) {
-            step();
+        static const bool perStep = qEnvironmentVariableIsSet("QP_BENCH_STEPS");
+        double worst = 0;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            ping_.Reset();
+            steps[i]();
             Idle(idleMs);
+            const double ms = ping_.WorstMs();
+            if (perStep) std::fprintf(stderr, "  %s step %zu: %.1f ms\n", name, i + 1, ms);
+            worst = std::max(worst, ms);
         }
-        worst_[name] = std::max(worst_[name], ping_.WorstMs());
+        worst_[name] = std::max(worst_[name], worst);
     }
 
     Step Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {

@@ -203,19 +203,28 @@ void HighlighterLexer::OnHighlighterChange(void* receiver, hl::TPersistent* send
 // ---- Scanning ---------------------------------------------------------------
 
 void HighlighterLexer::PrepareLine(const char* bytes, int length) {
-    lineIsAscii_ = IsAscii(bytes, static_cast<std::size_t>(length));
+    const auto size = static_cast<std::size_t>(length);
+    char* line = line_.Reserve(size + 1);
+    lineIsAscii_ = IsAscii(bytes, size);
     if (lineIsAscii_) {
-        line_.assign(bytes, static_cast<std::size_t>(length));
-        return;
+        std::memcpy(line, bytes, size);
+        lineColumns_ = length;
+    } else {
+        // One 1252 byte per character, so that token columns count characters; remember where
+        // each character starts in the document's UTF-8.
+        lineColumns_ = static_cast<int>(
+            Utf8ToCp1252(bytes, size, line, '?', byteOfColumn_.Reserve(size + 1)));
     }
-    // One 1252 byte per character, so that token columns count characters; remember where
-    // each character starts in the document's UTF-8.
-    line_.resize(static_cast<std::size_t>(length));
-    byteOfColumn_.resize(static_cast<std::size_t>(length) + 1);
-    const std::size_t columns = Utf8ToCp1252(bytes, static_cast<std::size_t>(length), line_.data(),
-                                             '?', byteOfColumn_.data());
-    line_.resize(columns);
-    byteOfColumn_.resize(columns + 1);
+    line[lineColumns_] = '\0';
+}
+
+void HighlighterLexer::TokenBytes(int* from, int* to) const {
+    *from = std::clamp(highlighter_->TokenStart(), 0, lineColumns_);
+    *to = std::clamp(highlighter_->ScanPosition(), *from, lineColumns_);
+    if (!lineIsAscii_) {
+        *from = byteOfColumn_.data()[*from];
+        *to = byteOfColumn_.data()[*to];
+    }
 }
 
 void HighlighterLexer::RestoreRangeBefore(int line) {
@@ -242,7 +251,7 @@ std::uintptr_t HighlighterLexer::ScanLine(int line, int lineStart, int lineEnd, 
                                   static_cast<unsigned long>(scanStart), static_cast<long>(length)))
                             : "";
     PrepareLine(bytes, length);
-    highlighter_->StartLine(line_.c_str(), line);
+    highlighter_->StartLine(line_.data(), line);
     if (!wantStyles) {
         highlighter_->SkipToLineEnd();
         return highlighter_->SaveRange();
@@ -250,19 +259,14 @@ std::uintptr_t HighlighterLexer::ScanLine(int line, int lineStart, int lineEnd, 
     const std::size_t base = styles_.size();
     styles_.resize(base + static_cast<std::size_t>(length), 0);
     char* out = styles_.data() + base;
-    const int columns = static_cast<int>(line_.size());
     const int stop = std::min(stylesEnd, lineEnd) - scanStart;
     std::vector<ResumePoint> found;
     int nextResume = longLine ? kResumeStep : INT_MAX;
     int nextProbe = INT_MAX;
     while (!highlighter_->LineEnded()) {
-        int from = std::clamp(highlighter_->TokenStart(), 0, columns);
-        int to = std::clamp(highlighter_->ScanPosition(), from, columns);
+        int from, to;
+        TokenBytes(&from, &to);
         const int style = CachedStyle(highlighter_->TokenKindOf(), highlighter_->TokenAttribute());
-        if (!lineIsAscii_) {
-            from = byteOfColumn_[static_cast<std::size_t>(from)];
-            to = byteOfColumn_[static_cast<std::size_t>(to)];
-        }
         if (style != 0) std::memset(out + from, style, static_cast<std::size_t>(to - from));
         if (to >= stop) break;
         if (to >= nextProbe) {
@@ -306,21 +310,16 @@ void HighlighterLexer::KeepResumePoints(int line, int lineStart, int scanEnd,
             static_cast<unsigned long>(lineStart + point.offset), static_cast<long>(length)));
         PrepareLine(bytes, length);
         highlighter_->RestoreRange(point.range);
-        highlighter_->StartLine(line_.c_str(), line);
+        highlighter_->StartLine(line_.data(), line);
         const char* expected = styles_.data() + stylesBase + (point.offset - stylesFrom);
         const int probe = point.probe - point.offset;
-        const int columns = static_cast<int>(line_.size());
         bool same = true;
         int to = 0;
         while (same && to < probe && !highlighter_->LineEnded()) {
-            int from = std::clamp(highlighter_->TokenStart(), 0, columns);
-            to = std::clamp(highlighter_->ScanPosition(), from, columns);
+            int from;
+            TokenBytes(&from, &to);
             const char style = static_cast<char>(
                 CachedStyle(highlighter_->TokenKindOf(), highlighter_->TokenAttribute()));
-            if (!lineIsAscii_) {
-                from = byteOfColumn_[static_cast<std::size_t>(from)];
-                to = byteOfColumn_[static_cast<std::size_t>(to)];
-            }
             for (int i = from; same && i < std::min(to, probe); ++i) same = expected[i] == style;
             if (to < probe) highlighter_->AdvanceToken();
         }
@@ -436,16 +435,11 @@ bool HighlighterLexer::TokenAt(int position, int* kind, hl::THighlighterAttribut
     RestoreRangeBefore(line);
     ScanLine(line, lineStart, lineEnd, false);  // prepares line_ / byteOfColumn_
     RestoreRangeBefore(line);
-    highlighter_->StartLine(line_.c_str(), line);
+    highlighter_->StartLine(line_.data(), line);
     const int offset = position - lineStart;
     while (!highlighter_->LineEnded()) {
-        int from = highlighter_->TokenStart();
-        int to = highlighter_->ScanPosition();
-        if (!lineIsAscii_) {
-            const int columns = static_cast<int>(line_.size());
-            from = byteOfColumn_[static_cast<std::size_t>(std::clamp(from, 0, columns))];
-            to = byteOfColumn_[static_cast<std::size_t>(std::clamp(to, 0, columns))];
-        }
+        int from, to;
+        TokenBytes(&from, &to);
         if (offset >= from && offset < to) {
             if (kind) *kind = highlighter_->TokenKindOf();
             if (attribute) *attribute = highlighter_->TokenAttribute();

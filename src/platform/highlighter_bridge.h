@@ -7,6 +7,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,8 +109,30 @@ class HighlighterLexer : public QsciLexerCustom {
     EditorControl* editor_;
     hl::TCustomHighlighter* highlighter_;
     std::vector<const hl::THighlighterAttributes*> attributes_;  // index + style offset = style
-    std::string line_;               // the current line in code page 1252, NUL-terminated
-    std::vector<int> byteOfColumn_;  // byte offset of each 1252 column (non-ASCII lines only)
+    // Grows without clearing (every element is written before it is read),
+    // so that a line of many megabytes is not zero-filled on every scan.
+    template <class T>
+    class Scratch {
+      public:
+        T* Reserve(std::size_t count) {
+            if (count > capacity_) {
+                data_.reset(new T[count]);
+                capacity_ = count;
+            }
+            return data_.get();
+        }
+        T* data() const { return data_.get(); }
+
+      private:
+        std::unique_ptr<T[]> data_;
+        std::size_t capacity_ = 0;
+    };
+    // The current token's bytes, from the start of the prepared text.
+    void TokenBytes(int* from, int* to) const;
+
+    Scratch<char> line_;  // the current line in code page 1252, NUL-terminated
+    int lineColumns_ = 0;
+    Scratch<int> byteOfColumn_;  // byte offset of each 1252 column (non-ASCII lines only)
     bool lineIsAscii_ = true;
     std::vector<char> styles_;  // styles of the stretch being styled
     std::string wordChars_;

@@ -442,3 +442,55 @@ TEST_F(EditorControlTest, CharacterPositionsMatchTheTextLayout) {
         }
     }
 }
+
+// A very long line is laid out again after an edit only from a little before
+// the edit; every position must still be where a layout from scratch puts it,
+// with styles of other widths, tabs and non-ASCII characters in the line.
+TEST_F(EditorControlTest, LongLineLaidOutAgainAfterEditsMatchesAFreshLayout) {
+    using S = QsciScintillaBase;
+    QByteArray line;
+    for (int i = 0; line.size() < 300000; ++i)
+        line += i % 97 == 0 ? "x\t= \"Gr\xC3\xBC\xC3\x9F" "e\"; " : "word(a, b) + c; ";
+    EditorControl fresh(EditorControl::Pane::Lower);
+    for (EditorControl* p : {&pane, &fresh}) {
+        p->resize(600, 200);
+        p->SendScintilla(S::SCI_STYLESETBOLD, 1, 1L);
+        p->SendScintilla(S::SCI_STYLESETSIZE, 2, 14L);
+    }
+    // Runs of three styles, by position.
+    auto style = [](EditorControl& p) {
+        const long length = p.SendScintilla(S::SCI_GETLENGTH);
+        QByteArray styles(int(length), '\0');
+        for (long i = 0; i < length; ++i) styles[int(i)] = char((i / 11) % 3);
+        p.SendScintilla(S::SCI_STARTSTYLING, 0UL, 0L);
+        p.SendScintilla(S::SCI_SETSTYLINGEX, static_cast<unsigned long>(length), styles.constData());
+    };
+    auto x = [](EditorControl& p, long position) {
+        return p.SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, position);
+    };
+    pane.SetTextBytes(line);
+    style(pane);
+    x(pane, 1000);  // laid out once, then edited
+    const struct {
+        long at;
+        const char* insert;
+        long remove;
+    } edits[] = {{200000, "abc", 0}, {150000, "\xC3\xA4", 0}, {50000, "", 9}, {-1, ";", 0},
+                 {120000, "\t", 0},  {0, "q", 0},            {250000, "", 40000}};
+    for (const auto& e : edits) {
+        const long length = Send(S::SCI_GETLENGTH);
+        const long at = e.at < 0 ? length : e.at;
+        if (e.remove) Send(S::SCI_DELETERANGE, static_cast<unsigned long>(at), e.remove);
+        if (*e.insert) pane.SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(at), e.insert);
+        x(pane, at);  // laid out with the old styles, as when the caret is shown
+        style(pane);
+        fresh.SetTextBytes(pane.TextBytes());
+        style(fresh);
+        const long end = Send(S::SCI_GETLENGTH);
+        for (long p = 0; p <= end; p += p < at - 9000 || p > at + 9000 ? 997 : 1) {
+            const long q = pane.SendScintilla(S::SCI_POSITIONBEFORE, pane.SendScintilla(S::SCI_POSITIONAFTER, p));
+            ASSERT_EQ(x(pane, q), x(fresh, q)) << "edit at " << at << ", position " << q;
+        }
+        ASSERT_EQ(x(pane, end), x(fresh, end)) << "edit at " << at;
+    }
+}
