@@ -202,29 +202,69 @@ void HighlighterLexer::OnHighlighterChange(void* receiver, hl::TPersistent* send
 
 // ---- Scanning ---------------------------------------------------------------
 
-void HighlighterLexer::PrepareLine(const char* bytes, int length) {
-    const auto size = static_cast<std::size_t>(length);
-    char* line = line_.Reserve(size + 1);
-    lineIsAscii_ = IsAscii(bytes, size);
-    if (lineIsAscii_) {
-        std::memcpy(line, bytes, size);
-        lineColumns_ = length;
-    } else {
-        // One 1252 byte per character, so that token columns count characters; remember where
-        // each character starts in the document's UTF-8.
-        lineColumns_ = static_cast<int>(
-            Utf8ToCp1252(bytes, size, line, '?', byteOfColumn_.Reserve(size + 1)));
+namespace {
+
+// The length of the run of ASCII bytes at `p`, a word at a time.
+int AsciiRun(const char* p, int n) {
+    int i = 0;
+    for (std::uint64_t word; i + 8 <= n; i += 8) {
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080u) break;
     }
-    line[lineColumns_] = '\0';
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+    return i;
 }
 
-void HighlighterLexer::TokenBytes(int* from, int* to) const {
-    *from = std::clamp(highlighter_->TokenStart(), 0, lineColumns_);
-    *to = std::clamp(highlighter_->ScanPosition(), *from, lineColumns_);
-    if (!lineIsAscii_) {
-        *from = byteOfColumn_.data()[*from];
-        *to = byteOfColumn_.data()[*to];
+}  // namespace
+
+void HighlighterLexer::PrepareLine(const char* bytes, int length) {
+    // One 1252 byte per character, so that token columns count characters;
+    // ASCII is copied, the rest converted piece by piece.
+    char* line = line_.Reserve(static_cast<std::size_t>(length) + 1);
+    anchors_.assign(1, {0, 0});
+    anchorAt_ = 0;
+    int in = 0;
+    int out = 0;
+    while (in < length) {
+        const int ascii = AsciiRun(bytes + in, length - in);
+        std::memcpy(line + out, bytes + in, static_cast<std::size_t>(ascii));
+        in += ascii;
+        out += ascii;
+        int end = in;
+        while (end < length && static_cast<unsigned char>(bytes[end]) >= 0x80) ++end;
+        if (end == in) continue;
+        // Continuation bytes are never ASCII, so a piece holds whole characters.
+        const auto size = static_cast<std::size_t>(end - in);
+        int* offsets = pieceOffsets_.Reserve(size + 1);
+        const int columns =
+            static_cast<int>(Utf8ToCp1252(bytes + in, size, line + out, '?', offsets));
+        for (int k = 0; k < columns; ++k)
+            if (offsets[k + 1] - offsets[k] != 1) anchors_.push_back({out + k + 1, in + offsets[k + 1]});
+        in = end;
+        out += columns;
     }
+    line[out] = '\0';
+    lineColumns_ = out;
+    lineIsAscii_ = anchors_.size() == 1;
+}
+
+int HighlighterLexer::ByteOf(int column) {
+    if (lineIsAscii_) return column;
+    if (anchors_[anchorAt_].column > column)
+        anchorAt_ = static_cast<std::size_t>(
+            std::upper_bound(anchors_.begin(), anchors_.end(), column,
+                             [](int c, const Anchor& a) { return c < a.column; }) -
+            anchors_.begin() - 1);
+    while (anchorAt_ + 1 < anchors_.size() && anchors_[anchorAt_ + 1].column <= column) ++anchorAt_;
+    const Anchor& a = anchors_[anchorAt_];
+    return a.byte + (column - a.column);
+}
+
+void HighlighterLexer::TokenBytes(int* from, int* to) {
+    const int start = std::clamp(highlighter_->TokenStart(), 0, lineColumns_);
+    const int end = std::clamp(highlighter_->ScanPosition(), start, lineColumns_);
+    *from = ByteOf(start);
+    *to = ByteOf(end);
 }
 
 void HighlighterLexer::RestoreRangeBefore(int line) {
@@ -433,7 +473,7 @@ bool HighlighterLexer::TokenAt(int position, int* kind, hl::THighlighterAttribut
     if (position < lineStart || position >= lineEnd) return false;
 
     RestoreRangeBefore(line);
-    ScanLine(line, lineStart, lineEnd, false);  // prepares line_ / byteOfColumn_
+    ScanLine(line, lineStart, lineEnd, false);  // prepares line_ and its anchors
     RestoreRangeBefore(line);
     highlighter_->StartLine(line_.data(), line);
     const int offset = position - lineStart;

@@ -128,12 +128,23 @@ class HighlighterLexer : public QsciLexerCustom {
         std::size_t capacity_ = 0;
     };
     // The current token's bytes, from the start of the prepared text.
-    void TokenBytes(int* from, int* to) const;
+    void TokenBytes(int* from, int* to);
+    // The byte offset of a 1252 column of the prepared text.
+    int ByteOf(int column);
 
     Scratch<char> line_;  // the current line in code page 1252, NUL-terminated
     int lineColumns_ = 0;
-    Scratch<int> byteOfColumn_;  // byte offset of each 1252 column (non-ASCII lines only)
-    bool lineIsAscii_ = true;
+    // Where the prepared text's columns and bytes part: the column after each
+    // character of more than one byte, and its byte offset. A column's byte is
+    // that of the last anchor at or before it plus the columns between.
+    struct Anchor {
+        int column;
+        int byte;
+    };
+    std::vector<Anchor> anchors_;
+    std::size_t anchorAt_ = 0;  // tokens come in order: the search goes on from here
+    Scratch<int> pieceOffsets_;
+    bool lineIsAscii_ = true;  // every column one byte
     std::vector<char> styles_;  // styles of the stretch being styled
     std::string wordChars_;
     struct KindStyle {

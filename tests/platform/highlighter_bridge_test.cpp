@@ -185,6 +185,21 @@ TEST_F(BridgeTest, NonAsciiCharactersMapTokenColumnsToBytes) {
     EXPECT_EQ(StyleAt(plus), StyleOf(toy.Symbol));
 }
 
+// Characters 1252 lacks become one substitute column, a stray byte one column
+// of its own: the tokens after them still land on their bytes.
+TEST_F(BridgeTest, SubstitutedAndStrayBytesKeepLaterTokensInPlace) {
+    const QByteArray text = "x\xFF\xE6\xBC\xA2\xC3\xA4 + y \xF0\x9F\x98\x80+";
+    SetText(text);
+    platform::SetHighlighter(*editor, &toy);
+    StyleAll();
+    const int firstPlus = int(text.indexOf('+'));
+    EXPECT_EQ(StyleAt(firstPlus - 2), StyleOf(toy.Identifier));  // inside "ä"
+    EXPECT_EQ(StyleAt(firstPlus - 1), StyleOf(toy.Space));
+    EXPECT_EQ(StyleAt(firstPlus), StyleOf(toy.Symbol));
+    EXPECT_EQ(StyleAt(firstPlus + 2), StyleOf(toy.Identifier));
+    EXPECT_EQ(StyleAt(int(text.size()) - 1), StyleOf(toy.Symbol));
+}
+
 TEST_F(BridgeTest, TextBehindNulAndLineBreaksIsPlain) {
     SetText(QByteArray("ab\0+ +\nc", 8));
     platform::SetHighlighter(*editor, &toy);
