@@ -468,6 +468,28 @@ TEST_F(EditorControlTest, LongLineLaidOutAgainAfterEditsMatchesAFreshLayout) {
     auto x = [](EditorControl& p, long position) {
         return p.SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, position);
     };
+    // A pane laid out from scratch with the same text and styles must put
+    // every character where the edited pane does.
+    auto expectFreshLayout = [&](long at) {
+        const long end = Send(S::SCI_GETLENGTH);
+        QByteArray styled(int(2 * end + 2), '\0');
+        struct {  // Scintilla's Sci_TextRange
+            long cpMin, cpMax;
+            char* text;
+        } range{0, end, styled.data()};
+        Send(S::SCI_GETSTYLEDTEXT, 0UL, reinterpret_cast<long>(&range));
+        QByteArray styles(int(end), '\0');
+        for (long i = 0; i < end; ++i) styles[int(i)] = styled[int(2 * i + 1)];
+        fresh.SetTextBytes(pane.TextBytes());
+        fresh.SendScintilla(S::SCI_STARTSTYLING, 0UL, 0L);
+        fresh.SendScintilla(S::SCI_SETSTYLINGEX, static_cast<unsigned long>(end), styles.constData());
+        for (long p = 0; p <= end; p += p < at - 9000 || p > at + 9000 ? 997 : 1) {
+            const long q =
+                pane.SendScintilla(S::SCI_POSITIONBEFORE, pane.SendScintilla(S::SCI_POSITIONAFTER, p));
+            ASSERT_EQ(x(pane, q), x(fresh, q)) << "edit at " << at << ", position " << q;
+        }
+        ASSERT_EQ(x(pane, end), x(fresh, end)) << "edit at " << at;
+    };
     pane.SetTextBytes(line);
     style(pane);
     x(pane, 1000);  // laid out once, then edited
@@ -481,16 +503,12 @@ TEST_F(EditorControlTest, LongLineLaidOutAgainAfterEditsMatchesAFreshLayout) {
         const long length = Send(S::SCI_GETLENGTH);
         const long at = e.at < 0 ? length : e.at;
         if (e.remove) Send(S::SCI_DELETERANGE, static_cast<unsigned long>(at), e.remove);
-        if (*e.insert) pane.SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(at), e.insert);
-        x(pane, at);  // laid out with the old styles, as when the caret is shown
+        if (*e.insert)
+            pane.SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(at), e.insert);
+        // Laid out with the styles as they moved along, as when the caret is
+        // shown; then restyled, as when painted.
+        expectFreshLayout(at);
         style(pane);
-        fresh.SetTextBytes(pane.TextBytes());
-        style(fresh);
-        const long end = Send(S::SCI_GETLENGTH);
-        for (long p = 0; p <= end; p += p < at - 9000 || p > at + 9000 ? 997 : 1) {
-            const long q = pane.SendScintilla(S::SCI_POSITIONBEFORE, pane.SendScintilla(S::SCI_POSITIONAFTER, p));
-            ASSERT_EQ(x(pane, q), x(fresh, q)) << "edit at " << at << ", position " << q;
-        }
-        ASSERT_EQ(x(pane, end), x(fresh, end)) << "edit at " << at;
+        expectFreshLayout(at);
     }
 }
