@@ -2,6 +2,8 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QTimer>
+
 #include <algorithm>
 #include <cstring>
 
@@ -17,6 +19,9 @@ constexpr int kLongLine = 1 << 20;
 // Styled beyond what is estimated to be shown, and scanned beyond that.
 constexpr int kShownMargin = 1 << 16;
 constexpr int kScanMargin = 1 << 12;
+// A very long line is styled at most this much per request; the rest follows
+// in later turns of the event loop, so the window keeps answering.
+constexpr int kStylePiece = 1 << 21;
 // Resume points of a very long line: one about every kResumeStep bytes, each
 // checked over at least kResumeProbe bytes.
 constexpr int kResumeStep = 1 << 15;
@@ -426,9 +431,13 @@ void HighlighterLexer::styleText(int start, int end) {
             // it may be shown; the rest follows when it is. Its range after it
             // stays unknown, so nothing below it is styled then.
             // (From a resume point, at least nothing: it may lie further on.)
-            const int shown =
+            int shown =
                 std::max(line == lastLine && end <= next ? ShownEnd(lineStart, lineEnd) : lineEnd,
                          lineStart + scanFrom);
+            if (lineEnd - lineStart > kLongLine && shown - (lineStart + scanFrom) > kStylePiece) {
+                shown = lineStart + scanFrom + kStylePiece;
+                ContinueStylingLater(end);
+            }
             if (shown < lineEnd) {
                 ScanLine(line, lineStart, lineEnd, true, shown, scanFrom);
                 break;
@@ -445,6 +454,20 @@ void HighlighterLexer::styleText(int start, int end) {
     editor_->SendScintilla(S::SCI_STARTSTYLING, static_cast<unsigned long>(from), 0L);
     editor_->SendScintilla(S::SCI_SETSTYLINGEX, static_cast<unsigned long>(styles_.size()),
                            styles_.data());
+}
+
+void HighlighterLexer::ContinueStylingLater(int end) {
+    continueTo_ = std::max(continueTo_, end);
+    if (continuePending_) return;
+    continuePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        continuePending_ = false;
+        using S = QsciScintillaBase;
+        const long styled = editor_->SendScintilla(S::SCI_GETENDSTYLED);
+        const long to = std::min<long>(continueTo_, editor_->SendScintilla(S::SCI_GETLENGTH));
+        continueTo_ = 0;
+        if (styled < to) editor_->SendScintilla(S::SCI_COLOURISE, styled, to);
+    });
 }
 
 int HighlighterLexer::ShownEnd(int lineStart, int lineEnd) const {

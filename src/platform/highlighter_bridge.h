@@ -99,6 +99,9 @@ class HighlighterLexer : public QsciLexerCustom {
                           int stylesFrom);
     // Makes the kept points those of `line` (forgetting another line's).
     void ResumePointsOf(int line, int lineStart);
+    // Styles on towards `end` in a later turn of the event loop (a very long
+    // line is styled a piece at a time).
+    void ContinueStylingLater(int end);
     // Where styling of a line may stop: its end, or for a very long line the
     // end of what the view may show of it.
     int ShownEnd(int lineStart, int lineEnd) const;
@@ -153,6 +156,8 @@ class HighlighterLexer : public QsciLexerCustom {
     };
     std::array<KindStyle, 256> kindStyles_{};
     // Resume points of one very long line, in order.
+    int continueTo_ = 0;
+    bool continuePending_ = false;
     int resumeLine_ = -1;
     int resumeLineStart_ = -1;
     long resumeDocument_ = 0;

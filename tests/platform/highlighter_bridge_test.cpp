@@ -19,6 +19,17 @@ using S = QsciScintillaBase;
 // A small language: "/* ... */" comments across lines, a "#" directive where
 // only blanks stand before it, words, blanks, and every other character as one
 // symbol.
+// Styles what the pane would style before painting, from where its styles
+// end (SCI_COLOURISE from 0 would style everything again), until a request
+// styles nothing more.
+void StyleOnward(platform::EditorControl& pane) {
+    for (long before = -1, styled = 0; styled != before;) {
+        before = styled;
+        pane.SendScintilla(S::SCI_COLOURISE, pane.SendScintilla(S::SCI_GETENDSTYLED), -1L);
+        styled = pane.SendScintilla(S::SCI_GETENDSTYLED);
+    }
+}
+
 class TToyHighlighter : public hl::TCustomHighlighter {
   public:
     enum Kind { kComment, kIdentifier, kSpace, kSymbol, kEndOfLine };
@@ -114,8 +125,12 @@ class BridgeTest : public ::testing::Test {
         editor->resize(600, 400);
     }
     void SetText(const QByteArray& utf8) { editor->SetTextBytes(utf8); }
-    // Styles everything now instead of on paint.
-    void StyleAll() { editor->SendScintilla(S::SCI_COLOURISE, 0L, -1L); }
+    // Styles everything now instead of on paint (a very long line takes
+    // several requests, as it does in several turns of the event loop).
+    void StyleAll() {
+        editor->SendScintilla(S::SCI_COLOURISE, 0L, -1L);
+        StyleOnward(*editor);
+    }
     int StyleAt(int position) { return int(editor->SendScintilla(S::SCI_GETSTYLEAT, position)); }
     int StyleOf(hl::THighlighterAttributes* a) { return platform::BridgeOf(*editor)->StyleOf(a); }
     int LineStart(int line) { return int(editor->SendScintilla(S::SCI_POSITIONFROMLINE, line)); }
@@ -324,11 +339,6 @@ TEST_F(BridgeTest, VeryLongLastLineIsStyledAsFarAsShown) {
 class LongLineRestyleTest : public ::testing::TestWithParam<const char*> {
   protected:
     // The language's sample text as one line of more than a mebibyte.
-    // Styles what the pane would style before painting: from where its
-    // styles end (SCI_COLOURISE from 0 would style everything again).
-    static void StyleOnward(platform::EditorControl& pane) {
-        pane.SendScintilla(S::SCI_COLOURISE, pane.SendScintilla(S::SCI_GETENDSTYLED), -1L);
-    }
     static QByteArray OneLine(const hl::TCustomHighlighter& highlighter) {
         QByteArray sample = QByteArray::fromStdString(highlighter.SampleText());
         sample.replace('\r', ' ').replace('\n', ' ');
@@ -445,7 +455,7 @@ TEST_F(BridgeTest, EditAtTheEndOfAVeryLongLineScansLittle) {
     counting.tokens = 0;
     editor->SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(end), "x");
     editor->SendScintilla(S::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(end + 1));
-    editor->SendScintilla(S::SCI_COLOURISE, editor->SendScintilla(S::SCI_GETENDSTYLED), -1L);
+    StyleOnward(*editor);
     EXPECT_EQ(StyleAt(int(end)), StyleOf(counting.Identifier));
     EXPECT_LT(counting.tokens, wholeLine / 20);
     platform::SetHighlighter(*editor, nullptr);  // before `counting` goes
