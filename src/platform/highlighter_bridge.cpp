@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "platform/codepage.h"
@@ -405,6 +406,7 @@ void HighlighterLexer::styleText(int start, int end) {
     if (!highlighter_->Enabled()) {
         styles_.assign(static_cast<std::size_t>(end - from), 0);
     } else {
+        const int styledBefore = static_cast<int>(editor_->SendScintilla(S::SCI_GETENDSTYLED));
         // A very long line is taken up again where its styles are still known.
         const int firstStart = from;
         const int firstEnd =
@@ -434,8 +436,13 @@ void HighlighterLexer::styleText(int start, int end) {
             int shown =
                 std::max(line == lastLine && end <= next ? ShownEnd(lineStart, lineEnd) : lineEnd,
                          lineStart + scanFrom);
-            if (lineEnd - lineStart > kLongLine && shown - (lineStart + scanFrom) > kStylePiece) {
-                shown = lineStart + scanFrom + kStylePiece;
+            // A piece reaches past what is styled already; when no resume
+            // point came near that (one token of megabytes), the line is
+            // styled whole as before.
+            const int known = std::max(lineStart + scanFrom, styledBefore);
+            if (lineEnd - lineStart > kLongLine && shown - known > kStylePiece &&
+                known - (lineStart + scanFrom) < kStylePiece) {
+                shown = known + kStylePiece;
                 ContinueStylingLater(end);
             }
             if (shown < lineEnd) {
@@ -486,20 +493,43 @@ int HighlighterLexer::ShownEnd(int lineStart, int lineEnd) const {
 bool HighlighterLexer::TokenAt(int position, int* kind, hl::THighlighterAttributes** attribute) {
     if (!editor_ || !highlighter_) return false;
     using S = QsciScintillaBase;
-    // The stored range of the line above must be current: style up to here first.
     const int line = static_cast<int>(editor_->SendScintilla(S::SCI_LINEFROMPOSITION, position));
     const int lineStart = static_cast<int>(editor_->SendScintilla(S::SCI_POSITIONFROMLINE, line));
     const int lineEnd = static_cast<int>(editor_->SendScintilla(S::SCI_GETLINEENDPOSITION, line));
-    const long styled = editor_->SendScintilla(S::SCI_GETENDSTYLED);
-    if (styled < lineEnd)
-        editor_->SendScintilla(S::SCI_COLOURISE, styled, static_cast<long>(lineEnd));
+    // The stored range of the line above must be current, and in a very long
+    // line the resume points up to here: style that far first (a very long
+    // line takes several requests).
+    const bool longLine = lineEnd - lineStart > kLongLine;
+    const long need = longLine ? std::min(lineEnd, position + kScanMargin + 1) : lineEnd;
+    for (long styled = editor_->SendScintilla(S::SCI_GETENDSTYLED), before = -1;
+         styled < need && styled != before;) {
+        before = styled;
+        editor_->SendScintilla(S::SCI_COLOURISE, styled, need);
+        styled = editor_->SendScintilla(S::SCI_GETENDSTYLED);
+    }
     if (position < lineStart || position >= lineEnd) return false;
 
-    RestoreRangeBefore(line);
-    ScanLine(line, lineStart, lineEnd, false);  // prepares line_ and its anchors
-    RestoreRangeBefore(line);
+    // From the last resume point before the position, or from the line start.
+    int scanFrom = 0;
+    int scanEnd = lineEnd;
+    if (longLine && ResumePointBefore(line, lineStart)) {
+        const auto point = std::upper_bound(
+            resumePoints_.begin(), resumePoints_.end(), position - lineStart,
+            [](int offset, const ResumePoint& p) { return offset < p.offset; });
+        if (point != resumePoints_.begin()) {
+            scanFrom = std::prev(point)->offset;
+            highlighter_->RestoreRange(std::prev(point)->range);
+            scanEnd = std::min(lineEnd, position + kScanMargin);
+        }
+    }
+    if (scanFrom == 0) RestoreRangeBefore(line);
+    const int length = scanEnd - (lineStart + scanFrom);
+    PrepareLine(reinterpret_cast<const char*>(editor_->SendScintilla(
+                    S::SCI_GETRANGEPOINTER, static_cast<unsigned long>(lineStart + scanFrom),
+                    static_cast<long>(length))),
+                length);
     highlighter_->StartLine(line_.data(), line);
-    const int offset = position - lineStart;
+    const int offset = position - lineStart - scanFrom;
     while (!highlighter_->LineEnded()) {
         int from, to;
         TokenBytes(&from, &to);

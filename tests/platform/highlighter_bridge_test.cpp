@@ -290,6 +290,35 @@ TEST_F(BridgeTest, TokenAtFindsKindAndAttribute) {
     EXPECT_FALSE(platform::BridgeOf(*editor)->TokenAt(LineStart(1) - 1, &kind, &attribute));
 }
 
+// In and after a very long line (styled a piece per request), the token at a
+// position is the one the whole scan gives: the comment opened at the start
+// of the long line reaches the line below it.
+TEST_F(BridgeTest, TokenAtInAndAfterAVeryLongLine) {
+    QByteArray line;
+    while (line.size() < (3 << 20)) line += "word + ";
+    SetText("x /*" + line + "\nstill */ y");
+    platform::SetHighlighter(*editor, &toy);
+    const int below = LineStart(1);
+    int kind = -1;
+    hl::THighlighterAttributes* attribute = nullptr;
+    ASSERT_TRUE(platform::BridgeOf(*editor)->TokenAt(below + 2, &kind, &attribute));
+    EXPECT_EQ(attribute, toy.Comment);
+    ASSERT_TRUE(platform::BridgeOf(*editor)->TokenAt(below + 9, &kind, &attribute));
+    EXPECT_EQ(attribute, toy.Identifier);
+
+    SetText(line + "/* c */ end");
+    platform::SetHighlighter(*editor, &toy);
+    const int end = int(editor->SendScintilla(S::SCI_GETLENGTH));
+    editor->SendScintilla(S::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(end));
+    StyleAll();
+    ASSERT_TRUE(platform::BridgeOf(*editor)->TokenAt(end - 8, &kind, &attribute));
+    EXPECT_EQ(attribute, toy.Comment);
+    ASSERT_TRUE(platform::BridgeOf(*editor)->TokenAt(end - 2, &kind, &attribute));
+    EXPECT_EQ(attribute, toy.Identifier);
+    ASSERT_TRUE(platform::BridgeOf(*editor)->TokenAt(int(line.size()) - 2, &kind, &attribute));
+    EXPECT_EQ(attribute, toy.Symbol);
+}
+
 TEST(ScreenColorTest, MapsHighlighterColours) {
     EXPECT_EQ(platform::ScreenColor(hl::clNavy), QColor(0, 0, 128));
     EXPECT_EQ(platform::ScreenColor(0x00336699), QColor(0x99, 0x66, 0x33));
