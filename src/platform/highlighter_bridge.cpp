@@ -22,7 +22,7 @@ constexpr int kShownMargin = 1 << 16;
 constexpr int kScanMargin = 1 << 12;
 // A very long line is styled at most this much per request; the rest follows
 // in later turns of the event loop, so the window keeps answering.
-constexpr int kStylePiece = 1 << 21;
+constexpr int kStylePiece = 1 << 20;
 // Resume points of a very long line: one about every kResumeStep bytes, each
 // checked over at least kResumeProbe bytes.
 constexpr int kResumeStep = 1 << 15;
@@ -439,10 +439,13 @@ void HighlighterLexer::styleText(int start, int end) {
             // A piece reaches past what is styled already; when no resume
             // point came near that (one token of megabytes), the line is
             // styled whole as before.
+            // One piece per turn of the event loop: a paint right after one
+            // (Scintilla paints again at once when styles changed) draws what
+            // is styled so far.
             const int known = std::max(lineStart + scanFrom, styledBefore);
             if (lineEnd - lineStart > kLongLine && shown - known > kStylePiece &&
                 known - (lineStart + scanFrom) < kStylePiece) {
-                shown = known + kStylePiece;
+                shown = continuePending_ && !styleNow_ ? known : known + kStylePiece;
                 ContinueStylingLater(end);
             }
             if (shown < lineEnd) {
@@ -501,12 +504,14 @@ bool HighlighterLexer::TokenAt(int position, int* kind, hl::THighlighterAttribut
     // line takes several requests).
     const bool longLine = lineEnd - lineStart > kLongLine;
     const long need = longLine ? std::min(lineEnd, position + kScanMargin + 1) : lineEnd;
+    styleNow_ = true;
     for (long styled = editor_->SendScintilla(S::SCI_GETENDSTYLED), before = -1;
          styled < need && styled != before;) {
         before = styled;
         editor_->SendScintilla(S::SCI_COLOURISE, styled, need);
         styled = editor_->SendScintilla(S::SCI_GETENDSTYLED);
     }
+    styleNow_ = false;
     if (position < lineStart || position >= lineEnd) return false;
 
     // From the last resume point before the position, or from the line start.

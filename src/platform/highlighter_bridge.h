@@ -158,6 +158,7 @@ class HighlighterLexer : public QsciLexerCustom {
     // Resume points of one very long line, in order.
     int continueTo_ = 0;
     bool continuePending_ = false;
+    bool styleNow_ = false;  // a caller needs the styles now: a piece per request
     int resumeLine_ = -1;
     int resumeLineStart_ = -1;
     long resumeDocument_ = 0;

@@ -20,12 +20,14 @@ using S = QsciScintillaBase;
 // only blanks stand before it, words, blanks, and every other character as one
 // symbol.
 // Styles what the pane would style before painting, from where its styles
-// end (SCI_COLOURISE from 0 would style everything again), until a request
-// styles nothing more.
+// end (SCI_COLOURISE from 0 would style everything again), and lets the
+// event loop turn, as a very long line is styled a piece per turn, until
+// nothing more gets styled.
 void StyleOnward(platform::EditorControl& pane) {
     for (long before = -1, styled = 0; styled != before;) {
         before = styled;
         pane.SendScintilla(S::SCI_COLOURISE, pane.SendScintilla(S::SCI_GETENDSTYLED), -1L);
+        QCoreApplication::processEvents();
         styled = pane.SendScintilla(S::SCI_GETENDSTYLED);
     }
 }
