@@ -4,8 +4,8 @@
 // selects and scrolls in it like a user; the longest gap between two pings
 // (work plus the paint that follows it) is the figure, per phase and overall.
 //
-// Beside it the same script in a bare QScintilla pane of the same build,
-// filled the straightforward way (QString + setText).
+// Beside it the same script in a bare QScintilla pane of the same build, in
+// the same font, filled the straightforward way (QString + setText).
 //
 // Files (generated deterministically into /tmp once): minified JavaScript of
 // 10 MiB and 50 MiB on one line, with a few non-ASCII characters in strings.
@@ -215,6 +215,13 @@ void RunInBarePane(benchmark::State& state, std::size_t bytes) {
     for (auto _ : state) {
         auto* editor = new QsciScintilla;
         editor->setUtf8(true);
+        // The font of our pane, so that both measure the same text the same way.
+        {
+            platform::EditorControl ours(platform::EditorControl::Pane::Lower);
+            QFont font(ours.editorFontFamily());
+            font.setPointSizeF(ours.editorFontSize());
+            editor->setFont(font);
+        }
         editor->resize(1000, 700);
         editor->show();
         Idle(200);

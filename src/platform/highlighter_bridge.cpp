@@ -322,8 +322,9 @@ std::uintptr_t HighlighterLexer::ScanLine(int line, int lineStart, int lineEnd, 
         }
         // A blank or control byte could pass for the line start to a rule
         // that looks back for one ('#' directives): never resume there.
-        if (to >= nextResume && nextProbe == INT_MAX &&
-            to + kResumeProbe<stop&& static_cast<unsigned char>(bytes[to])> ' ') {
+        const bool roomToProbe = to + kResumeProbe < stop;
+        if (to >= nextResume && nextProbe == INT_MAX && roomToProbe &&
+            static_cast<unsigned char>(bytes[to]) > ' ') {
             found.push_back({scanFrom + to, highlighter_->SaveRange()});
             nextProbe = to + kResumeProbe;
             nextResume = to + kResumeStep;
@@ -436,12 +437,12 @@ void HighlighterLexer::styleText(int start, int end) {
             int shown =
                 std::max(line == lastLine && end <= next ? ShownEnd(lineStart, lineEnd) : lineEnd,
                          lineStart + scanFrom);
-            // A piece reaches past what is styled already; when no resume
-            // point came near that (one token of megabytes), the line is
+            // A very long line is styled a piece past what is styled already,
+            // one piece per turn of the event loop (Scintilla paints again at
+            // once after styles changed: that paint draws what is styled so
+            // far), unless a caller needs the styles now. When no resume point
+            // came near the styled end (one token of megabytes), the line is
             // styled whole as before.
-            // One piece per turn of the event loop: a paint right after one
-            // (Scintilla paints again at once when styles changed) draws what
-            // is styled so far.
             const int known = std::max(lineStart + scanFrom, styledBefore);
             if (lineEnd - lineStart > kLongLine && shown - known > kStylePiece &&
                 known - (lineStart + scanFrom) < kStylePiece) {

@@ -155,10 +155,10 @@ class HighlighterLexer : public QsciLexerCustom {
         int style = -1;
     };
     std::array<KindStyle, 256> kindStyles_{};
+    int continueTo_ = 0;            // where the pieces still to come are to end
+    bool continuePending_ = false;  // the next piece waits for the event loop
+    bool styleNow_ = false;         // a caller needs the styles now: a piece per request
     // Resume points of one very long line, in order.
-    int continueTo_ = 0;
-    bool continuePending_ = false;
-    bool styleNow_ = false;  // a caller needs the styles now: a piece per request
     int resumeLine_ = -1;
     int resumeLineStart_ = -1;
     long resumeDocument_ = 0;

@@ -512,3 +512,42 @@ TEST_F(EditorControlTest, LongLineLaidOutAgainAfterEditsMatchesAFreshLayout) {
         expectFreshLayout(at);
     }
 }
+
+// Columns are counted on from the last answer in a line (a caret move in a
+// very long line must not count the line again); edits before it, tabs and
+// characters of several bytes must still give the column counted from the
+// line start.
+TEST_F(EditorControlTest, ColumnsCountedOnFromTheLastAnswerMatchAFreshCount) {
+    using S = QsciScintillaBase;
+    QByteArray line;
+    for (int i = 0; line.size() < 100000; ++i)
+        line += i % 50 == 0 ? "\tx = \"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\"; " : "word(a, b) + c; ";
+    pane.SetTextBytes("first\n" + line + "\nlast");
+    const long start = Send(S::SCI_POSITIONFROMLINE, 1);
+    const long end = Send(S::SCI_GETLINEENDPOSITION, 1);
+    auto expectFreshColumn = [&](long position, const char* what) {
+        position = Send(S::SCI_POSITIONBEFORE, Send(S::SCI_POSITIONAFTER, position));
+        EditorControl fresh(EditorControl::Pane::Lower);  // a new document: nothing remembered
+        fresh.SetTextBytes(pane.TextBytes());
+        fresh.SendScintilla(S::SCI_SETTABWIDTH, static_cast<unsigned long>(Send(S::SCI_GETTABWIDTH)));
+        EXPECT_EQ(Send(S::SCI_GETCOLUMN, position),
+                  fresh.SendScintilla(S::SCI_GETCOLUMN, static_cast<unsigned long>(position)))
+            << what << " at " << position;
+    };
+    // Forward, backward over text with and without tabs, to the end and back.
+    for (long at : {start + 90000, start + 95000, start + 94000, start + 20000, end, end - 3,
+                    start + 1, start + 60000, start + 59990})
+        expectFreshColumn(at, "caret");
+    // Edits before, at and after the last answer; a tab before an edit would
+    // take up the shift, so they come after the last tab before the answer.
+    const long afterTab = pane.TextBytes().lastIndexOf('\t', start + 80000) + 2;
+    expectFreshColumn(start + 80000, "before the edits");
+    pane.SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(afterTab), "\xC3\xA4");
+    expectFreshColumn(start + 80002, "after an insertion before it");
+    pane.SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(start + 80002), "ab");
+    expectFreshColumn(start + 80004, "after an insertion at it");
+    Send(S::SCI_DELETERANGE, static_cast<unsigned long>(afterTab), 3);
+    expectFreshColumn(start + 80001, "after a deletion before it");
+    Send(S::SCI_SETTABWIDTH, 4);
+    expectFreshColumn(start + 70000, "after a new tab width");
+}
