@@ -3,10 +3,9 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QTimer>
-
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 #include "platform/codepage.h"
 #include "platform/editor_control.h"
@@ -245,7 +244,8 @@ void HighlighterLexer::PrepareLine(const char* bytes, int length) {
         const int columns =
             static_cast<int>(Utf8ToCp1252(bytes + in, size, line + out, '?', offsets));
         for (int k = 0; k < columns; ++k)
-            if (offsets[k + 1] - offsets[k] != 1) anchors_.push_back({out + k + 1, in + offsets[k + 1]});
+            if (offsets[k + 1] - offsets[k] != 1)
+                anchors_.push_back({out + k + 1, in + offsets[k + 1]});
         in = end;
         out += columns;
     }
@@ -519,9 +519,9 @@ bool HighlighterLexer::TokenAt(int position, int* kind, hl::THighlighterAttribut
     int scanFrom = 0;
     int scanEnd = lineEnd;
     if (longLine && ResumePointBefore(line, lineStart)) {
-        const auto point = std::upper_bound(
-            resumePoints_.begin(), resumePoints_.end(), position - lineStart,
-            [](int offset, const ResumePoint& p) { return offset < p.offset; });
+        const auto point =
+            std::upper_bound(resumePoints_.begin(), resumePoints_.end(), position - lineStart,
+                             [](int offset, const ResumePoint& p) { return offset < p.offset; });
         if (point != resumePoints_.begin()) {
             scanFrom = std::prev(point)->offset;
             highlighter_->RestoreRange(std::prev(point)->range);

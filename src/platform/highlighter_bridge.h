@@ -147,7 +147,7 @@ class HighlighterLexer : public QsciLexerCustom {
     std::vector<Anchor> anchors_;
     std::size_t anchorAt_ = 0;  // tokens come in order: the search goes on from here
     Scratch<int> pieceOffsets_;
-    bool lineIsAscii_ = true;  // every column one byte
+    bool lineIsAscii_ = true;   // every column one byte
     std::vector<char> styles_;  // styles of the stretch being styled
     std::string wordChars_;
     struct KindStyle {

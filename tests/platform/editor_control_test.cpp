@@ -450,7 +450,9 @@ TEST_F(EditorControlTest, LongLineLaidOutAgainAfterEditsMatchesAFreshLayout) {
     using S = QsciScintillaBase;
     QByteArray line;
     for (int i = 0; line.size() < 300000; ++i)
-        line += i % 97 == 0 ? "x\t= \"Gr\xC3\xBC\xC3\x9F" "e\"; " : "word(a, b) + c; ";
+        line += i % 97 == 0 ? "x\t= \"Gr\xC3\xBC\xC3\x9F"
+                              "e\"; "
+                            : "word(a, b) + c; ";
     EditorControl fresh(EditorControl::Pane::Lower);
     for (EditorControl* p : {&pane, &fresh}) {
         p->resize(600, 200);
@@ -463,7 +465,8 @@ TEST_F(EditorControlTest, LongLineLaidOutAgainAfterEditsMatchesAFreshLayout) {
         QByteArray styles(int(length), '\0');
         for (long i = 0; i < length; ++i) styles[int(i)] = char((i / 11) % 3);
         p.SendScintilla(S::SCI_STARTSTYLING, 0UL, 0L);
-        p.SendScintilla(S::SCI_SETSTYLINGEX, static_cast<unsigned long>(length), styles.constData());
+        p.SendScintilla(S::SCI_SETSTYLINGEX, static_cast<unsigned long>(length),
+                        styles.constData());
     };
     auto x = [](EditorControl& p, long position) {
         return p.SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, position);
@@ -482,10 +485,11 @@ TEST_F(EditorControlTest, LongLineLaidOutAgainAfterEditsMatchesAFreshLayout) {
         for (long i = 0; i < end; ++i) styles[int(i)] = styled[int(2 * i + 1)];
         fresh.SetTextBytes(pane.TextBytes());
         fresh.SendScintilla(S::SCI_STARTSTYLING, 0UL, 0L);
-        fresh.SendScintilla(S::SCI_SETSTYLINGEX, static_cast<unsigned long>(end), styles.constData());
+        fresh.SendScintilla(S::SCI_SETSTYLINGEX, static_cast<unsigned long>(end),
+                            styles.constData());
         for (long p = 0; p <= end; p += p < at - 9000 || p > at + 9000 ? 997 : 1) {
-            const long q =
-                pane.SendScintilla(S::SCI_POSITIONBEFORE, pane.SendScintilla(S::SCI_POSITIONAFTER, p));
+            const long q = pane.SendScintilla(S::SCI_POSITIONBEFORE,
+                                              pane.SendScintilla(S::SCI_POSITIONAFTER, p));
             ASSERT_EQ(x(pane, q), x(fresh, q)) << "edit at " << at << ", position " << q;
         }
         ASSERT_EQ(x(pane, end), x(fresh, end)) << "edit at " << at;
@@ -497,8 +501,9 @@ TEST_F(EditorControlTest, LongLineLaidOutAgainAfterEditsMatchesAFreshLayout) {
         long at;
         const char* insert;
         long remove;
-    } edits[] = {{200000, "abc", 0}, {150000, "\xC3\xA4", 0}, {50000, "", 9}, {-1, ";", 0},
-                 {120000, "\t", 0},  {0, "q", 0},            {250000, "", 40000}};
+    } edits[] = {{200000, "abc", 0}, {150000, "\xC3\xA4", 0}, {50000, "", 9},
+                 {-1, ";", 0},       {120000, "\t", 0},       {0, "q", 0},
+                 {250000, "", 40000}};
     for (const auto& e : edits) {
         const long length = Send(S::SCI_GETLENGTH);
         const long at = e.at < 0 ? length : e.at;
@@ -521,7 +526,9 @@ TEST_F(EditorControlTest, ColumnsCountedOnFromTheLastAnswerMatchAFreshCount) {
     using S = QsciScintillaBase;
     QByteArray line;
     for (int i = 0; line.size() < 100000; ++i)
-        line += i % 50 == 0 ? "\tx = \"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\"; " : "word(a, b) + c; ";
+        line += i % 50 == 0 ? "\tx = \"Gr\xC3\xBC\xC3\x9F"
+                              "e \xE2\x82\xAC\"; "
+                            : "word(a, b) + c; ";
     pane.SetTextBytes("first\n" + line + "\nlast");
     const long start = Send(S::SCI_POSITIONFROMLINE, 1);
     const long end = Send(S::SCI_GETLINEENDPOSITION, 1);
@@ -529,7 +536,8 @@ TEST_F(EditorControlTest, ColumnsCountedOnFromTheLastAnswerMatchAFreshCount) {
         position = Send(S::SCI_POSITIONBEFORE, Send(S::SCI_POSITIONAFTER, position));
         EditorControl fresh(EditorControl::Pane::Lower);  // a new document: nothing remembered
         fresh.SetTextBytes(pane.TextBytes());
-        fresh.SendScintilla(S::SCI_SETTABWIDTH, static_cast<unsigned long>(Send(S::SCI_GETTABWIDTH)));
+        fresh.SendScintilla(S::SCI_SETTABWIDTH,
+                            static_cast<unsigned long>(Send(S::SCI_GETTABWIDTH)));
         EXPECT_EQ(Send(S::SCI_GETCOLUMN, position),
                   fresh.SendScintilla(S::SCI_GETCOLUMN, static_cast<unsigned long>(position)))
             << what << " at " << position;
