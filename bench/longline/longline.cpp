@@ -4,8 +4,8 @@
 // selects and scrolls in it like a user; the longest gap between two pings
 // (work plus the paint that follows it) is the figure, per phase and overall.
 //
-// Beside it the same script in a bare QScintilla pane of the same build,
-// filled the straightforward way (QString + setText).
+// Beside it the same script in a bare QScintilla pane of the same build, in
+// the same font, filled the straightforward way (QString + setText).
 //
 // Files (generated deterministically into /tmp once): minified JavaScript of
 // 10 MiB and 50 MiB on one line, with a few non-ASCII characters in strings.
@@ -109,13 +109,20 @@ class Script {
   public:
     explicit Script(QsciScintilla* pane) : pane_(pane) {}
 
+    // With QP_BENCH_STEPS set, each step's own worst gap goes to stderr, to
+    // see which step of a phase is the slow one.
     void Phase(const char* name, const std::vector<Step>& steps, int idleMs = 80) {
-        ping_.Reset();
-        for (const Step& step : steps) {
-            step();
+        static const bool perStep = qEnvironmentVariableIsSet("QP_BENCH_STEPS");
+        double worst = 0;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            ping_.Reset();
+            steps[i]();
             Idle(idleMs);
+            const double ms = ping_.WorstMs();
+            if (perStep) std::fprintf(stderr, "  %s step %zu: %.1f ms\n", name, i + 1, ms);
+            worst = std::max(worst, ms);
         }
-        worst_[name] = std::max(worst_[name], ping_.WorstMs());
+        worst_[name] = std::max(worst_[name], worst);
     }
 
     Step Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -209,6 +216,13 @@ void RunInBarePane(benchmark::State& state, std::size_t bytes) {
     for (auto _ : state) {
         auto* editor = new QsciScintilla;
         editor->setUtf8(true);
+        // The font of our pane, so that both measure the same text the same way.
+        {
+            platform::EditorControl ours(platform::EditorControl::Pane::Lower);
+            QFont font(ours.editorFontFamily());
+            font.setPointSizeF(ours.editorFontSize());
+            editor->setFont(font);
+        }
         editor->resize(1000, 700);
         editor->show();
         Idle(200);

@@ -2,8 +2,10 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/codepage.h"
 #include "platform/editor_control.h"
@@ -18,6 +20,13 @@ constexpr int kLongLine = 1 << 20;
 // Styled beyond what is estimated to be shown, and scanned beyond that.
 constexpr int kShownMargin = 1 << 16;
 constexpr int kScanMargin = 1 << 12;
+// A very long line is styled at most this much per request; the rest follows
+// in later turns of the event loop, so the window keeps answering.
+constexpr int kStylePiece = 1 << 20;
+// Resume points of a very long line: one about every kResumeStep bytes, each
+// checked over at least kResumeProbe bytes.
+constexpr int kResumeStep = 1 << 15;
+constexpr int kResumeProbe = 1 << 10;
 
 // Scintilla keeps styles 32..39 for itself (default, line numbers, braces, ...).
 constexpr int kReservedFirst = 32;
@@ -186,6 +195,8 @@ void HighlighterLexer::ApplyStyles() {
 void HighlighterLexer::InvalidateAll() {
     if (!editor_) return;
     kindStyles_.fill({});
+    resumeLine_ = -1;
+    resumePoints_.clear();
     editor_->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, 0L, 0L);
     editor_->viewport()->update();
 }
@@ -200,20 +211,70 @@ void HighlighterLexer::OnHighlighterChange(void* receiver, hl::TPersistent* send
 
 // ---- Scanning ---------------------------------------------------------------
 
-void HighlighterLexer::PrepareLine(const char* bytes, int length) {
-    lineIsAscii_ = IsAscii(bytes, static_cast<std::size_t>(length));
-    if (lineIsAscii_) {
-        line_.assign(bytes, static_cast<std::size_t>(length));
-        return;
+namespace {
+
+// The length of the run of ASCII bytes at `p`, a word at a time.
+int AsciiRun(const char* p, int n) {
+    int i = 0;
+    for (std::uint64_t word; i + 8 <= n; i += 8) {
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080u) break;
     }
-    // One 1252 byte per character, so that token columns count characters; remember where
-    // each character starts in the document's UTF-8.
-    line_.resize(static_cast<std::size_t>(length));
-    byteOfColumn_.resize(static_cast<std::size_t>(length) + 1);
-    const std::size_t columns = Utf8ToCp1252(bytes, static_cast<std::size_t>(length), line_.data(),
-                                             '?', byteOfColumn_.data());
-    line_.resize(columns);
-    byteOfColumn_.resize(columns + 1);
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+    return i;
+}
+
+}  // namespace
+
+void HighlighterLexer::PrepareLine(const char* bytes, int length) {
+    // One 1252 byte per character, so that token columns count characters;
+    // ASCII is copied, the rest converted piece by piece.
+    char* line = line_.Reserve(static_cast<std::size_t>(length) + 1);
+    anchors_.assign(1, {0, 0});
+    anchorAt_ = 0;
+    int in = 0;
+    int out = 0;
+    while (in < length) {
+        const int ascii = AsciiRun(bytes + in, length - in);
+        std::memcpy(line + out, bytes + in, static_cast<std::size_t>(ascii));
+        in += ascii;
+        out += ascii;
+        int end = in;
+        while (end < length && static_cast<unsigned char>(bytes[end]) >= 0x80) ++end;
+        if (end == in) continue;
+        // Continuation bytes are never ASCII, so a piece holds whole characters.
+        const auto size = static_cast<std::size_t>(end - in);
+        int* offsets = pieceOffsets_.Reserve(size + 1);
+        const int columns =
+            static_cast<int>(Utf8ToCp1252(bytes + in, size, line + out, '?', offsets));
+        for (int k = 0; k < columns; ++k)
+            if (offsets[k + 1] - offsets[k] != 1)
+                anchors_.push_back({out + k + 1, in + offsets[k + 1]});
+        in = end;
+        out += columns;
+    }
+    line[out] = '\0';
+    lineColumns_ = out;
+    lineIsAscii_ = anchors_.size() == 1;
+}
+
+int HighlighterLexer::ByteOf(int column) {
+    if (lineIsAscii_) return column;
+    if (anchors_[anchorAt_].column > column)
+        anchorAt_ = static_cast<std::size_t>(
+            std::upper_bound(anchors_.begin(), anchors_.end(), column,
+                             [](int c, const Anchor& a) { return c < a.column; }) -
+            anchors_.begin() - 1);
+    while (anchorAt_ + 1 < anchors_.size() && anchors_[anchorAt_ + 1].column <= column) ++anchorAt_;
+    const Anchor& a = anchors_[anchorAt_];
+    return a.byte + (column - a.column);
+}
+
+void HighlighterLexer::TokenBytes(int* from, int* to) {
+    const int start = std::clamp(highlighter_->TokenStart(), 0, lineColumns_);
+    const int end = std::clamp(highlighter_->ScanPosition(), start, lineColumns_);
+    *from = ByteOf(start);
+    *to = ByteOf(end);
 }
 
 void HighlighterLexer::RestoreRangeBefore(int line) {
@@ -227,18 +288,20 @@ void HighlighterLexer::RestoreRangeBefore(int line) {
 }
 
 std::uintptr_t HighlighterLexer::ScanLine(int line, int lineStart, int lineEnd, bool wantStyles,
-                                          int stylesEnd) {
+                                          int stylesEnd, int scanFrom) {
+    const bool longLine = lineEnd - lineStart > kLongLine;
     // A line styled only in part is scanned a little beyond that part: the
     // tokens up to it come out as in the whole line unless one is longer.
     if (stylesEnd < lineEnd) lineEnd = std::min(lineEnd, stylesEnd + kScanMargin);
-    const int length = lineEnd - lineStart;
+    const int scanStart = lineStart + scanFrom;
+    const int length = lineEnd - scanStart;
     const char* bytes = length > 0
                             ? reinterpret_cast<const char*>(editor_->SendScintilla(
                                   QsciScintillaBase::SCI_GETRANGEPOINTER,
-                                  static_cast<unsigned long>(lineStart), static_cast<long>(length)))
+                                  static_cast<unsigned long>(scanStart), static_cast<long>(length)))
                             : "";
     PrepareLine(bytes, length);
-    highlighter_->StartLine(line_.c_str(), line);
+    highlighter_->StartLine(line_.data(), line);
     if (!wantStyles) {
         highlighter_->SkipToLineEnd();
         return highlighter_->SaveRange();
@@ -246,22 +309,93 @@ std::uintptr_t HighlighterLexer::ScanLine(int line, int lineStart, int lineEnd, 
     const std::size_t base = styles_.size();
     styles_.resize(base + static_cast<std::size_t>(length), 0);
     char* out = styles_.data() + base;
-    const int columns = static_cast<int>(line_.size());
-    const int stop = std::min(stylesEnd, lineEnd) - lineStart;
+    const int stop = std::min(stylesEnd, lineEnd) - scanStart;
+    std::vector<ResumePoint> found;
+    int nextResume = longLine ? kResumeStep : INT_MAX;
+    int nextProbe = INT_MAX;
     while (!highlighter_->LineEnded()) {
-        int from = std::clamp(highlighter_->TokenStart(), 0, columns);
-        int to = std::clamp(highlighter_->ScanPosition(), from, columns);
+        int from, to;
+        TokenBytes(&from, &to);
         const int style = CachedStyle(highlighter_->TokenKindOf(), highlighter_->TokenAttribute());
-        if (!lineIsAscii_) {
-            from = byteOfColumn_[static_cast<std::size_t>(from)];
-            to = byteOfColumn_[static_cast<std::size_t>(to)];
-        }
         if (style != 0) std::memset(out + from, style, static_cast<std::size_t>(to - from));
         if (to >= stop) break;
+        if (to >= nextProbe) {
+            found.back().probe = scanFrom + to;
+            found.back().probeRange = highlighter_->SaveRange();
+            nextProbe = INT_MAX;
+        }
+        // A blank or control byte could pass for the line start to a rule
+        // that looks back for one ('#' directives): never resume there.
+        const bool roomToProbe = to + kResumeProbe < stop;
+        if (to >= nextResume && nextProbe == INT_MAX && roomToProbe &&
+            static_cast<unsigned char>(bytes[to]) > ' ') {
+            found.push_back({scanFrom + to, highlighter_->SaveRange()});
+            nextProbe = to + kResumeProbe;
+            nextResume = to + kResumeStep;
+        }
         highlighter_->AdvanceToken();
     }
     styles_.resize(base + static_cast<std::size_t>(stop));
-    return highlighter_->SaveRange();
+    const std::uintptr_t range = highlighter_->SaveRange();
+    if (!found.empty()) {
+        KeepResumePoints(line, lineStart, lineEnd - lineStart, found, base, scanFrom);
+        highlighter_->RestoreRange(range);
+    }
+    return range;
+}
+
+void HighlighterLexer::KeepResumePoints(int line, int lineStart, int scanEnd,
+                                        const std::vector<ResumePoint>& found,
+                                        std::size_t stylesBase, int stylesFrom) {
+    ResumePointsOf(line, lineStart);
+    while (!resumePoints_.empty() && resumePoints_.back().offset >= found.front().offset)
+        resumePoints_.pop_back();
+    for (const ResumePoint& point : found) {
+        if (point.probe < 0) break;
+        // Scan from the point as a new start would, and compare with the
+        // scan from before it: every style byte up to the probe, a token
+        // boundary at the probe, and the range there.
+        const int length = std::min(point.probe + kScanMargin, scanEnd) - point.offset;
+        const char* bytes = reinterpret_cast<const char*>(editor_->SendScintilla(
+            QsciScintillaBase::SCI_GETRANGEPOINTER,
+            static_cast<unsigned long>(lineStart + point.offset), static_cast<long>(length)));
+        PrepareLine(bytes, length);
+        highlighter_->RestoreRange(point.range);
+        highlighter_->StartLine(line_.data(), line);
+        const char* expected = styles_.data() + stylesBase + (point.offset - stylesFrom);
+        const int probe = point.probe - point.offset;
+        bool same = true;
+        int to = 0;
+        while (same && to < probe && !highlighter_->LineEnded()) {
+            int from;
+            TokenBytes(&from, &to);
+            const char style = static_cast<char>(
+                CachedStyle(highlighter_->TokenKindOf(), highlighter_->TokenAttribute()));
+            for (int i = from; same && i < std::min(to, probe); ++i) same = expected[i] == style;
+            if (to < probe) highlighter_->AdvanceToken();
+        }
+        if (!same || to != probe || highlighter_->SaveRange() != point.probeRange) break;
+        resumePoints_.push_back({point.offset, point.range});
+    }
+}
+
+void HighlighterLexer::ResumePointsOf(int line, int lineStart) {
+    const long document = editor_->SendScintilla(QsciScintillaBase::SCI_GETDOCPOINTER);
+    if (line == resumeLine_ && lineStart == resumeLineStart_ && document == resumeDocument_) return;
+    resumePoints_.clear();
+    resumeLine_ = line;
+    resumeLineStart_ = lineStart;
+    resumeDocument_ = document;
+}
+
+const HighlighterLexer::ResumePoint* HighlighterLexer::ResumePointBefore(int line, int lineStart) {
+    ResumePointsOf(line, lineStart);
+    // Scintilla takes the end of styling back to every edit, so the points
+    // before it, with room for a token's look ahead, still hold.
+    const long known =
+        editor_->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) - lineStart - kScanMargin;
+    while (!resumePoints_.empty() && resumePoints_.back().offset > known) resumePoints_.pop_back();
+    return resumePoints_.empty() ? nullptr : &resumePoints_.back();
 }
 
 void HighlighterLexer::styleText(int start, int end) {
@@ -271,15 +405,29 @@ void HighlighterLexer::styleText(int start, int end) {
     const int lastLine = static_cast<int>(editor_->SendScintilla(S::SCI_LINEFROMPOSITION, end));
     const int lineCount = static_cast<int>(editor_->SendScintilla(S::SCI_GETLINECOUNT));
     const int docLength = static_cast<int>(editor_->SendScintilla(S::SCI_GETLENGTH));
-    const int from = static_cast<int>(editor_->SendScintilla(S::SCI_POSITIONFROMLINE, firstLine));
+    int from = static_cast<int>(editor_->SendScintilla(S::SCI_POSITIONFROMLINE, firstLine));
 
     styles_.clear();
     if (!highlighter_->Enabled()) {
         styles_.assign(static_cast<std::size_t>(end - from), 0);
     } else {
-        RestoreRangeBefore(firstLine);
-        for (int line = firstLine; line <= lastLine && line < lineCount; ++line) {
-            const int lineStart = from + static_cast<int>(styles_.size());
+        const int styledBefore = static_cast<int>(editor_->SendScintilla(S::SCI_GETENDSTYLED));
+        // A very long line is taken up again where its styles are still known.
+        const int firstStart = from;
+        const int firstEnd =
+            static_cast<int>(editor_->SendScintilla(S::SCI_GETLINEENDPOSITION, firstLine));
+        const ResumePoint* resume =
+            firstEnd - firstStart > kLongLine ? ResumePointBefore(firstLine, firstStart) : nullptr;
+        int scanFrom = 0;
+        if (resume) {
+            scanFrom = resume->offset;
+            from += scanFrom;
+            highlighter_->RestoreRange(resume->range);
+        } else {
+            RestoreRangeBefore(firstLine);
+        }
+        for (int line = firstLine; line <= lastLine && line < lineCount; ++line, scanFrom = 0) {
+            const int lineStart = from + static_cast<int>(styles_.size()) - scanFrom;
             const int lineEnd =
                 static_cast<int>(editor_->SendScintilla(S::SCI_GETLINEENDPOSITION, line));
             const int next =
@@ -289,13 +437,28 @@ void HighlighterLexer::styleText(int start, int end) {
             // The last line of the request, when very long, is styled as far as
             // it may be shown; the rest follows when it is. Its range after it
             // stays unknown, so nothing below it is styled then.
-            const int shown =
-                line == lastLine && end <= next ? ShownEnd(lineStart, lineEnd) : lineEnd;
+            // (From a resume point, at least nothing: it may lie further on.)
+            int shown =
+                std::max(line == lastLine && end <= next ? ShownEnd(lineStart, lineEnd) : lineEnd,
+                         lineStart + scanFrom);
+            // A very long line is styled a piece past what is styled already,
+            // one piece per turn of the event loop (Scintilla paints again at
+            // once after styles changed: that paint draws what is styled so
+            // far), unless a caller needs the styles now. When no resume point
+            // came near the styled end (one token of megabytes), the line is
+            // styled whole as before.
+            const int known = std::max(lineStart + scanFrom, styledBefore);
+            if (lineEnd - lineStart > kLongLine && shown - known > kStylePiece &&
+                known - (lineStart + scanFrom) < kStylePiece) {
+                shown = continuePending_ && !styleNow_ ? known : known + kStylePiece;
+                ContinueStylingLater(end);
+            }
             if (shown < lineEnd) {
-                ScanLine(line, lineStart, lineEnd, true, shown);
+                ScanLine(line, lineStart, lineEnd, true, shown, scanFrom);
                 break;
             }
-            const std::uintptr_t range = ScanLine(line, lineStart, lineEnd, true);
+            const std::uintptr_t range =
+                ScanLine(line, lineStart, lineEnd, true, INT_MAX, scanFrom);
             styles_.resize(styles_.size() + static_cast<std::size_t>(next - lineEnd),
                            0);  // line break
             editor_->SendScintilla(S::SCI_SETLINESTATE, static_cast<unsigned long>(line),
@@ -306,6 +469,20 @@ void HighlighterLexer::styleText(int start, int end) {
     editor_->SendScintilla(S::SCI_STARTSTYLING, static_cast<unsigned long>(from), 0L);
     editor_->SendScintilla(S::SCI_SETSTYLINGEX, static_cast<unsigned long>(styles_.size()),
                            styles_.data());
+}
+
+void HighlighterLexer::ContinueStylingLater(int end) {
+    continueTo_ = std::max(continueTo_, end);
+    if (continuePending_) return;
+    continuePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        continuePending_ = false;
+        using S = QsciScintillaBase;
+        const long styled = editor_->SendScintilla(S::SCI_GETENDSTYLED);
+        const long to = std::min<long>(continueTo_, editor_->SendScintilla(S::SCI_GETLENGTH));
+        continueTo_ = 0;
+        if (styled < to) editor_->SendScintilla(S::SCI_COLOURISE, styled, to);
+    });
 }
 
 int HighlighterLexer::ShownEnd(int lineStart, int lineEnd) const {
@@ -324,28 +501,48 @@ int HighlighterLexer::ShownEnd(int lineStart, int lineEnd) const {
 bool HighlighterLexer::TokenAt(int position, int* kind, hl::THighlighterAttributes** attribute) {
     if (!editor_ || !highlighter_) return false;
     using S = QsciScintillaBase;
-    // The stored range of the line above must be current: style up to here first.
     const int line = static_cast<int>(editor_->SendScintilla(S::SCI_LINEFROMPOSITION, position));
     const int lineStart = static_cast<int>(editor_->SendScintilla(S::SCI_POSITIONFROMLINE, line));
     const int lineEnd = static_cast<int>(editor_->SendScintilla(S::SCI_GETLINEENDPOSITION, line));
-    const long styled = editor_->SendScintilla(S::SCI_GETENDSTYLED);
-    if (styled < lineEnd)
-        editor_->SendScintilla(S::SCI_COLOURISE, styled, static_cast<long>(lineEnd));
+    // The stored range of the line above must be current, and in a very long
+    // line the resume points up to here: style that far first (a very long
+    // line takes several requests).
+    const bool longLine = lineEnd - lineStart > kLongLine;
+    const long need = longLine ? std::min(lineEnd, position + kScanMargin + 1) : lineEnd;
+    styleNow_ = true;
+    for (long styled = editor_->SendScintilla(S::SCI_GETENDSTYLED), before = -1;
+         styled < need && styled != before;) {
+        before = styled;
+        editor_->SendScintilla(S::SCI_COLOURISE, styled, need);
+        styled = editor_->SendScintilla(S::SCI_GETENDSTYLED);
+    }
+    styleNow_ = false;
     if (position < lineStart || position >= lineEnd) return false;
 
-    RestoreRangeBefore(line);
-    ScanLine(line, lineStart, lineEnd, false);  // prepares line_ / byteOfColumn_
-    RestoreRangeBefore(line);
-    highlighter_->StartLine(line_.c_str(), line);
-    const int offset = position - lineStart;
-    while (!highlighter_->LineEnded()) {
-        int from = highlighter_->TokenStart();
-        int to = highlighter_->ScanPosition();
-        if (!lineIsAscii_) {
-            const int columns = static_cast<int>(line_.size());
-            from = byteOfColumn_[static_cast<std::size_t>(std::clamp(from, 0, columns))];
-            to = byteOfColumn_[static_cast<std::size_t>(std::clamp(to, 0, columns))];
+    // From the last resume point before the position, or from the line start.
+    int scanFrom = 0;
+    int scanEnd = lineEnd;
+    if (longLine && ResumePointBefore(line, lineStart)) {
+        const auto point =
+            std::upper_bound(resumePoints_.begin(), resumePoints_.end(), position - lineStart,
+                             [](int offset, const ResumePoint& p) { return offset < p.offset; });
+        if (point != resumePoints_.begin()) {
+            scanFrom = std::prev(point)->offset;
+            highlighter_->RestoreRange(std::prev(point)->range);
+            scanEnd = std::min(lineEnd, position + kScanMargin);
         }
+    }
+    if (scanFrom == 0) RestoreRangeBefore(line);
+    const int length = scanEnd - (lineStart + scanFrom);
+    PrepareLine(reinterpret_cast<const char*>(editor_->SendScintilla(
+                    S::SCI_GETRANGEPOINTER, static_cast<unsigned long>(lineStart + scanFrom),
+                    static_cast<long>(length))),
+                length);
+    highlighter_->StartLine(line_.data(), line);
+    const int offset = position - lineStart - scanFrom;
+    while (!highlighter_->LineEnded()) {
+        int from, to;
+        TokenBytes(&from, &to);
         if (offset >= from && offset < to) {
             if (kind) *kind = highlighter_->TokenKindOf();
             if (attribute) *attribute = highlighter_->TokenAttribute();

@@ -471,3 +471,125 @@ TEST(EditorControlKeys, SameRulesForTheControlAndItsScintillaWidget) {
         EXPECT_FALSE(overrideAccepted());
     }
 }
+
+// A very long line is laid out again after an edit only from a little before
+// the edit; every position must still be where a layout from scratch puts it,
+// with styles of other widths, tabs and non-ASCII characters in the line.
+TEST_F(EditorControlTest, LongLineLaidOutAgainAfterEditsMatchesAFreshLayout) {
+    using S = QsciScintillaBase;
+    QByteArray line;
+    for (int i = 0; line.size() < 300000; ++i)
+        line += i % 97 == 0 ? "x\t= \"Gr\xC3\xBC\xC3\x9F"
+                              "e\"; "
+                            : "word(a, b) + c; ";
+    EditorControl fresh(EditorControl::Pane::Lower);
+    for (EditorControl* p : {&pane, &fresh}) {
+        p->resize(600, 200);
+        platform::ScintillaOf(*p).SendScintilla(S::SCI_STYLESETBOLD, 1, 1L);
+        platform::ScintillaOf(*p).SendScintilla(S::SCI_STYLESETSIZE, 2, 14L);
+    }
+    // Runs of three styles, by position.
+    auto style = [](EditorControl& p) {
+        const long length = platform::ScintillaOf(p).SendScintilla(S::SCI_GETLENGTH);
+        QByteArray styles(int(length), '\0');
+        for (long i = 0; i < length; ++i) styles[int(i)] = char((i / 11) % 3);
+        platform::ScintillaOf(p).SendScintilla(S::SCI_STARTSTYLING, 0UL, 0L);
+        platform::ScintillaOf(p).SendScintilla(
+            S::SCI_SETSTYLINGEX, static_cast<unsigned long>(length), styles.constData());
+    };
+    auto x = [](EditorControl& p, long position) {
+        return platform::ScintillaOf(p).SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, position);
+    };
+    // A pane laid out from scratch with the same text and styles must put
+    // every character where the edited pane does.
+    auto expectFreshLayout = [&](long at) {
+        const long end = Send(S::SCI_GETLENGTH);
+        QByteArray styled(int(2 * end + 2), '\0');
+        struct {  // Scintilla's Sci_TextRange
+            long cpMin, cpMax;
+            char* text;
+        } range{0, end, styled.data()};
+        Send(S::SCI_GETSTYLEDTEXT, 0UL, reinterpret_cast<long>(&range));
+        QByteArray styles(int(end), '\0');
+        for (long i = 0; i < end; ++i) styles[int(i)] = styled[int(2 * i + 1)];
+        fresh.SetTextBytes(pane.TextBytes());
+        platform::ScintillaOf(fresh).SendScintilla(S::SCI_STARTSTYLING, 0UL, 0L);
+        platform::ScintillaOf(fresh).SendScintilla(
+            S::SCI_SETSTYLINGEX, static_cast<unsigned long>(end), styles.constData());
+        for (long p = 0; p <= end; p += p < at - 9000 || p > at + 9000 ? 997 : 1) {
+            const long q = platform::ScintillaOf(pane).SendScintilla(
+                S::SCI_POSITIONBEFORE,
+                platform::ScintillaOf(pane).SendScintilla(S::SCI_POSITIONAFTER, p));
+            ASSERT_EQ(x(pane, q), x(fresh, q)) << "edit at " << at << ", position " << q;
+        }
+        ASSERT_EQ(x(pane, end), x(fresh, end)) << "edit at " << at;
+    };
+    pane.SetTextBytes(line);
+    style(pane);
+    x(pane, 1000);  // laid out once, then edited
+    const struct {
+        long at;
+        const char* insert;
+        long remove;
+    } edits[] = {{200000, "abc", 0}, {150000, "\xC3\xA4", 0}, {50000, "", 9},
+                 {-1, ";", 0},       {120000, "\t", 0},       {0, "q", 0},
+                 {250000, "", 40000}};
+    for (const auto& e : edits) {
+        const long length = Send(S::SCI_GETLENGTH);
+        const long at = e.at < 0 ? length : e.at;
+        if (e.remove) Send(S::SCI_DELETERANGE, static_cast<unsigned long>(at), e.remove);
+        if (*e.insert)
+            platform::ScintillaOf(pane).SendScintilla(S::SCI_INSERTTEXT,
+                                                      static_cast<unsigned long>(at), e.insert);
+        // Laid out with the styles as they moved along, as when the caret is
+        // shown; then restyled, as when painted.
+        expectFreshLayout(at);
+        style(pane);
+        expectFreshLayout(at);
+    }
+}
+
+// Columns are counted on from the last answer in a line (a caret move in a
+// very long line must not count the line again); edits before it, tabs and
+// characters of several bytes must still give the column counted from the
+// line start.
+TEST_F(EditorControlTest, ColumnsCountedOnFromTheLastAnswerMatchAFreshCount) {
+    using S = QsciScintillaBase;
+    QByteArray line;
+    for (int i = 0; line.size() < 100000; ++i)
+        line += i % 50 == 0 ? "\tx = \"Gr\xC3\xBC\xC3\x9F"
+                              "e \xE2\x82\xAC\"; "
+                            : "word(a, b) + c; ";
+    pane.SetTextBytes("first\n" + line + "\nlast");
+    const long start = Send(S::SCI_POSITIONFROMLINE, 1);
+    const long end = Send(S::SCI_GETLINEENDPOSITION, 1);
+    auto expectFreshColumn = [&](long position, const char* what) {
+        position = Send(S::SCI_POSITIONBEFORE, Send(S::SCI_POSITIONAFTER, position));
+        EditorControl fresh(EditorControl::Pane::Lower);  // a new document: nothing remembered
+        fresh.SetTextBytes(pane.TextBytes());
+        platform::ScintillaOf(fresh).SendScintilla(
+            S::SCI_SETTABWIDTH, static_cast<unsigned long>(Send(S::SCI_GETTABWIDTH)));
+        EXPECT_EQ(Send(S::SCI_GETCOLUMN, position),
+                  platform::ScintillaOf(fresh).SendScintilla(S::SCI_GETCOLUMN,
+                                                             static_cast<unsigned long>(position)))
+            << what << " at " << position;
+    };
+    // Forward, backward over text with and without tabs, to the end and back.
+    for (long at : {start + 90000, start + 95000, start + 94000, start + 20000, end, end - 3,
+                    start + 1, start + 60000, start + 59990})
+        expectFreshColumn(at, "caret");
+    // Edits before, at and after the last answer; a tab before an edit would
+    // take up the shift, so they come after the last tab before the answer.
+    const long afterTab = pane.TextBytes().lastIndexOf('\t', start + 80000) + 2;
+    expectFreshColumn(start + 80000, "before the edits");
+    platform::ScintillaOf(pane).SendScintilla(S::SCI_INSERTTEXT,
+                                              static_cast<unsigned long>(afterTab), "\xC3\xA4");
+    expectFreshColumn(start + 80002, "after an insertion before it");
+    platform::ScintillaOf(pane).SendScintilla(S::SCI_INSERTTEXT,
+                                              static_cast<unsigned long>(start + 80002), "ab");
+    expectFreshColumn(start + 80004, "after an insertion at it");
+    Send(S::SCI_DELETERANGE, static_cast<unsigned long>(afterTab), 3);
+    expectFreshColumn(start + 80001, "after a deletion before it");
+    Send(S::SCI_SETTABWIDTH, 4);
+    expectFreshColumn(start + 70000, "after a new tab width");
+}

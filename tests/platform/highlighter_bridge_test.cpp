@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
+#include <memory>
 
+#include "highlighters/languages.h"
 #include "platform/editor_control.h"
 #include "platform/scintilla_view.h"
 
@@ -14,8 +17,23 @@ namespace {
 
 using S = QsciScintillaBase;
 
-// A small language: "/* ... */" comments across lines, words, blanks, and
-// every other character as one symbol.
+// A small language: "/* ... */" comments across lines, a "#" directive where
+// only blanks stand before it, words, blanks, and every other character as one
+// symbol.
+// Styles what the pane would style before painting, from where its styles
+// end (SCI_COLOURISE from 0 would style everything again), and lets the
+// event loop turn, as a very long line is styled a piece per turn, until
+// nothing more gets styled.
+void StyleOnward(platform::EditorControl& pane) {
+    for (long before = -1, styled = 0; styled != before;) {
+        before = styled;
+        platform::ScintillaOf(pane).SendScintilla(
+            S::SCI_COLOURISE, platform::ScintillaOf(pane).SendScintilla(S::SCI_GETENDSTYLED), -1L);
+        QCoreApplication::processEvents();
+        styled = platform::ScintillaOf(pane).SendScintilla(S::SCI_GETENDSTYLED);
+    }
+}
+
 class TToyHighlighter : public hl::TCustomHighlighter {
   public:
     enum Kind { kComment, kIdentifier, kSpace, kSymbol, kEndOfLine };
@@ -56,6 +74,9 @@ class TToyHighlighter : public hl::TCustomHighlighter {
                 fRange = 0;
             }
             fTokenKind = kComment;
+        } else if (c == '#' && OnlyBlanksBefore(fRun)) {  // a directive, to the line end
+            while (fLine[fRun]) ++fRun;
+            fTokenKind = kComment;
         } else if (c == ' ') {
             while (fLine[fRun] == ' ') ++fRun;
             fTokenKind = kSpace;
@@ -71,6 +92,10 @@ class TToyHighlighter : public hl::TCustomHighlighter {
         }
     }
     bool LineEnded() const override { return fTokenKind == kEndOfLine; }
+    bool OnlyBlanksBefore(int column) const {
+        while (column > 0 && fLine[column - 1] == ' ') --column;
+        return column == 0;
+    }
     hl::THighlighterAttributes* TokenAttribute() const override {
         switch (fTokenKind) {
             case kComment:
@@ -104,8 +129,12 @@ class BridgeTest : public ::testing::Test {
         editor->resize(600, 400);
     }
     void SetText(const QByteArray& utf8) { editor->SetTextBytes(utf8); }
-    // Styles everything now instead of on paint.
-    void StyleAll() { platform::ScintillaOf(*editor).SendScintilla(S::SCI_COLOURISE, 0L, -1L); }
+    // Styles everything now instead of on paint (a very long line takes
+    // several requests, as it does in several turns of the event loop).
+    void StyleAll() {
+        platform::ScintillaOf(*editor).SendScintilla(S::SCI_COLOURISE, 0L, -1L);
+        StyleOnward(*editor);
+    }
     int StyleAt(int position) {
         return int(platform::ScintillaOf(*editor).SendScintilla(S::SCI_GETSTYLEAT, position));
     }
@@ -184,6 +213,21 @@ TEST_F(BridgeTest, NonAsciiCharactersMapTokenColumnsToBytes) {
     EXPECT_EQ(StyleAt(plus), StyleOf(toy.Symbol));
 }
 
+// Characters 1252 lacks become one substitute column, a stray byte one column
+// of its own: the tokens after them still land on their bytes.
+TEST_F(BridgeTest, SubstitutedAndStrayBytesKeepLaterTokensInPlace) {
+    const QByteArray text = "x\xFF\xE6\xBC\xA2\xC3\xA4 + y \xF0\x9F\x98\x80+";
+    SetText(text);
+    platform::SetHighlighter(*editor, &toy);
+    StyleAll();
+    const int firstPlus = int(text.indexOf('+'));
+    EXPECT_EQ(StyleAt(firstPlus - 2), StyleOf(toy.Identifier));  // inside "ä"
+    EXPECT_EQ(StyleAt(firstPlus - 1), StyleOf(toy.Space));
+    EXPECT_EQ(StyleAt(firstPlus), StyleOf(toy.Symbol));
+    EXPECT_EQ(StyleAt(firstPlus + 2), StyleOf(toy.Identifier));
+    EXPECT_EQ(StyleAt(int(text.size()) - 1), StyleOf(toy.Symbol));
+}
+
 TEST_F(BridgeTest, TextBehindNulAndLineBreaksIsPlain) {
     SetText(QByteArray("ab\0+ +\nc", 8));
     platform::SetHighlighter(*editor, &toy);
@@ -259,6 +303,36 @@ TEST_F(BridgeTest, TokenAtFindsKindAndAttribute) {
     EXPECT_FALSE(platform::BridgeOf(*editor)->TokenAt(LineStart(1) - 1, &kind, &attribute));
 }
 
+// In and after a very long line (styled a piece per request), the token at a
+// position is the one the whole scan gives: the comment opened at the start
+// of the long line reaches the line below it.
+TEST_F(BridgeTest, TokenAtInAndAfterAVeryLongLine) {
+    QByteArray line;
+    while (line.size() < (3 << 20)) line += "word + ";
+    SetText("x /*" + line + "\nstill */ y");
+    platform::SetHighlighter(*editor, &toy);
+    const int below = LineStart(1);
+    int kind = -1;
+    hl::THighlighterAttributes* attribute = nullptr;
+    ASSERT_TRUE(platform::BridgeOf(*editor)->TokenAt(below + 2, &kind, &attribute));
+    EXPECT_EQ(attribute, toy.Comment);
+    ASSERT_TRUE(platform::BridgeOf(*editor)->TokenAt(below + 9, &kind, &attribute));
+    EXPECT_EQ(attribute, toy.Identifier);
+
+    SetText(line + "/* c */ end");
+    platform::SetHighlighter(*editor, &toy);
+    const int end = int(platform::ScintillaOf(*editor).SendScintilla(S::SCI_GETLENGTH));
+    platform::ScintillaOf(*editor).SendScintilla(S::SCI_SETEMPTYSELECTION,
+                                                 static_cast<unsigned long>(end));
+    StyleAll();
+    ASSERT_TRUE(platform::BridgeOf(*editor)->TokenAt(end - 8, &kind, &attribute));
+    EXPECT_EQ(attribute, toy.Comment);
+    ASSERT_TRUE(platform::BridgeOf(*editor)->TokenAt(end - 2, &kind, &attribute));
+    EXPECT_EQ(attribute, toy.Identifier);
+    ASSERT_TRUE(platform::BridgeOf(*editor)->TokenAt(int(line.size()) - 2, &kind, &attribute));
+    EXPECT_EQ(attribute, toy.Symbol);
+}
+
 TEST(ScreenColorTest, MapsHighlighterColours) {
     EXPECT_EQ(platform::ScreenColor(hl::clNavy), QColor(0, 0, 128));
     EXPECT_EQ(platform::ScreenColor(0x00336699), QColor(0x99, 0x66, 0x33));
@@ -302,4 +376,142 @@ TEST_F(BridgeTest, VeryLongLastLineIsStyledAsFarAsShown) {
     EXPECT_EQ(platform::ScintillaOf(*editor).SendScintilla(S::SCI_GETENDSTYLED),
               platform::ScintillaOf(*editor).SendScintilla(S::SCI_GETLENGTH));
     EXPECT_EQ(StyleAt(line.size() + 1), StyleOf(toy.Identifier));
+}
+
+// A very long line is scanned again after an edit from a resume point before
+// it, not from the line start. Whatever the language, the styles must be the
+// ones a scan of the edited text from scratch gives, byte for byte.
+class LongLineRestyleTest : public ::testing::TestWithParam<const char*> {
+  protected:
+    // The language's sample text as one line of more than a mebibyte.
+    static QByteArray OneLine(const hl::TCustomHighlighter& highlighter) {
+        QByteArray sample = QByteArray::fromStdString(highlighter.SampleText());
+        sample.replace('\r', ' ').replace('\n', ' ');
+        if (sample.trimmed().isEmpty()) sample = "word + /*c*/ \"s\" 12  #  # ";
+        QByteArray line;
+        while (line.size() < (1 << 20) + (1 << 16)) line += sample + ' ';
+        return line;
+    }
+    // Styles of [0, end of styling) as the pane shows them with the caret at `caret`.
+    static QByteArray Styles(platform::EditorControl& pane, long caret) {
+        platform::ScintillaOf(pane).SendScintilla(S::SCI_SETEMPTYSELECTION,
+                                                  static_cast<unsigned long>(caret));
+        StyleOnward(pane);
+        const long end = platform::ScintillaOf(pane).SendScintilla(S::SCI_GETENDSTYLED);
+        QByteArray styled(int(2 * end + 2), '\0');
+        struct {  // Scintilla's Sci_TextRange
+            long cpMin, cpMax;
+            char* text;
+        } range{0, end, styled.data()};
+        platform::ScintillaOf(pane).SendScintilla(S::SCI_GETSTYLEDTEXT, 0UL, &range);
+        QByteArray styles(int(end), '\0');
+        for (long i = 0; i < end; ++i) styles[int(i)] = styled[int(2 * i + 1)];
+        return styles;
+    }
+};
+
+TEST_P(LongLineRestyleTest, EditsRestyleAsAScanFromScratch) {
+    std::unique_ptr<hl::TCustomHighlighter> highlighter;
+    TToyHighlighter toy;
+    if (std::string_view(GetParam()) != "toy") highlighter = hl::CreateHighlighter(GetParam());
+    hl::TCustomHighlighter& language = highlighter ? *highlighter : toy;
+    platform::EditorControl edited(platform::EditorControl::Pane::Lower);
+    platform::EditorControl fresh(platform::EditorControl::Pane::Lower);
+    edited.resize(600, 400);
+    fresh.resize(600, 400);
+    const QByteArray line = OneLine(language);
+    edited.SetTextBytes(line);
+    platform::SetHighlighter(edited, &language);
+    platform::SetHighlighter(fresh, &language);
+    Styles(edited, long(line.size()));
+
+    // Each edit at a fraction of the line, then the caret there (the line
+    // styled as far as it is shown) or at the end (styled whole).
+    const struct {
+        double at;
+        const char* insert;
+        int remove;
+        bool caretAtEnd;
+    } edits[] = {
+        {1.0, "x;", 0, true},
+        {0.9, "", 0, false},
+        {0.6, " /* ", 0, true},
+        {0.6, "", 4, true},
+        {0.3, "\"", 0, true},
+        {0.5,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC",
+         0, false},
+        {0.5, "", 100, true},
+        {0.95, "'", 0, false},
+        {0.7, "\n", 0, true},
+        {0.7, "", 1, true},
+        {0.02, "# <?php <!-- ", 0, true},
+        {0.8, "", 5000, true},
+    };
+    for (const auto& e : edits) {
+        const long length = platform::ScintillaOf(edited).SendScintilla(S::SCI_GETLENGTH);
+        // A whole character: step back from a UTF-8 continuation byte.
+        long at = long(double(length) * e.at);
+        while (at > 0 &&
+               (platform::ScintillaOf(edited).SendScintilla(S::SCI_GETCHARAT, at) & 0xC0) == 0x80)
+            --at;
+        if (e.remove > 0) {
+            const long end = platform::ScintillaOf(edited).SendScintilla(S::SCI_POSITIONRELATIVE,
+                                                                         at, long(e.remove));
+            platform::ScintillaOf(edited).SendScintilla(S::SCI_DELETERANGE,
+                                                        static_cast<unsigned long>(at), end - at);
+        }
+        if (*e.insert)
+            platform::ScintillaOf(edited).SendScintilla(S::SCI_INSERTTEXT,
+                                                        static_cast<unsigned long>(at), e.insert);
+        const long caret =
+            e.caretAtEnd ? platform::ScintillaOf(edited).SendScintilla(S::SCI_GETLENGTH) : at;
+        const QByteArray after = Styles(edited, caret);
+        fresh.SetTextBytes(edited.TextBytes());
+        platform::SetHighlighter(fresh, &language);
+        const QByteArray expected = Styles(fresh, caret);
+        // The edited pane may hold styles further on from before: compare
+        // what both have, which reaches the caret at least.
+        const qsizetype both = std::min(after.size(), expected.size());
+        ASSERT_GE(both, caret) << "edit at " << e.at;
+        const auto differs = std::mismatch(after.begin(), after.begin() + both, expected.begin());
+        ASSERT_TRUE(differs.first == after.begin() + both)
+            << "edit at " << e.at << ": first different style at "
+            << (differs.first - after.begin()) << " of " << both;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LongLineRestyleTest,
+                         ::testing::Values("toy", "html", "php", "css", "js", "sql", "cpp", "java",
+                                           "pas", "perl", "vb"));
+
+// The point of resuming: an edit near the end of a long line scans what is
+// around it, not the megabytes before it.
+TEST_F(BridgeTest, EditAtTheEndOfAVeryLongLineScansLittle) {
+    struct CountingToy : TToyHighlighter {
+        void AdvanceToken() override {
+            ++tokens;
+            TToyHighlighter::AdvanceToken();
+        }
+        long tokens = 0;
+    } counting;
+    QByteArray line;
+    while (line.size() < (3 << 20)) line += "word + /*c*/ ";
+    SetText(line);
+    platform::SetHighlighter(*editor, &counting);
+    const long end = platform::ScintillaOf(*editor).SendScintilla(S::SCI_GETLENGTH);
+    platform::ScintillaOf(*editor).SendScintilla(S::SCI_SETEMPTYSELECTION,
+                                                 static_cast<unsigned long>(end));
+    StyleAll();
+    const long wholeLine = counting.tokens;
+    counting.tokens = 0;
+    platform::ScintillaOf(*editor).SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(end),
+                                                 "x");
+    platform::ScintillaOf(*editor).SendScintilla(S::SCI_SETEMPTYSELECTION,
+                                                 static_cast<unsigned long>(end + 1));
+    StyleOnward(*editor);
+    EXPECT_EQ(StyleAt(int(end)), StyleOf(counting.Identifier));
+    EXPECT_LT(counting.tokens, wholeLine / 20);
+    platform::SetHighlighter(*editor, nullptr);  // before `counting` goes
 }
