@@ -53,19 +53,22 @@ QStringList ListPluginFiles(const QString& dir, const QString& mask) {
     return out;
 }
 
+// The characters of a file name that an identifier spells out, and their words.
+constexpr std::pair<QLatin1StringView, QLatin1StringView> kIdentifierWords[] = {
+    {QLatin1StringView("."), QLatin1StringView("PUNKT")},
+    {QLatin1StringView("-"), QLatin1StringView("MINUS")},
+    {QLatin1StringView(" "), QLatin1StringView("SPACE")},
+};
+
 QString EncodePluginIdentifier(const QString& fileName) {
     QString id = fileName;
-    id.replace(QLatin1Char('.'), QStringLiteral("PUNKT"));
-    id.replace(QLatin1Char('-'), QStringLiteral("MINUS"));
-    id.replace(QLatin1Char(' '), QStringLiteral("SPACE"));
+    for (const auto& [c, word] : kIdentifierWords) id.replace(c, word);
     return id;
 }
 
 QString DecodePluginIdentifier(const QString& identifier) {
     QString name = identifier;
-    name.replace(QStringLiteral("PUNKT"), QStringLiteral("."));
-    name.replace(QStringLiteral("MINUS"), QStringLiteral("-"));
-    name.replace(QStringLiteral("SPACE"), QStringLiteral(" "));
+    for (const auto& [c, word] : kIdentifierWords) name.replace(word, c);
     return name;
 }
 
