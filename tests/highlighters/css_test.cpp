@@ -157,8 +157,7 @@ const LineCase kLines[] = {
     {"CrLfInComment", "/* a\r\nb", {{K::Comment, "/* a\r\nb"}}, Range::InComment, Range::NoRange},
 };
 
-INSTANTIATE_TEST_SUITE_P(Lines, CssLine, ::testing::ValuesIn(kLines),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, CssLine, ::testing::ValuesIn(kLines), hltest::CaseName);
 
 // The range a comment returns to travels with the saved range, so lines scanned out of
 // order (as an editor repaints them) still close each comment into its own context.

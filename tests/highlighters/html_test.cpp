@@ -236,8 +236,7 @@ const LineCase kLines[] = {
      Range::NoRange},
 };
 
-INSTANTIATE_TEST_SUITE_P(Lines, HtmlLine, ::testing::ValuesIn(kLines),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, HtmlLine, ::testing::ValuesIn(kLines), hltest::CaseName);
 
 // Tag names compare through the hash value table: case does not matter.
 TEST(HtmlKeywords, KnownNamesInAnyCase) {
