@@ -17,17 +17,11 @@ using hltest::ScanLines;
 
 namespace {
 
-constexpr std::uintptr_t R(Range r) {
-    return static_cast<std::uintptr_t>(r);
-}
-
-using LineCase = hltest::LineCase<K, Range, Range>;
+constexpr auto* R = &hltest::Saved<Range>;
 
 // Each case starts from the range it names.
-class CssLine : public hltest::LineTest<TCssHighlighter, LineCase> {
-  protected:
-    void Prepare(TCssHighlighter& h, const Range& start) override { h.RestoreRange(R(start)); }
-};
+using LineCase = hltest::LineCase<K, Range, Range>;
+using CssLine = hltest::FromRangeLineTest<TCssHighlighter, LineCase>;
 
 TEST_P(CssLine, TokensAndRange) {
     ExpectTokens(hltest::kCheckEndOfLine);

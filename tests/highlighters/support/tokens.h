@@ -112,6 +112,21 @@ class LineTest : public ::testing::TestWithParam<Case> {
     virtual void Prepare(Highlighter&, const decltype(Case::setting)&) {}
 };
 
+// The fixture of a table whose cases start from the range they name as their setting.
+template <class Highlighter, class Case>
+class FromRangeLineTest : public LineTest<Highlighter, Case> {
+  protected:
+    void Prepare(Highlighter& h, const decltype(Case::setting)& start) override {
+        h.RestoreRange(static_cast<std::uintptr_t>(start));
+    }
+};
+
+// The value SaveRange gives for a range.
+template <class Range>
+constexpr std::uintptr_t Saved(Range r) {
+    return static_cast<std::uintptr_t>(r);
+}
+
 // The range after the last scanned line.
 template <class Range>
 Range RangeOf(const hl::TCustomHighlighter& h) {
