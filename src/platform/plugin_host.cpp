@@ -23,6 +23,7 @@
 #include "platform/codepage.h"
 #include "platform/plugin_host_process.h"
 #include "platform/program_dir.h"
+#include "platform/text_codes.h"
 #include "plughost/channel.h"
 #include "plughost/protocol.h"
 
@@ -53,23 +54,20 @@ QStringList ListPluginFiles(const QString& dir, const QString& mask) {
     return out;
 }
 
-// The characters of a file name that an identifier spells out, and their words.
+// The characters of a file name that an identifier spells out, and their words. Decoding goes
+// from PUNKT to SPACE, so that "MINUSPACE" reads as "-PACE".
 constexpr std::pair<QLatin1StringView, QLatin1StringView> kIdentifierWords[] = {
-    {QLatin1StringView("."), QLatin1StringView("PUNKT")},
-    {QLatin1StringView("-"), QLatin1StringView("MINUS")},
     {QLatin1StringView(" "), QLatin1StringView("SPACE")},
+    {QLatin1StringView("-"), QLatin1StringView("MINUS")},
+    {QLatin1StringView("."), QLatin1StringView("PUNKT")},
 };
 
 QString EncodePluginIdentifier(const QString& fileName) {
-    QString id = fileName;
-    for (const auto& [c, word] : kIdentifierWords) id.replace(c, word);
-    return id;
+    return EncodeTexts(fileName, kIdentifierWords);
 }
 
 QString DecodePluginIdentifier(const QString& identifier) {
-    QString name = identifier;
-    for (const auto& [c, word] : kIdentifierWords) name.replace(word, c);
-    return name;
+    return DecodeTexts(identifier, kIdentifierWords);
 }
 
 bool IsValidPluginIdentifier(const QString& identifier) {

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/text_codes.h"
 #include "platform/text_file.h"
 
 namespace platform {
@@ -79,17 +80,11 @@ constexpr std::pair<QLatin1StringView, QLatin1StringView> kKeyLineEscapes[] = {
 };
 
 QString EncodeKeyLine(const QString& key) {
-    QString out = key;
-    for (const auto& [c, code] : kKeyLineEscapes) out.replace(c, code);
-    return out;
+    return EncodeTexts(key, kKeyLineEscapes);
 }
 
 QString DecodeKeyLine(const QString& line) {
-    QString out = line;
-    for (auto e = std::rbegin(kKeyLineEscapes); e != std::rend(kKeyLineEscapes); ++e) {
-        out.replace(e->second, e->first, Qt::CaseInsensitive);
-    }
-    return out;
+    return DecodeTexts(line, kKeyLineEscapes, Qt::CaseInsensitive);
 }
 
 QString UnreadableStore(const QString& path, int err) {

@@ -92,6 +92,8 @@ TEST(PluginIdentifier, EncodesAndDecodesFileNames) {
         // The words themselves decode to the characters they stand for.
         {"EinPUNKTzwei.dll", "EinPUNKTzweiPUNKTdll", "Ein.zwei.dll"},
         {"SPACEMINUS.dll", "SPACEMINUSPUNKTdll", " -.dll"},
+        // Overlapping words: MINUS is read before SPACE.
+        {"MINUSPACE.dll", "MINUSPACEPUNKTdll", "-PACE.dll"},
         // Only upper-case words are encodings.
         {"punkt.dll", "punktPUNKTdll", "punkt.dll"},
     };
