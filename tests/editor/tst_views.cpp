@@ -15,6 +15,7 @@
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class TestViews : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
-    QStringList messages, errors;
+    windowtest::Dialogs dialogs;  // recorded; every question is answered with no
     std::unique_ptr<platform::ScopedDialogHooks> hooks;
     QPointer<TfrmViewer> w;
 
@@ -50,13 +51,8 @@ class TestViews : public QObject {
 
   private slots:
     void init() {
-        messages.clear();
-        errors.clear();
-        platform::DialogHooks d;
-        d.message = [this](const QString&, const QString& text) { messages << text; };
-        d.error = [this](const QString&, const QString& text) { errors << text; };
-        d.askYesNo = [](const QString&, const QString&) { return false; };
-        hooks = std::make_unique<platform::ScopedDialogHooks>(d);
+        dialogs = windowtest::Dialogs();
+        hooks = std::make_unique<platform::ScopedDialogHooks>(dialogs.Hooks());
         DocumentModified = false;
         w = new TfrmViewer;
         w->show();
@@ -229,8 +225,8 @@ class TestViews : public QObject {
             if (v != w) QVERIFY(!v->isVisible());
         // Through the menu the error box shows it.
         w->mnuFensterNew->trigger();
-        QCOMPARE(errors.size(), 1);
-        QVERIFY(errors[0].contains("weg.txt"));
+        QCOMPARE(dialogs.errors.size(), 1);
+        QVERIFY(dialogs.errors[0].contains("weg.txt"));
     }
 
     // Each row: text, caret, where F5 puts the caret; a C++ highlighter is attached.
