@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../support/files.h"
 #include "editor/frmviewer.h"
 #include "platform/application.h"
 #include "platform/completion_popup.h"
@@ -73,9 +74,8 @@ class TestCompletion : public QObject {
 
     void WriteList(const char* name, const QByteArray& bytes) {
         QDir(programDir.path()).mkpath("complete");
-        QFile f(programDir.filePath(QStringLiteral("complete/") + QLatin1String(name)));
-        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write list");
-        f.write(bytes);
+        const QString path = programDir.filePath(QStringLiteral("complete/") + QLatin1String(name));
+        if (!testsupport::WriteAll(path, bytes)) qFatal("cannot write list");
     }
     void Type(const QString& text) {
         for (QChar c : text) QTest::keyClick(w->synDoc, c.toLatin1());

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "../platform/metafile_builder.h"
+#include "../support/files.h"
 #include "../support/unprivileged.h"
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
@@ -520,10 +521,7 @@ class TestDocuments : public windowtest::WindowTest {
         const QString sub = dir.filePath("gone");
         QVERIFY(QDir().mkpath(sub));
         const QString path = sub + QStringLiteral("/a.txt");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("a");
-        f.close();
+        QVERIFY(testsupport::WriteAll(path, "a"));
         Open(w, path);
         Type(w, QStringLiteral("b"));
         QVERIFY(QDir(sub).removeRecursively());

@@ -44,9 +44,7 @@ const QByteArray kUserList =
 
 void WriteAll(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
+    QVERIFY(testsupport::WriteAll(path, bytes));
 }
 
 }  // namespace

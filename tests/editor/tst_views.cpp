@@ -10,6 +10,7 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "../support/files.h"
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
 #include "platform/application.h"
@@ -43,10 +44,9 @@ class TestViews : public QObject {
     QPointer<TfrmViewer> w;
 
     QString Put(const QString& name, const QByteArray& bytes) {
-        QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write test file");
-        f.write(bytes);
-        return f.fileName();
+        const QString path = dir.filePath(name);
+        if (!testsupport::WriteAll(path, bytes)) qFatal("cannot write test file");
+        return path;
     }
 
   private slots:

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "../support/files.h"
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
 #include "platform/dialogs.h"
@@ -78,10 +79,9 @@ class WindowTest : public QObject {
 
     // Writes a file into the test folder and gives its path.
     QString Put(const QString& name, const QByteArray& bytes) {
-        QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write test file");
-        f.write(bytes);
-        return f.fileName();
+        const QString path = dir.filePath(name);
+        if (!testsupport::WriteAll(path, bytes)) qFatal("cannot write test file");
+        return path;
     }
     // Starts the program with `argument`; the window closes after the test.
     TfrmViewer* Start(const QString& argument = QString()) {
