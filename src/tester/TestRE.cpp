@@ -147,29 +147,32 @@ void TfmTestRE::BuildControls() {
     mods->Place(lblRegExprUnbalancedBrackets, {11, 19, 180, 14}, akLeft | akTop);
     lblRegExprUnbalancedBrackets->installEventFilter(this);
 
-    auto makeCheck = [&](const QString& caption, const QString& hint, QRect r) {
+    // A modifier's check box; ticking or unticking it runs `toggled`.
+    using Handler = void (TfmTestRE::*)();
+    auto makeCheck = [&](const QString& caption, const QString& hint, QRect r, Handler toggled) {
         auto* c = new QCheckBox(caption, gbModifiers);
         c->setToolTip(hint);
         c->setFocusPolicy(Qt::ClickFocus);
         mods->Place(c, r, akTop | akRight);
+        connect(c, &QCheckBox::toggled, this, toggled);
         return c;
     };
     chkModifierI =
         makeCheck(QStringLiteral("/i"), QStringLiteral("Groß- / Kleinschreibung ignorieren"),
-                  {193, 17, 29, 17});
-    chkModifierM =
-        makeCheck(QStringLiteral("/m"), QStringLiteral("Mehrzeilenmodus"), {225, 17, 34, 17});
+                  {193, 17, 29, 17}, &TfmTestRE::chkModifierIClick);
+    chkModifierM = makeCheck(QStringLiteral("/m"), QStringLiteral("Mehrzeilenmodus"),
+                             {225, 17, 34, 17}, &TfmTestRE::chkModifierMClick);
     chkModifierS = makeCheck(QStringLiteral("/s"),
                              QStringLiteral("Der . steht für jedes belibige Zeichen, auch \\n"),
-                             {261, 17, 31, 17});
+                             {261, 17, 31, 17}, &TfmTestRE::chkModifierSClick);
     chkModifierX =
         makeCheck(QStringLiteral("/x"),
                   QStringLiteral("\"Whitespaces\" (\" \", \"\\n\", ect.) werden ignoriert"),
-                  {295, 17, 31, 17});
+                  {295, 17, 31, 17}, &TfmTestRE::chkModifierXClick);
     chkModifierG = makeCheck(
         QStringLiteral("/U"),
         QStringLiteral("Findet kürzmögliche Strings (sonst sucht sucht er so viel wie möglich)"),
-        {330, 17, 32, 17});
+        {330, 17, 32, 17}, &TfmTestRE::chkModifierGClick);
 
     edRegExpr = new TMemo(gbModifiers);
     {
@@ -290,15 +293,6 @@ void TfmTestRE::BuildControls() {
     edRegExpr->setFocus();
 
     // Events.
-    using Handler = void (TfmTestRE::*)();
-    const std::pair<QCheckBox*, Handler> checks[] = {
-        {chkModifierI, &TfmTestRE::chkModifierIClick},
-        {chkModifierS, &TfmTestRE::chkModifierSClick},
-        {chkModifierM, &TfmTestRE::chkModifierMClick},
-        {chkModifierX, &TfmTestRE::chkModifierXClick},
-        {chkModifierG, &TfmTestRE::chkModifierGClick},
-    };
-    for (const auto& [check, handler] : checks) connect(check, &QCheckBox::toggled, this, handler);
     connect(edRegExpr, &QPlainTextEdit::textChanged, this, [this] { edRegExprChange(); });
     connect(edRegExpr, &TMemo::clicked, this, [this] { edRegExprClick(); });
     connect(edRegExpr, &TMemo::keyPressed, this, [this] { edRegExprKeyDown(); });
