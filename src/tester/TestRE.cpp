@@ -483,7 +483,11 @@ void TfmTestRE::cbSubExprsClick(int index) {
 }
 
 void TfmTestRE::SelectInExpression(int start1, int length) {
-    const auto [start, len] = expression_.BoxRange(start1, length);
+    SelectBoxRange(expression_.BoxRange(start1, length));
+}
+
+void TfmTestRE::SelectBoxRange(std::pair<int, int> range) {
+    const auto [start, len] = range;
     const int end = edRegExpr->document()->characterCount() - 1;
     QTextCursor c = edRegExpr->textCursor();
     c.setPosition(std::min(start, end));
@@ -595,13 +599,7 @@ void TfmTestRE::ShowSearchResult(TSearchJob& job) {
     if (job.failed) {
         if (job.compileErrorPos > 0) {
             // The error position of the expression that was searched for.
-            const auto [start, len] = job.expression->BoxRange(job.compileErrorPos, 1);
-            const int end = edRegExpr->document()->characterCount() - 1;
-            QTextCursor c = edRegExpr->textCursor();
-            c.setPosition(std::min(start, end));
-            c.setPosition(std::min(start + len, end), QTextCursor::KeepAnchor);
-            edRegExpr->setFocus();
-            edRegExpr->setTextCursor(c);
+            SelectBoxRange(job.expression->BoxRange(job.compileErrorPos, 1));
         }
         cbSubStrs->setEnabled(false);
         SetStatus(QStringLiteral("Fehler"), job.message);
