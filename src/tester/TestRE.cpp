@@ -197,7 +197,7 @@ void TfmTestRE::BuildControls() {
         pal.setColor(QPalette::Base, pal.color(QPalette::Button));
         w->setPalette(pal);
     };
-    // The two lists of sub-matches: read-only, painted like buttons.
+    // The lists of subexpressions and of their matches: painted like buttons.
     auto makeSubList = [&](QGroupBox* box, TAnchorLayout* layout, QRect r, int anchors) {
         auto* c = new QComboBox(box);
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
