@@ -18,21 +18,7 @@ PACKAGES=(
   unzip
 )
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-
-if ((${#missing[@]} > 0)); then
-  SUDO=""
-  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
-  echo "Installiere fehlende Pakete: ${missing[*]}" >&2
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$ROOT/scripts/apt-install-missing.sh" "${PACKAGES[@]}"
 
 # The java.base module's java.* packages: about 26 MB in some 1400 files.
 ZIP=$(dpkg -L openjdk-17-source | grep '/src\.zip$' | head -n 1)

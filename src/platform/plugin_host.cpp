@@ -23,6 +23,7 @@
 #include "platform/codepage.h"
 #include "platform/plugin_host_process.h"
 #include "platform/program_dir.h"
+#include "platform/text_codes.h"
 #include "plughost/channel.h"
 #include "plughost/protocol.h"
 
@@ -53,20 +54,20 @@ QStringList ListPluginFiles(const QString& dir, const QString& mask) {
     return out;
 }
 
+// The characters of a file name that an identifier spells out, and their words. Decoding goes
+// from PUNKT to SPACE, so that "MINUSPACE" reads as "-PACE".
+constexpr std::pair<QLatin1StringView, QLatin1StringView> kIdentifierWords[] = {
+    {QLatin1StringView(" "), QLatin1StringView("SPACE")},
+    {QLatin1StringView("-"), QLatin1StringView("MINUS")},
+    {QLatin1StringView("."), QLatin1StringView("PUNKT")},
+};
+
 QString EncodePluginIdentifier(const QString& fileName) {
-    QString id = fileName;
-    id.replace(QLatin1Char('.'), QStringLiteral("PUNKT"));
-    id.replace(QLatin1Char('-'), QStringLiteral("MINUS"));
-    id.replace(QLatin1Char(' '), QStringLiteral("SPACE"));
-    return id;
+    return EncodeTexts(fileName, kIdentifierWords);
 }
 
 QString DecodePluginIdentifier(const QString& identifier) {
-    QString name = identifier;
-    name.replace(QStringLiteral("PUNKT"), QStringLiteral("."));
-    name.replace(QStringLiteral("MINUS"), QStringLiteral("-"));
-    name.replace(QStringLiteral("SPACE"), QStringLiteral(" "));
-    return name;
+    return DecodeTexts(identifier, kIdentifierWords);
 }
 
 bool IsValidPluginIdentifier(const QString& identifier) {

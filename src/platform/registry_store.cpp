@@ -10,39 +10,36 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
+#include "platform/text_codes.h"
 #include "platform/text_file.h"
 
 namespace platform {
 
 namespace {
 
+// The characters a quoted value escapes, each with the letter behind its backslash.
+constexpr std::pair<char16_t, char16_t> kValueEscapes[] = {
+    {u'\\', u'\\'}, {u'"', u'"'}, {u'\n', u'n'}, {u'\r', u'r'}, {u'\t', u't'},
+};
+
 QString QuoteValue(const QString& text) {
     QString out;
     out.reserve(text.size() + 2);
     out += QLatin1Char('"');
     for (QChar c : text) {
-        switch (c.unicode()) {
-            case '\\':
-                out += QStringLiteral("\\\\");
-                break;
-            case '"':
-                out += QStringLiteral("\\\"");
-                break;
-            case '\n':
-                out += QStringLiteral("\\n");
-                break;
-            case '\r':
-                out += QStringLiteral("\\r");
-                break;
-            case '\t':
-                out += QStringLiteral("\\t");
-                break;
-            default:
-                out += c;
+        const auto* e = std::find_if(std::begin(kValueEscapes), std::end(kValueEscapes),
+                                     [c](const auto& e) { return e.first == c.unicode(); });
+        if (e != std::end(kValueEscapes)) {
+            out += QLatin1Char('\\');
+            out += QChar(e->second);
+        } else {
+            out += c;
         }
     }
     out += QLatin1Char('"');
@@ -65,44 +62,29 @@ std::optional<QString> UnquoteValue(const QString& line, qsizetype& pos) {
             continue;
         }
         if (++pos >= line.size()) return std::nullopt;
-        switch (line[pos].unicode()) {
-            case '\\':
-                out += QLatin1Char('\\');
-                break;
-            case '"':
-                out += QLatin1Char('"');
-                break;
-            case 'n':
-                out += QLatin1Char('\n');
-                break;
-            case 'r':
-                out += QLatin1Char('\r');
-                break;
-            case 't':
-                out += QLatin1Char('\t');
-                break;
-            default:
-                return std::nullopt;
-        }
+        const char16_t letter = line[pos].unicode();
+        const auto* e = std::find_if(std::begin(kValueEscapes), std::end(kValueEscapes),
+                                     [letter](const auto& e) { return e.second == letter; });
+        if (e == std::end(kValueEscapes)) return std::nullopt;
+        out += QChar(e->first);
     }
     return std::nullopt;
 }
 
-// Key paths sit on one line: "%", CR and LF are written as %25, %0D, %0A.
+// Key paths sit on one line: "%", CR and LF are written as %25, %0D, %0A (in this order, so
+// that decoding in the reverse order restores them).
+constexpr std::pair<QLatin1StringView, QLatin1StringView> kKeyLineEscapes[] = {
+    {QLatin1StringView("%"), QLatin1StringView("%25")},
+    {QLatin1StringView("\r"), QLatin1StringView("%0D")},
+    {QLatin1StringView("\n"), QLatin1StringView("%0A")},
+};
+
 QString EncodeKeyLine(const QString& key) {
-    QString out = key;
-    out.replace(QLatin1Char('%'), QStringLiteral("%25"));
-    out.replace(QLatin1Char('\r'), QStringLiteral("%0D"));
-    out.replace(QLatin1Char('\n'), QStringLiteral("%0A"));
-    return out;
+    return EncodeTexts(key, kKeyLineEscapes);
 }
 
 QString DecodeKeyLine(const QString& line) {
-    QString out = line;
-    out.replace(QStringLiteral("%0A"), QStringLiteral("\n"), Qt::CaseInsensitive);
-    out.replace(QStringLiteral("%0D"), QStringLiteral("\r"), Qt::CaseInsensitive);
-    out.replace(QStringLiteral("%25"), QStringLiteral("%"));
-    return out;
+    return DecodeTexts(line, kKeyLineEscapes, Qt::CaseInsensitive);
 }
 
 QString UnreadableStore(const QString& path, int err) {

@@ -27,6 +27,24 @@ bool IsXSpace(char c) {
     return c == '\t' || c == '\n' || c == '\r' || c == ' ';
 }
 
+// The escapes that compile to a node of their own: the assertions, which match no character,
+// and the digit classes.
+struct NodeEscape {
+    char letter;
+    Opcode op;
+    bool assertion;
+};
+constexpr NodeEscape kNodeEscapes[] = {
+    {'A', OpInputStart, true},      {'Z', OpInputEnd, true}, {'b', OpWordBoundary, true},
+    {'B', OpNotWordBoundary, true}, {'d', OpDigit, false},   {'D', OpNotDigit, false},
+};
+
+const NodeEscape* FindNodeEscape(char letter) {
+    for (const NodeEscape& e : kNodeEscapes)
+        if (e.letter == letter) return &e;
+    return nullptr;
+}
+
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -588,50 +606,18 @@ int Compiler::ParseAtom(int32_t& node) {
             if (esc >= '1' && esc <= '9') {
                 node = AppendNode(ci ? OpBackRefCI : OpBackRef);
                 AppendByte(uint8_t(esc - '0'));
+            } else if (const NodeEscape* e = FindNodeEscape(esc)) {
+                node = AppendNode(e->op);
+                if (e->assertion) flags = 0;
+            } else if (esc == 's' || esc == 'S') {
+                node = EmitCharList(settings_.spaceChars, esc == 'S');
+            } else if (esc == 'w' || esc == 'W') {
+                node = EmitCharList(settings_.wordChars, esc == 'W');
             } else {
-                switch (esc) {
-                    case 'A':
-                        node = AppendNode(OpInputStart);
-                        flags = 0;
-                        break;
-                    case 'Z':
-                        node = AppendNode(OpInputEnd);
-                        flags = 0;
-                        break;
-                    case 'b':
-                        node = AppendNode(OpWordBoundary);
-                        flags = 0;
-                        break;
-                    case 'B':
-                        node = AppendNode(OpNotWordBoundary);
-                        flags = 0;
-                        break;
-                    case 'd':
-                        node = AppendNode(OpDigit);
-                        break;
-                    case 'D':
-                        node = AppendNode(OpNotDigit);
-                        break;
-                    case 's':
-                        node = EmitCharList(settings_.spaceChars, false);
-                        break;
-                    case 'S':
-                        node = EmitCharList(settings_.spaceChars, true);
-                        break;
-                    case 'w':
-                        node = EmitCharList(settings_.wordChars, false);
-                        break;
-                    case 'W':
-                        node = EmitCharList(settings_.wordChars, true);
-                        break;
-                    default: {
-                        const uint8_t c = DecodeEscape();
-                        node = AppendNode(ci ? OpLiteralCI : OpLiteral);
-                        AppendByte(c);
-                        AppendByte(0);
-                        break;
-                    }
-                }
+                const uint8_t c = DecodeEscape();
+                node = AppendNode(ci ? OpLiteralCI : OpLiteral);
+                AppendByte(c);
+                AppendByte(0);
             }
             ++pos_;
             return flags;

@@ -21,6 +21,14 @@ std::string_view CutAtNul(std::string_view s) {
     return z == std::string_view::npos ? s : s.substr(0, z);
 }
 
+// Stores a character list, cut at its first NUL; false when that is the list it already was.
+bool ReplaceCharList(std::string& list, std::string_view chars) {
+    chars = CutAtNul(chars);
+    if (chars == list) return false;
+    list.assign(chars);
+    return true;
+}
+
 }  // namespace
 
 namespace rx {
@@ -198,9 +206,7 @@ const std::string& TRegexEngine::SpaceCharList() const {
     return d->settings.spaceChars;
 }
 void TRegexEngine::SetSpaceCharList(std::string_view chars) {
-    chars = CutAtNul(chars);
-    if (chars == d->settings.spaceChars) return;
-    d->settings.spaceChars.assign(chars);
+    if (!ReplaceCharList(d->settings.spaceChars, chars)) return;
     d->DiscardProgram();  // \s is built into the program
 }
 
@@ -208,9 +214,7 @@ const std::string& TRegexEngine::WordCharList() const {
     return d->settings.wordChars;
 }
 void TRegexEngine::SetWordCharList(std::string_view chars) {
-    chars = CutAtNul(chars);
-    if (chars == d->settings.wordChars) return;
-    d->settings.wordChars.assign(chars);
+    if (!ReplaceCharList(d->settings.wordChars, chars)) return;
     d->settings.RebuildWordTable();
     d->DiscardProgram();  // \w is built into the program
 }
@@ -219,9 +223,7 @@ const std::string& TRegexEngine::LineBreakChars() const {
     return d->settings.lineBreakChars;
 }
 void TRegexEngine::SetLineBreakChars(std::string_view chars) {
-    chars = CutAtNul(chars);
-    if (chars == d->settings.lineBreakChars) return;
-    d->settings.lineBreakChars.assign(chars);
+    if (!ReplaceCharList(d->settings.lineBreakChars, chars)) return;
     d->settings.lineBreakSetStale = true;
     d->DiscardProgram();  // decides between line and input anchors when compiling
 }

@@ -147,29 +147,32 @@ void TfmTestRE::BuildControls() {
     mods->Place(lblRegExprUnbalancedBrackets, {11, 19, 180, 14}, akLeft | akTop);
     lblRegExprUnbalancedBrackets->installEventFilter(this);
 
-    auto makeCheck = [&](const QString& caption, const QString& hint, QRect r) {
+    // A modifier's check box; ticking or unticking it runs `toggled`.
+    using Handler = void (TfmTestRE::*)();
+    auto makeCheck = [&](const QString& caption, const QString& hint, QRect r, Handler toggled) {
         auto* c = new QCheckBox(caption, gbModifiers);
         c->setToolTip(hint);
         c->setFocusPolicy(Qt::ClickFocus);
         mods->Place(c, r, akTop | akRight);
+        connect(c, &QCheckBox::toggled, this, toggled);
         return c;
     };
     chkModifierI =
         makeCheck(QStringLiteral("/i"), QStringLiteral("Groß- / Kleinschreibung ignorieren"),
-                  {193, 17, 29, 17});
-    chkModifierM =
-        makeCheck(QStringLiteral("/m"), QStringLiteral("Mehrzeilenmodus"), {225, 17, 34, 17});
+                  {193, 17, 29, 17}, &TfmTestRE::chkModifierIClick);
+    chkModifierM = makeCheck(QStringLiteral("/m"), QStringLiteral("Mehrzeilenmodus"),
+                             {225, 17, 34, 17}, &TfmTestRE::chkModifierMClick);
     chkModifierS = makeCheck(QStringLiteral("/s"),
                              QStringLiteral("Der . steht für jedes belibige Zeichen, auch \\n"),
-                             {261, 17, 31, 17});
+                             {261, 17, 31, 17}, &TfmTestRE::chkModifierSClick);
     chkModifierX =
         makeCheck(QStringLiteral("/x"),
                   QStringLiteral("\"Whitespaces\" (\" \", \"\\n\", ect.) werden ignoriert"),
-                  {295, 17, 31, 17});
+                  {295, 17, 31, 17}, &TfmTestRE::chkModifierXClick);
     chkModifierG = makeCheck(
         QStringLiteral("/U"),
         QStringLiteral("Findet kürzmögliche Strings (sonst sucht sucht er so viel wie möglich)"),
-        {330, 17, 32, 17});
+        {330, 17, 32, 17}, &TfmTestRE::chkModifierGClick);
 
     edRegExpr = new TMemo(gbModifiers);
     {
@@ -194,27 +197,38 @@ void TfmTestRE::BuildControls() {
         pal.setColor(QPalette::Base, pal.color(QPalette::Button));
         w->setPalette(pal);
     };
-    cbSubExprs = new QComboBox(gbModifiers);
+    // The lists of subexpressions and of their matches: painted like buttons.
+    auto makeSubList = [&](QGroupBox* box, TAnchorLayout* layout, QRect r, int anchors) {
+        auto* c = new QComboBox(box);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        buttonFace(c);
+        layout->Place(c, r, anchors);
+        return c;
+    };
+    auto makeButton = [](const QString& caption, QWidget* parent, TAnchorLayout* layout, QRect r,
+                         int anchors) {
+        auto* b = new QPushButton(caption, parent);
+        layout->Place(b, r, anchors);
+        return b;
+    };
+    cbSubExprs = makeSubList(gbModifiers, mods, {6, 104, 360, 21}, akLeft | akTop | akRight);
     cbSubExprs->setToolTip(QStringLiteral("Subexpressions"));
     cbSubExprs->setFocusPolicy(Qt::ClickFocus);
-    cbSubExprs->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    buttonFace(cbSubExprs);
-    mods->Place(cbSubExprs, {6, 104, 360, 21}, akLeft | akTop | akRight);
 
-    Button2 = new QPushButton(QStringLiteral("&Suchen"), gbModifiers);
-    mods->Place(Button2, {6, 130, 67, 23}, akLeft | akTop);
-    Button3 = new QPushButton(QStringLiteral("&Weitersuchen"), gbModifiers);
+    Button2 =
+        makeButton(QStringLiteral("&Suchen"), gbModifiers, mods, {6, 130, 67, 23}, akLeft | akTop);
+    Button3 = makeButton(QStringLiteral("&Weitersuchen"), gbModifiers, mods, {78, 130, 83, 23},
+                         akLeft | akTop);
     Button3->setEnabled(false);
-    mods->Place(Button3, {78, 130, 83, 23}, akLeft | akTop);
-    Button4 = new QPushButton(QStringLiteral("&Alle Suchen"), gbModifiers);
-    mods->Place(Button4, {166, 130, 75, 23}, akLeft | akTop);
+    Button4 = makeButton(QStringLiteral("&Alle Suchen"), gbModifiers, mods, {166, 130, 75, 23},
+                         akLeft | akTop);
     steuerzeichenChar = new QLineEdit(QStringLiteral("="), gbModifiers);
     steuerzeichenChar->setMaxLength(1);
     steuerzeichenChar->setAlignment(Qt::AlignCenter);
     steuerzeichenChar->setTextMargins(0, 0, 0, 0);
     mods->Place(steuerzeichenChar, {244, 132, 17, 21}, akTop | akRight);
-    Button5 = new QPushButton(QStringLiteral("In Zwis&chenablage"), gbModifiers);
-    mods->Place(Button5, {264, 130, 102, 23}, akTop | akRight);
+    Button5 = makeButton(QStringLiteral("In Zwis&chenablage"), gbModifiers, mods,
+                         {264, 130, 102, 23}, akTop | akRight);
 
     copyMemo = new QPlainTextEdit(client);
     copyMemo->setGeometry(232, 48, 185, 89);
@@ -242,18 +256,15 @@ void TfmTestRE::BuildControls() {
     edInputString->setContextMenuPolicy(Qt::CustomContextMenu);
     input->Place(edInputString, {6, 16, 361, 249}, akAll);
 
-    cbSubStrs = new QComboBox(GroupBox1);
+    cbSubStrs = makeSubList(GroupBox1, input, {6, 269, 361, 21}, akLeft | akRight | akBottom);
     cbSubStrs->setEnabled(false);
-    cbSubStrs->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    buttonFace(cbSubStrs);
-    input->Place(cbSubStrs, {6, 269, 361, 21}, akLeft | akRight | akBottom);
 
-    Button6 = new QPushButton(QStringLiteral("Kurze &Referenz"), client);
-    form->Place(Button6, {3, 470, 99, 25}, akLeft | akBottom);
-    Button7 = new QPushButton(QStringLiteral("Info"), client);
-    form->Place(Button7, {208, 470, 79, 25}, akRight | akBottom);
-    Button1 = new QPushButton(QStringLiteral("Ende"), client);
-    form->Place(Button1, {292, 470, 83, 25}, akRight | akBottom);
+    Button6 = makeButton(QStringLiteral("Kurze &Referenz"), client, form, {3, 470, 99, 25},
+                         akLeft | akBottom);
+    Button7 =
+        makeButton(QStringLiteral("Info"), client, form, {208, 470, 79, 25}, akRight | akBottom);
+    Button1 =
+        makeButton(QStringLiteral("Ende"), client, form, {292, 470, 83, 25}, akRight | akBottom);
 
     StatusPanel0 = new QLabel(this);
     StatusPanel0->setFixedWidth(50);
@@ -282,11 +293,6 @@ void TfmTestRE::BuildControls() {
     edRegExpr->setFocus();
 
     // Events.
-    connect(chkModifierI, &QCheckBox::toggled, this, [this] { chkModifierIClick(); });
-    connect(chkModifierS, &QCheckBox::toggled, this, [this] { chkModifierSClick(); });
-    connect(chkModifierM, &QCheckBox::toggled, this, [this] { chkModifierMClick(); });
-    connect(chkModifierX, &QCheckBox::toggled, this, [this] { chkModifierXClick(); });
-    connect(chkModifierG, &QCheckBox::toggled, this, [this] { chkModifierGClick(); });
     connect(edRegExpr, &QPlainTextEdit::textChanged, this, [this] { edRegExprChange(); });
     connect(edRegExpr, &TMemo::clicked, this, [this] { edRegExprClick(); });
     connect(edRegExpr, &TMemo::keyPressed, this, [this] { edRegExprKeyDown(); });
@@ -295,13 +301,14 @@ void TfmTestRE::BuildControls() {
             [this](const QStringList& f) { WMDropFiles(f); });
     connect(cbSubExprs, &QComboBox::activated, this, [this](int i) { cbSubExprsClick(i); });
     connect(cbSubStrs, &QComboBox::activated, this, [this](int i) { cbSubStrsClick(i); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
-    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
-    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
-    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
-    connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+    const std::pair<QPushButton*, Handler> buttons[] = {
+        {Button1, &TfmTestRE::Button1Click}, {Button2, &TfmTestRE::Button2Click},
+        {Button3, &TfmTestRE::Button3Click}, {Button4, &TfmTestRE::Button4Click},
+        {Button5, &TfmTestRE::Button5Click}, {Button6, &TfmTestRE::Button6Click},
+        {Button7, &TfmTestRE::Button7Click},
+    };
+    for (const auto& [button, handler] : buttons)
+        connect(button, &QPushButton::clicked, this, handler);
     // Repainting the marks counts as a change for textChanged; contentsChange reports only
     // real edits.
     connect(edInputString->document(), &QTextDocument::contentsChange, this,
@@ -312,11 +319,15 @@ void TfmTestRE::BuildControls() {
         PopupMenu1->popup(edInputString->viewport()->mapToGlobal(p));
     });
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { PopupMenu1Popup(); });
-    connect(ausschneiden, &QAction::triggered, this, [this] { ausschneidenClick(); });
-    connect(kopieren, &QAction::triggered, this, [this] { kopierenClick(); });
-    connect(einfuegen, &QAction::triggered, this, [this] { einfuegenClick(); });
-    connect(loeschen, &QAction::triggered, this, [this] { loeschenClick(); });
-    connect(Allesmarkieren1, &QAction::triggered, this, [this] { Allesmarkieren1Click(); });
+    const std::pair<QAction*, Handler> actions[] = {
+        {ausschneiden, &TfmTestRE::ausschneidenClick},
+        {kopieren, &TfmTestRE::kopierenClick},
+        {einfuegen, &TfmTestRE::einfuegenClick},
+        {loeschen, &TfmTestRE::loeschenClick},
+        {Allesmarkieren1, &TfmTestRE::Allesmarkieren1Click},
+    };
+    for (const auto& [action, handler] : actions)
+        connect(action, &QAction::triggered, this, handler);
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
@@ -472,7 +483,11 @@ void TfmTestRE::cbSubExprsClick(int index) {
 }
 
 void TfmTestRE::SelectInExpression(int start1, int length) {
-    const auto [start, len] = expression_.BoxRange(start1, length);
+    SelectBoxRange(expression_.BoxRange(start1, length));
+}
+
+void TfmTestRE::SelectBoxRange(std::pair<int, int> range) {
+    const auto [start, len] = range;
     const int end = edRegExpr->document()->characterCount() - 1;
     QTextCursor c = edRegExpr->textCursor();
     c.setPosition(std::min(start, end));
@@ -584,13 +599,7 @@ void TfmTestRE::ShowSearchResult(TSearchJob& job) {
     if (job.failed) {
         if (job.compileErrorPos > 0) {
             // The error position of the expression that was searched for.
-            const auto [start, len] = job.expression->BoxRange(job.compileErrorPos, 1);
-            const int end = edRegExpr->document()->characterCount() - 1;
-            QTextCursor c = edRegExpr->textCursor();
-            c.setPosition(std::min(start, end));
-            c.setPosition(std::min(start + len, end), QTextCursor::KeepAnchor);
-            edRegExpr->setFocus();
-            edRegExpr->setTextCursor(c);
+            SelectBoxRange(job.expression->BoxRange(job.compileErrorPos, 1));
         }
         cbSubStrs->setEnabled(false);
         SetStatus(QStringLiteral("Fehler"), job.message);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "regex/regex_engine.h"
 #include "tester/engine_text.h"
@@ -145,6 +146,8 @@ class TfmTestRE : public QMainWindow {
     void SetStatus(const QString& state, const QString& message);
     void SelectInput(int boxStart, int boxLength);
     void SelectInExpression(int start1, int length);
+    // Selects (start, length) of the expression box, cut at its end, and focuses the box.
+    void SelectBoxRange(std::pair<int, int> range);
     void LoadInputFile(const QString& fileName);
     void ApplyModifier(int number, bool on);
     void PlaceReference();

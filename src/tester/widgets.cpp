@@ -11,6 +11,22 @@
 
 namespace tester {
 
+namespace {
+
+// One axis of a control whose parent grew by `delta`: anchored at both edges it stretches,
+// at the far edge only it moves along, anchored at neither it keeps centred.
+void FollowParent(int& pos, int& length, int delta, bool nearEdge, bool farEdge) {
+    if (nearEdge && farEdge) {
+        length = std::max(0, length + delta);
+    } else if (farEdge) {
+        pos += delta;
+    } else if (!nearEdge) {
+        pos += delta / 2;
+    }
+}
+
+}  // namespace
+
 TAnchorLayout::TAnchorLayout(QWidget* parent, QSize designSize)
     : QObject(parent), parent_(parent), design_(designSize) {
     parent->installEventFilter(this);
@@ -26,24 +42,11 @@ void TAnchorLayout::Apply() {
     const int dy = parent_->height() - design_.height();
     for (const Item& it : items_) {
         if (!it.widget) continue;
-        QRect r = it.rect;
-        const bool l = it.anchors & akLeft, rt = it.anchors & akRight;
-        const bool t = it.anchors & akTop, b = it.anchors & akBottom;
-        if (l && rt) {
-            r.setWidth(std::max(0, r.width() + dx));
-        } else if (rt) {
-            r.moveLeft(r.left() + dx);
-        } else if (!l) {
-            r.moveLeft(r.left() + dx / 2);
-        }
-        if (t && b) {
-            r.setHeight(std::max(0, r.height() + dy));
-        } else if (b) {
-            r.moveTop(r.top() + dy);
-        } else if (!t) {
-            r.moveTop(r.top() + dy / 2);
-        }
-        it.widget->setGeometry(r);
+        int x = it.rect.x(), width = it.rect.width();
+        int y = it.rect.y(), height = it.rect.height();
+        FollowParent(x, width, dx, it.anchors & akLeft, it.anchors & akRight);
+        FollowParent(y, height, dy, it.anchors & akTop, it.anchors & akBottom);
+        it.widget->setGeometry(x, y, width, height);
     }
 }
 

@@ -10,12 +10,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../support/files.h"
 #include "editor/frmviewer.h"
 #include "platform/application.h"
 #include "platform/completion_popup.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
 #include "platform/text_file.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -66,15 +68,14 @@ class TestCompletion : public QObject {
 
     QTemporaryDir programDir;
     QByteArray savedProgramDir;
-    QStringList errors;
+    windowtest::Dialogs dialogs;  // recorded; every question is answered with no
     std::unique_ptr<platform::ScopedDialogHooks> hooks;
     QPointer<TfrmViewer> w;
 
     void WriteList(const char* name, const QByteArray& bytes) {
         QDir(programDir.path()).mkpath("complete");
-        QFile f(programDir.filePath(QStringLiteral("complete/") + QLatin1String(name)));
-        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write list");
-        f.write(bytes);
+        const QString path = programDir.filePath(QStringLiteral("complete/") + QLatin1String(name));
+        if (!testsupport::WriteAll(path, bytes)) qFatal("cannot write list");
     }
     void Type(const QString& text) {
         for (QChar c : text) QTest::keyClick(w->synDoc, c.toLatin1());
@@ -86,12 +87,8 @@ class TestCompletion : public QObject {
         savedProgramDir = qgetenv("QP_PROGRAM_DIR");
     }
     void init() {
-        errors.clear();
-        platform::DialogHooks d;
-        d.error = [this](const QString&, const QString& text) { errors << text; };
-        d.message = [](const QString&, const QString&) {};
-        d.askYesNo = [](const QString&, const QString&) { return false; };
-        hooks = std::make_unique<platform::ScopedDialogHooks>(d);
+        dialogs = windowtest::Dialogs();
+        hooks = std::make_unique<platform::ScopedDialogHooks>(dialogs.Hooks());
         qputenv("QP_PROGRAM_DIR", programDir.path().toLocal8Bit());
         WriteList("html.dat", "<a\r\n<abbr\r\n<b\r\n<A\r\n</a>\r\n&nbsp;\r\n");
         WriteList("php.dat", "echo\nempty\nexplode\nstrlen\n");
@@ -370,8 +367,8 @@ class TestCompletion : public QObject {
         w->mnuCompleterHTML->trigger();
         QVERIFY(QFile::remove(programDir.filePath("complete/php.dat")));
         w->mnuCompleterPHP->trigger();
-        QCOMPARE(errors.size(), 1);
-        QVERIFY(errors[0].contains("php.dat"));
+        QCOMPARE(dialogs.errors.size(), 1);
+        QVERIFY(dialogs.errors[0].contains("php.dat"));
         // Attached with the new settings, the old lists and check marks kept.
         QCOMPARE(w->synCompleter->editor(), w->synDoc);
         QCOMPARE(w->synCompleter->timerInterval(), 1500);

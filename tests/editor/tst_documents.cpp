@@ -16,55 +16,18 @@
 #include <functional>
 
 #include "../platform/metafile_builder.h"
+#include "../support/files.h"
 #include "../support/unprivileged.h"
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
 #include "platform/program_dir.h"
+#include "window_fixture.h"
 
 namespace {
 
-// Answers every dialog without showing it and records what was asked.
-struct Dialogs {
-    QStringList questions, messages, errors;
-    bool answerYes = false;
-    // Answers a question by its text when set; else answerYes.
-    std::function<bool(const QString& text)> answer;
-    QString openName, saveName;  // what the dialogs "return"; empty = cancelled
-    int openDialogs = 0, saveDialogs = 0;
-    QString openFolder;
-    QStringList openFilters, saveFilters;
-
-    platform::DialogHooks Hooks() {
-        platform::DialogHooks h;
-        h.askYesNo = [this](const QString& caption, const QString& text) {
-            questions << caption + QLatin1Char('|') + text;
-            return answer ? answer(text) : answerYes;
-        };
-        h.message = [this](const QString&, const QString& text) { messages << text; };
-        h.error = [this](const QString&, const QString& text) { errors << text; };
-        h.openFileName = [this](const QString& folder, const QStringList& filters) {
-            ++openDialogs;
-            openFolder = folder;
-            openFilters = filters;
-            return openName;
-        };
-        h.saveFileName = [this](const QString&, const QStringList& filters) {
-            ++saveDialogs;
-            saveFilters = filters;
-            return saveName;
-        };
-        return h;
-    }
-};
-
-QString Checked(TfrmViewer* w) {
-    QString checked;
-    for (QAction* a : w->Syntaxhighlighting1->actions())
-        if (a->isChecked()) checked += a->objectName();
-    return checked;
-}
+using windowtest::CheckedHighlighting;
 
 QByteArray Fixture(const char* name) {
     QFile f(qEnvironmentVariable("QP_SOURCE_DIR") + QStringLiteral("/tests/platform/fixtures/") +
@@ -100,29 +63,13 @@ DocumentKind KindOf(const QString& item) {
 
 }  // namespace
 
-class TestDocuments : public QObject {
+class TestDocuments : public windowtest::WindowTest {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    Dialogs dialogs;
-    std::unique_ptr<platform::ScopedDialogHooks> hooks;
-    QList<QPointer<TfrmViewer>> windows;
-
-    QString Put(const QString& name, const QByteArray& bytes) {
-        QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write test file");
-        f.write(bytes);
-        return f.fileName();
-    }
     static QByteArray Read(const QString& path) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
         return f.readAll();
-    }
-    TfrmViewer* Start(const QString& argument = QString()) {
-        TfrmViewer* w = StartQuillpad(argument);
-        windows << w;
-        return w;
     }
     // Opens a file through "&Öffnen ..." as if chosen in the dialog.
     void Open(TfrmViewer* w, const QString& path) {
@@ -140,20 +87,8 @@ class TestDocuments : public QObject {
     }
 
   private slots:
-    void init() {
-        dialogs = Dialogs();
-        hooks = std::make_unique<platform::ScopedDialogHooks>(dialogs.Hooks());
-        app::Ending = false;
-        DocumentModified = false;
-        platform::SetApplicationTitle(QString());
-    }
-    void cleanup() {
-        app::Ending = true;
-        for (const QPointer<TfrmViewer>& w : windows)
-            if (w) delete w.data();
-        windows.clear();
-        hooks.reset();
-    }
+    void init() { StartCase(); }
+    void cleanup() { EndCase(); }
 
     // ---- the two type tables ------------------------------------------------
 
@@ -189,7 +124,7 @@ class TestDocuments : public QObject {
         w->pageEditor->setCurrentWidget(w->tabVorschau);
         DocumentModified = true;
         w->SelectFileType(name);
-        QCOMPARE(Checked(w), selectFileType);
+        QCOMPARE(CheckedHighlighting(w), selectFileType);
         VerifyHighlighter(w, KindOf(selectFileType));
         QCOMPARE(w->pageEditor->currentWidget(), w->tabVorschau);  // the page stays
         QCOMPARE(DocumentModified, selectFileType != QLatin1String("mnuText"));
@@ -198,7 +133,7 @@ class TestDocuments : public QObject {
         w->pageEditor->setCurrentWidget(w->tabVorschau);
         DocumentModified = true;
         w->ApplyStartupType(name);
-        QCOMPARE(Checked(w), startup);
+        QCOMPARE(CheckedHighlighting(w), startup);
         VerifyHighlighter(w, KindOf(startup));
         QCOMPARE(w->pageEditor->currentWidget(), w->tabCode);
         QVERIFY(DocumentModified);  // only SelectFileType clears it
@@ -228,17 +163,17 @@ class TestDocuments : public QObject {
         w->synDoc->setText(QStringLiteral("kept"));
         w->SelectFileType(path);
         if (selectIsPicture) {
-            QCOMPARE(Checked(w), QString());
+            QCOMPARE(CheckedHighlighting(w), QString());
             VerifyHighlighter(w, DocumentKind::PHP);  // the panes keep theirs
             QVERIFY(!w->imgView->pixmap().isNull());
             QCOMPARE(w->pageEditor->currentWidget(), w->tabCode);  // the page stays
         } else {
-            QCOMPARE(Checked(w), QStringLiteral("mnuText"));
+            QCOMPARE(CheckedHighlighting(w), QStringLiteral("mnuText"));
         }
         QCOMPARE(w->synDoc->text(), QStringLiteral("kept"));
 
         w->ApplyStartupType(path);
-        QCOMPARE(Checked(w), QString());
+        QCOMPARE(CheckedHighlighting(w), QString());
         QCOMPARE(w->pageEditor->currentWidget(), w->tabBildviewer);
         QVERIFY(!w->imgView->pixmap().isNull());
     }
@@ -264,7 +199,7 @@ class TestDocuments : public QObject {
         for (QAction* item : w->Syntaxhighlighting1->actions()) {
             DocumentModified = true;
             item->trigger();
-            QCOMPARE(Checked(w), item->objectName());
+            QCOMPARE(CheckedHighlighting(w), item->objectName());
             VerifyHighlighter(w, KindOf(item->objectName()));
             QCOMPARE(DocumentModified, item != w->mnuText);
             QCOMPARE(w->windowTitle(), doc);
@@ -276,9 +211,9 @@ class TestDocuments : public QObject {
         w->synDoc->setFocus();
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keyClick(w->synDoc, Qt::Key_F3, Qt::ControlModifier);
-        QCOMPARE(Checked(w), QStringLiteral("mnuSQL"));
+        QCOMPARE(CheckedHighlighting(w), QStringLiteral("mnuSQL"));
         QTest::keyClick(w->synDoc, Qt::Key_F1, Qt::ControlModifier);
-        QCOMPARE(Checked(w), QStringLiteral("mnuPHP"));
+        QCOMPARE(CheckedHighlighting(w), QStringLiteral("mnuPHP"));
     }
 
     // ---- file dialogs ------------------------------------------------------------
@@ -316,7 +251,7 @@ class TestDocuments : public QObject {
         Open(w, path);
         QCOMPARE(w->windowTitle(), path);
         QCOMPARE(platform::ApplicationTitle(), QStringLiteral("page.PHP"));
-        QCOMPARE(Checked(w), QStringLiteral("mnuPHP"));
+        QCOMPARE(CheckedHighlighting(w), QStringLiteral("mnuPHP"));
         VerifyHighlighter(w, DocumentKind::PHP);
         QCOMPARE(w->pageEditor->currentWidget(), w->tabCode);
         QCOMPARE(w->synDoc->TextBytes(), QByteArray("<?php echo 1; ?>\r\nzwei\r\n"));
@@ -328,7 +263,7 @@ class TestDocuments : public QObject {
     void openScriptVbsIsPlainText() {
         TfrmViewer* w = Start();
         Open(w, Put("script.vbs", "MsgBox 1"));
-        QCOMPARE(Checked(w), QStringLiteral("mnuText"));
+        QCOMPARE(CheckedHighlighting(w), QStringLiteral("mnuText"));
         VerifyHighlighter(w, DocumentKind::PlainText);
     }
 
@@ -354,7 +289,7 @@ class TestDocuments : public QObject {
         QCOMPARE(dialogs.errors.size(), 1);
         QVERIFY2(dialogs.errors[0].contains(gone), qPrintable(dialogs.errors[0]));
         QCOMPARE(w->windowTitle(), path);
-        QCOMPARE(Checked(w), QStringLiteral("mnuPascal"));
+        QCOMPARE(CheckedHighlighting(w), QStringLiteral("mnuPascal"));
         QCOMPARE(w->synDoc->text(), QStringLiteral("{x}begin end."));
         QVERIFY(DocumentModified);
         // "&Speichern" then writes the previous document to its own file.
@@ -391,7 +326,7 @@ class TestDocuments : public QObject {
         QCOMPARE(w->pageEditor->currentWidget(), w->tabBildviewer);
         QCOMPARE(w->windowTitle(), path);
         QCOMPARE(platform::ApplicationTitle(), name);
-        QCOMPARE(Checked(w), QString());
+        QCOMPARE(CheckedHighlighting(w), QString());
         VerifyHighlighter(w, DocumentKind::Cpp);
         QVERIFY(w->synDoc->text().isEmpty());
         QVERIFY(w->synMirror->text().isEmpty());
@@ -426,7 +361,7 @@ class TestDocuments : public QObject {
         QVERIFY2(dialogs.errors[0].contains(path), qPrintable(dialogs.errors[0]));
         QCOMPARE(w->windowTitle(), doc);
         QCOMPARE(w->synDoc->text(), QStringLiteral("xclass A {}"));
-        QCOMPARE(Checked(w), QStringLiteral("mnuJava"));
+        QCOMPARE(CheckedHighlighting(w), QStringLiteral("mnuJava"));
         QCOMPARE(w->pageEditor->currentWidget(), w->tabCode);
         QCOMPARE(w->imgView->pixmap().size(), QSize(8, 6));  // the earlier picture stays
         QVERIFY(DocumentModified);
@@ -445,7 +380,7 @@ class TestDocuments : public QObject {
         QVERIFY(w->synDoc->text().isEmpty());
         QVERIFY(w->synMirror->text().isEmpty());
         QVERIFY(!DocumentModified);
-        QCOMPARE(Checked(w), QStringLiteral("mnuHTML"));
+        QCOMPARE(CheckedHighlighting(w), QStringLiteral("mnuHTML"));
         QCOMPARE(w->pageEditor->currentWidget(), w->tabVorschau);
         // A new document is written with CR LF.
         QTest::keyClicks(w->synDoc, QStringLiteral("a"));
@@ -535,7 +470,7 @@ class TestDocuments : public QObject {
         QCOMPARE(platform::ApplicationTitle(), QStringLiteral("saved.php"));
         QCOMPARE(w->synMirror->text(), QStringLiteral("<?php"));
         QVERIFY(!DocumentModified);
-        QCOMPARE(Checked(w), QStringLiteral("mnuPHP"));  // the kind is not chosen again
+        QCOMPARE(CheckedHighlighting(w), QStringLiteral("mnuPHP"));  // the kind is not chosen again
     }
 
     void saveAsCancelledOrFailing() {
@@ -586,10 +521,7 @@ class TestDocuments : public QObject {
         const QString sub = dir.filePath("gone");
         QVERIFY(QDir().mkpath(sub));
         const QString path = sub + QStringLiteral("/a.txt");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("a");
-        f.close();
+        QVERIFY(testsupport::WriteAll(path, "a"));
         Open(w, path);
         Type(w, QStringLiteral("b"));
         QVERIFY(QDir(sub).removeRecursively());

@@ -19,43 +19,11 @@
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
+#include "window_fixture.h"
 
 namespace {
 
-// Records every dialog instead of showing it; questions get a fixed answer.
-struct Dialogs {
-    QStringList questions, messages, errors;
-    bool answerYes = false;
-    QString saveName;  // what the save dialog "returns"; empty = cancelled
-    QString openName;  // the same for the open dialog
-    int saveDialogs = 0;
-    QList<QWidget*> activeAtQuestion;  // the active window when each question came
-
-    platform::DialogHooks Hooks() {
-        platform::DialogHooks h;
-        h.askYesNo = [this](const QString& caption, const QString& text) {
-            questions << caption + QLatin1Char('|') + text;
-            QCoreApplication::processEvents();
-            activeAtQuestion << QApplication::activeWindow();
-            return answerYes;
-        };
-        h.message = [this](const QString&, const QString& text) { messages << text; };
-        h.error = [this](const QString&, const QString& text) { errors << text; };
-        h.openFileName = [this](const QString&, const QStringList&) { return openName; };
-        h.saveFileName = [this](const QString&, const QStringList&) {
-            ++saveDialogs;
-            return saveName;
-        };
-        return h;
-    }
-};
-
-QString CheckedHighlighting(TfrmViewer* w) {
-    QString checked;
-    for (QAction* a : w->Syntaxhighlighting1->actions())
-        if (a->isChecked()) checked += a->objectName();
-    return checked;
-}
+using windowtest::CheckedHighlighting;
 
 class Thrower : public QObject {
   protected:
@@ -67,43 +35,17 @@ class Thrower : public QObject {
 
 }  // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public windowtest::WindowTest {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    Dialogs dialogs;
-    std::unique_ptr<platform::ScopedDialogHooks> hooks;
-    QList<QPointer<TfrmViewer>> windows;
-
-    QString Put(const QString& name, const QByteArray& bytes) {
-        QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write test file");
-        f.write(bytes);
-        return f.fileName();
-    }
-    TfrmViewer* Start(const QString& argument) {
-        TfrmViewer* w = StartQuillpad(argument);
-        windows << w;
-        return w;
-    }
     bool Ended() const { return app::Ending; }
 
   private slots:
     void init() {
-        dialogs = Dialogs();
-        hooks = std::make_unique<platform::ScopedDialogHooks>(dialogs.Hooks());
-        app::Ending = false;
-        DocumentModified = false;
-        platform::SetApplicationTitle(QString());
+        StartCase(/*noteActiveWindow=*/true);
         QDir::setCurrent(dir.path());
     }
-    void cleanup() {
-        app::Ending = true;  // close without questions
-        for (const QPointer<TfrmViewer>& w : windows)
-            if (w) delete w.data();
-        windows.clear();
-        hooks.reset();
-    }
+    void cleanup() { EndCase(); }
 
     void menuItems_data() {
         QTest::addColumn<QString>("name");

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "../support/files.h"
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
 #include "platform/dialogs.h"
@@ -85,9 +86,7 @@ class TestPlugins : public QObject {
 
     void Write(const QString& as, const QByteArray& bytes, bool executable) {
         QFile f(Plugins() + QLatin1Char('/') + as);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        f.close();
+        QVERIFY(testsupport::WriteAll(f.fileName(), bytes));
         if (executable) f.setPermissions(f.permissions() | QFile::ExeOwner);
     }
 
@@ -272,11 +271,7 @@ class TestPlugins : public QObject {
         Copy("tp_full", QStringLiteral("full.dll"));
         auto w = NewWindow();
         const QString file = dir_->filePath(QStringLiteral("lf.txt"));
-        {
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("one\ntwo\nthree\n");
-        }
+        QVERIFY(testsupport::WriteAll(file, "one\ntwo\nthree\n"));
         w->synDoc->LoadFile(file);
         w->synDoc->SelectCharacters(0, 7);  // "one\ntwo"
         Item(*w, QStringLiteral("fullPUNKTdll"))->trigger();

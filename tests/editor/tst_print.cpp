@@ -21,6 +21,7 @@
 #include "platform/program_dir.h"
 #include "platform/registry_store.h"
 #include "platform/shell_open.h"
+#include "registry_sandbox.h"
 
 namespace {
 
@@ -62,20 +63,16 @@ class TestPrint : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<windowtest::RegistrySandbox> dir_;
     std::shared_ptr<Seen> seen_;
     std::unique_ptr<platform::ScopedDialogHooks> dialogs_;
     std::unique_ptr<platform::ScopedShellHooks> shell_;
     bool acceptPrint_ = true;
     QString pdf_;
 
-    QString RegistryDir() const { return dir_->filePath(QStringLiteral("registry")); }
+    QString RegistryDir() const { return dir_->RegistryDir(); }
 
-    platform::RegistryStore Store() const {
-        platform::RegistryStore s(QStringLiteral("HKEY_LOCAL_MACHINE"), RegistryDir());
-        s.Load();
-        return s;
-    }
+    platform::RegistryStore Store() const { return dir_->Store(); }
 
     void WithExplorerKey() {
         platform::RegistryStore s(QStringLiteral("HKEY_LOCAL_MACHINE"), RegistryDir());
@@ -85,12 +82,8 @@ class TestPrint : public QObject {
 
   private slots:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
+        dir_ = std::make_unique<windowtest::RegistrySandbox>();
         QVERIFY(dir_->isValid());
-        qputenv("QP_REGISTRY_DIR", QFile::encodeName(RegistryDir()));
-        // The registration also sets the user's default applications.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_->filePath(QStringLiteral("config"))));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir_->filePath(QStringLiteral("data"))));
         pdf_ = dir_->filePath(QStringLiteral("out.pdf"));
         acceptPrint_ = true;
         seen_ = std::make_shared<Seen>();
@@ -124,9 +117,6 @@ class TestPrint : public QObject {
     void cleanup() {
         shell_.reset();
         dialogs_.reset();
-        qunsetenv("QP_REGISTRY_DIR");
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("XDG_DATA_HOME");
         dir_.reset();
     }
 

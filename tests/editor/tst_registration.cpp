@@ -17,6 +17,7 @@
 #include "platform/desktop_defaults.h"
 #include "platform/dialogs.h"
 #include "platform/registry_store.h"
+#include "registry_sandbox.h"
 
 using testsupport::ReadAll;
 
@@ -43,9 +44,7 @@ const QByteArray kUserList =
 
 void WriteAll(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
+    QVERIFY(testsupport::WriteAll(path, bytes));
 }
 
 }  // namespace
@@ -54,18 +53,14 @@ class TestRegistration : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<windowtest::RegistrySandbox> dir_;
     std::unique_ptr<platform::ScopedDialogHooks> dialogs_;
     QStringList messages_;
 
-    QString RegistryDir() const { return dir_->filePath(QStringLiteral("registry")); }
+    QString RegistryDir() const { return dir_->RegistryDir(); }
     QString MimeApps() const { return dir_->filePath(QStringLiteral("config/mimeapps.list")); }
 
-    platform::RegistryStore Store() const {
-        platform::RegistryStore s(QStringLiteral("HKEY_LOCAL_MACHINE"), RegistryDir());
-        s.Load();
-        return s;
-    }
+    platform::RegistryStore Store() const { return dir_->Store(); }
 
     void WriteStore(const std::optional<QString>& editor) {
         platform::RegistryStore s(QStringLiteral("HKEY_LOCAL_MACHINE"), RegistryDir());
@@ -82,11 +77,8 @@ class TestRegistration : public QObject {
 
   private slots:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
+        dir_ = std::make_unique<windowtest::RegistrySandbox>();
         QVERIFY(dir_->isValid());
-        qputenv("QP_REGISTRY_DIR", QFile::encodeName(RegistryDir()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_->filePath(QStringLiteral("config"))));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir_->filePath(QStringLiteral("data"))));
         messages_.clear();
         platform::DialogHooks d;
         d.message = [this](const QString&, const QString& text) { messages_ << text; };
@@ -96,9 +88,6 @@ class TestRegistration : public QObject {
 
     void cleanup() {
         dialogs_.reset();
-        qunsetenv("QP_REGISTRY_DIR");
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("XDG_DATA_HOME");
         dir_.reset();
     }
 

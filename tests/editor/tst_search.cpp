@@ -20,6 +20,7 @@
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
 #include "platform/shell_open.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ char* toString(const Selection& s) {
 class TestSearch : public QObject {
     Q_OBJECT
 
-    QStringList messages, errors;
+    windowtest::Dialogs dialogs;  // recorded; every question is answered with no
     int beeps = 0;
     std::unique_ptr<platform::ScopedDialogHooks> dialogHooks;
     std::unique_ptr<platform::ScopedShellHooks> shellHooks;
@@ -85,14 +86,9 @@ class TestSearch : public QObject {
 
   private slots:
     void init() {
-        messages.clear();
-        errors.clear();
+        dialogs = windowtest::Dialogs();
         beeps = 0;
-        platform::DialogHooks d;
-        d.message = [this](const QString&, const QString& text) { messages << text; };
-        d.error = [this](const QString&, const QString& text) { errors << text; };
-        d.askYesNo = [](const QString&, const QString&) { return false; };
-        dialogHooks = std::make_unique<platform::ScopedDialogHooks>(d);
+        dialogHooks = std::make_unique<platform::ScopedDialogHooks>(dialogs.Hooks());
         platform::ShellHooks s;
         s.beep = [this] { ++beeps; };
         shellHooks = std::make_unique<platform::ScopedShellHooks>(s);
@@ -235,10 +231,10 @@ class TestSearch : public QObject {
                 QCOMPARE(w->synDoc->caretPosition(),
                          options.contains('r') ? expected[i] : expected[i + 1]);
             }
-            QCOMPARE(messages.size(), expectedMessages);
+            QCOMPARE(dialogs.messages.size(), expectedMessages);
         }
         QCOMPARE(beeps, expectedMessages);
-        for (const QString& m : messages)
+        for (const QString& m : dialogs.messages)
             QCOMPARE(m, QStringLiteral("Kein weiterer Suchwert vorhanden"));
         // Every search is kept in the history, equal entries side by side.
         QCOMPARE(w->edtSearch->count(), int(expected.size() / 2));
@@ -255,7 +251,7 @@ class TestSearch : public QObject {
         // Outside the selection nothing is found.
         w->synDoc->SelectRange(2L, 4L);
         Search("ab");
-        QCOMPARE(messages, QStringList{"Kein weiterer Suchwert vorhanden"});
+        QCOMPARE(dialogs.messages, QStringList{"Kein weiterer Suchwert vorhanden"});
     }
 
     void enterAndPredefinedTermsStartTheSearch() {
@@ -318,7 +314,7 @@ class TestSearch : public QObject {
         QCOMPARE(w->lblFundstellen->text(), QStringLiteral("%1 Fundstellen").arg(entries.size()));
         QCOMPARE(w->synDoc->caretPosition(), 0L);
         QCOMPARE(w->edtSearch->itemText(w->edtSearch->count() - 1), needle);
-        QVERIFY(messages.isEmpty());
+        QVERIFY(dialogs.messages.isEmpty());
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
@@ -330,7 +326,7 @@ class TestSearch : public QObject {
         w->synDoc->GotoPosition(3L);
         w->lblFundstellen->setText("x");
         Search("");
-        QCOMPARE(messages, QStringList{"Kein Suchwert eingegeben!"});
+        QCOMPARE(dialogs.messages, QStringList{"Kein Suchwert eingegeben!"});
         QCOMPARE(w->lstFundstellen->count(), 2);
         QCOMPARE(w->lblFundstellen->text(), QStringLiteral("2 Fundstellen"));
         QCOMPARE(w->synDoc->caretPosition(), 0L);
@@ -593,7 +589,7 @@ class TestSearch : public QObject {
         setWidth("1500");
         QCOMPARE(bar->maximum(), 1500 - list->viewport()->width());
         setWidth("12a");
-        QCOMPARE(errors, QStringList{"'12a' ist kein gültiger Integerwert"});
+        QCOMPARE(dialogs.errors, QStringList{"'12a' ist kein gültiger Integerwert"});
         QCOMPARE(list->scrollWidth(), 1500);
         QCOMPARE(bar->maximum(), 1500 - list->viewport()->width());
     }
@@ -672,7 +668,7 @@ class TestSearch : public QObject {
         }
         // The history offers its entries, each as it was searched.
         QCOMPARE(w->edtSearch->itemText(0), earlier);
-        QVERIFY(messages.isEmpty());
+        QVERIFY(dialogs.messages.isEmpty());
     }
 
     // A search started while another one runs clears the list and fills it;

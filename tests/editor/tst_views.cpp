@@ -10,11 +10,13 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "../support/files.h"
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -37,26 +39,20 @@ class TestViews : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
-    QStringList messages, errors;
+    windowtest::Dialogs dialogs;  // recorded; every question is answered with no
     std::unique_ptr<platform::ScopedDialogHooks> hooks;
     QPointer<TfrmViewer> w;
 
     QString Put(const QString& name, const QByteArray& bytes) {
-        QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write test file");
-        f.write(bytes);
-        return f.fileName();
+        const QString path = dir.filePath(name);
+        if (!testsupport::WriteAll(path, bytes)) qFatal("cannot write test file");
+        return path;
     }
 
   private slots:
     void init() {
-        messages.clear();
-        errors.clear();
-        platform::DialogHooks d;
-        d.message = [this](const QString&, const QString& text) { messages << text; };
-        d.error = [this](const QString&, const QString& text) { errors << text; };
-        d.askYesNo = [](const QString&, const QString&) { return false; };
-        hooks = std::make_unique<platform::ScopedDialogHooks>(d);
+        dialogs = windowtest::Dialogs();
+        hooks = std::make_unique<platform::ScopedDialogHooks>(dialogs.Hooks());
         DocumentModified = false;
         w = new TfrmViewer;
         w->show();
@@ -229,8 +225,8 @@ class TestViews : public QObject {
             if (v != w) QVERIFY(!v->isVisible());
         // Through the menu the error box shows it.
         w->mnuFensterNew->trigger();
-        QCOMPARE(errors.size(), 1);
-        QVERIFY(errors[0].contains("weg.txt"));
+        QCOMPARE(dialogs.errors.size(), 1);
+        QVERIFY(dialogs.errors[0].contains("weg.txt"));
     }
 
     // Each row: text, caret, where F5 puts the caret; a C++ highlighter is attached.

@@ -17,17 +17,11 @@ using hltest::ScanLines;
 
 namespace {
 
-constexpr std::uintptr_t R(Range r) {
-    return static_cast<std::uintptr_t>(r);
-}
-
-using LineCase = hltest::LineCase<K, Range, Range>;
+constexpr auto* R = &hltest::Saved<Range>;
 
 // Each case starts from the range it names.
-class CssLine : public hltest::LineTest<TCssHighlighter, LineCase> {
-  protected:
-    void Prepare(TCssHighlighter& h, const Range& start) override { h.RestoreRange(R(start)); }
-};
+using LineCase = hltest::LineCase<K, Range, Range>;
+using CssLine = hltest::FromRangeLineTest<TCssHighlighter, LineCase>;
 
 TEST_P(CssLine, TokensAndRange) {
     ExpectTokens(hltest::kCheckEndOfLine);
@@ -157,8 +151,7 @@ const LineCase kLines[] = {
     {"CrLfInComment", "/* a\r\nb", {{K::Comment, "/* a\r\nb"}}, Range::InComment, Range::NoRange},
 };
 
-INSTANTIATE_TEST_SUITE_P(Lines, CssLine, ::testing::ValuesIn(kLines),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, CssLine, ::testing::ValuesIn(kLines), hltest::CaseName);
 
 // The range a comment returns to travels with the saved range, so lines scanned out of
 // order (as an editor repaints them) still close each comment into its own context.

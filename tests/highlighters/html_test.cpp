@@ -16,17 +16,11 @@ using hltest::ScanLines;
 
 namespace {
 
-constexpr std::uintptr_t R(Range r) {
-    return static_cast<std::uintptr_t>(r);
-}
-
-using LineCase = hltest::LineCase<K, Range, Range>;
+constexpr auto* R = &hltest::Saved<Range>;
 
 // Each case starts from the range it names.
-class HtmlLine : public hltest::LineTest<THtmlHighlighter, LineCase> {
-  protected:
-    void Prepare(THtmlHighlighter& h, const Range& start) override { h.RestoreRange(R(start)); }
-};
+using LineCase = hltest::LineCase<K, Range, Range>;
+using HtmlLine = hltest::FromRangeLineTest<THtmlHighlighter, LineCase>;
 
 TEST_P(HtmlLine, TokensAndRange) {
     ExpectTokens(hltest::kCheckEndOfLine | hltest::kAllowEmptyTokens);
@@ -236,8 +230,7 @@ const LineCase kLines[] = {
      Range::NoRange},
 };
 
-INSTANTIATE_TEST_SUITE_P(Lines, HtmlLine, ::testing::ValuesIn(kLines),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, HtmlLine, ::testing::ValuesIn(kLines), hltest::CaseName);
 
 // Tag names compare through the hash value table: case does not matter.
 TEST(HtmlKeywords, KnownNamesInAnyCase) {

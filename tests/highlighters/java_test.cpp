@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {K::Symbol, "/="},
                   {K::Symbol, "++"},
                   {K::Symbol, "--"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    hltest::CaseName);
 
 TEST(Java, KeywordsAreCaseSensitive) {
     const std::pair<const char*, K> cases[] = {
@@ -132,19 +132,12 @@ TEST(Java, KeywordsAreCaseSensitive) {
     hltest::ExpectWordKinds(Scan, h, cases);
 }
 
-struct MultiLineCase {
-    const char* name;
-    std::vector<std::string> lines;
-    std::vector<std::vector<Tok>> tokens;
-    std::vector<R> ranges;  // after each line
-};
-
+using MultiLineCase = hltest::MultiLineCase<K, R>;
 class JavaLines : public ::testing::TestWithParam<MultiLineCase> {};
 
 TEST_P(JavaLines, RangesCarryOver) {
-    const auto& c = GetParam();
     TJavaHighlighter h;
-    hltest::ExpectLines(Scan, h, c.lines, c.tokens, c.ranges);
+    hltest::ExpectLines(Scan, h, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     {{{K::Comment, "/*"}},
                                      {{K::Comment, "a"}, {K::Space, "\r"}, {K::Comment, "b"}}},
                                     {R::InComment, R::InComment}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    hltest::CaseName);
 
 TEST(Java, RangeValues) {
     TJavaHighlighter h;
@@ -201,11 +194,7 @@ TEST(Java, AttributesAndRoles) {
         {"Space", 0},          {"String", 0},
         {"Symbol", 0},
     };
-    ASSERT_EQ(h.AttributeCount(), 9);
-    for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(h.AttributeAt(i)->Name(), expected[i].first);
-        EXPECT_EQ(h.AttributeAt(i)->Style(), expected[i].second);
-    }
+    hltest::ExpectAttributes(h, expected);
     EXPECT_EQ(h.SpaceAttri()->Foreground(), clWindow);
     EXPECT_EQ(h.SpaceAttri()->ForegroundDefault(), clWindow);
     EXPECT_EQ(h.RoleAttribute(roleWhitespace), h.SpaceAttri());
@@ -217,11 +206,7 @@ TEST(Java, AttributesAndRoles) {
         {"/**", h.DocumentAttri()},
         {"1", h.NumberAttri()},
     };
-    for (const auto& [text, attr] : painted) {
-        h.ClearRange();
-        h.StartLine(text, 0);
-        EXPECT_EQ(h.TokenAttribute(), attr) << text;
-    }
+    hltest::ExpectPainted(h, painted);
     EXPECT_EQ(h.LanguageTitle(), "Java");
     EXPECT_FALSE(h.FilterIsCustom());
     EXPECT_TRUE(h.WordCharacters().Contains('$'));

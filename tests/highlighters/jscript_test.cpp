@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
             "identifier_with_digits_and_underscore",
             "_a1 a\xE9",
             {{K::Identifier, "_a1"}, {K::Space, " "}, {K::Identifier, "a"}, {K::Unknown, "\xE9"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    hltest::CaseName);
 
 TEST(Js, KeywordListsAreCaseSensitive) {
     const std::pair<const char*, K> cases[] = {
@@ -160,19 +160,12 @@ TEST(Js, KeywordListsAreCaseSensitive) {
     hltest::ExpectWordKinds(Scan, h, cases);
 }
 
-struct MultiLineCase {
-    const char* name;
-    std::vector<std::string> lines;
-    std::vector<std::vector<Tok>> tokens;
-    std::vector<R> ranges;  // after each line
-};
-
+using MultiLineCase = hltest::MultiLineCase<K, R>;
 class JsLines : public ::testing::TestWithParam<MultiLineCase> {};
 
 TEST_P(JsLines, RangesCarryOver) {
-    const auto& c = GetParam();
     TJScriptHighlighter h;
-    hltest::ExpectLines(Scan, h, c.lines, c.tokens, c.ranges);
+    hltest::ExpectLines(Scan, h, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"'abc", "def'"},
                       {{{K::String, "'abc"}}, {{K::Identifier, "def"}, {K::String, "'"}}},
                       {R::NoRange, R::NoRange}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    hltest::CaseName);
 
 TEST(Js, EndOfLineRepeatsAndKeepsRange) {
     TJScriptHighlighter h;
@@ -206,12 +199,7 @@ TEST(Js, EndOfLineRepeatsAndKeepsRange) {
     EXPECT_TRUE(h.LineEnded());
     EXPECT_EQ(RangeOf(h), R::InComment);
     h.ClearRange();
-    h.StartLine("a", 0);
-    h.SkipToLineEnd();
-    h.AdvanceToken();
-    EXPECT_TRUE(h.LineEnded());
-    EXPECT_EQ(h.TokenStart(), 1);
-    EXPECT_EQ(h.TokenAttribute(), nullptr);
+    hltest::ExpectSkipEndsLine(h, "a");
 }
 
 TEST(Js, AttributesAndRoles) {
@@ -223,11 +211,7 @@ TEST(Js, AttributesAndRoles) {
         {"Space", 0},          {"String", 0},
         {"Symbol", 0},
     };
-    ASSERT_EQ(h.AttributeCount(), 9);
-    for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(h.AttributeAt(i)->Name(), expected[i].first);
-        EXPECT_EQ(h.AttributeAt(i)->Style(), expected[i].second);
-    }
+    hltest::ExpectAttributes(h, expected);
     EXPECT_EQ(h.RoleAttribute(roleComment), h.CommentAttri());
     EXPECT_EQ(h.RoleAttribute(roleString), h.StringAttri());
 
@@ -237,11 +221,7 @@ TEST(Js, AttributesAndRoles) {
         {"onLoad", h.EventAttri()},
         {"while", h.KeyAttri()},
     };
-    for (const auto& [text, attr] : painted) {
-        h.ClearRange();
-        h.StartLine(text, 0);
-        EXPECT_EQ(h.TokenAttribute(), attr) << text;
-    }
+    hltest::ExpectPainted(h, painted);
     EXPECT_EQ(h.LanguageTitle(), "JavaScript");
     EXPECT_FALSE(h.FilterIsCustom());
 }

@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {K::Invalid, "\xE9"},
                   {K::Identifier, "t"},
                   {K::Invalid, "\xE9"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    hltest::CaseName);
 
 TEST(Perl, WordKinds) {
     const std::pair<const char*, K> cases[] = {
@@ -177,12 +177,7 @@ TEST(Perl, LinesScanOnTheirOwn) {
     EXPECT_TRUE(h.LineEnded());
     Scan(h, "\"open");
     EXPECT_EQ(Scan(h, "x\""), (std::vector<Tok>{{K::Identifier, "x"}, {K::String, "\""}}));
-    h.StartLine("ab", 0);
-    h.SkipToLineEnd();
-    h.AdvanceToken();
-    EXPECT_TRUE(h.LineEnded());
-    EXPECT_EQ(h.TokenStart(), 2);
-    EXPECT_EQ(h.TokenAttribute(), nullptr);
+    hltest::ExpectSkipEndsLine(h, "ab");
 }
 
 TEST(Perl, AttributesAndRoles) {
@@ -192,11 +187,7 @@ TEST(Perl, AttributesAndRoles) {
         {"Operator", 0},       {"Pragma", fsBold}, {"Reserved Word", fsBold}, {"Space", 0},
         {"String", 0},         {"Symbol", 0},      {"Variable", fsBold},
     };
-    ASSERT_EQ(h.AttributeCount(), 11);
-    for (int i = 0; i < 11; ++i) {
-        EXPECT_EQ(h.AttributeAt(i)->Name(), expected[i].first);
-        EXPECT_EQ(h.AttributeAt(i)->Style(), expected[i].second);
-    }
+    hltest::ExpectAttributes(h, expected);
     EXPECT_EQ(h.SpaceAttri()->Foreground(), clWindow);
     EXPECT_EQ(h.RoleAttribute(roleKeyword), h.KeyAttri());
     EXPECT_EQ(h.RoleAttribute(roleWhitespace), h.SpaceAttri());
@@ -204,10 +195,7 @@ TEST(Perl, AttributesAndRoles) {
         {"`", h.InvalidAttri()},   {"ne", h.OperatorAttri()},   {"vars", h.PragmaAttri()},
         {"$0", h.VariableAttri()}, {"$a", h.IdentifierAttri()},
     };
-    for (const auto& [text, attr] : painted) {
-        h.StartLine(text, 0);
-        EXPECT_EQ(h.TokenAttribute(), attr) << text;
-    }
+    hltest::ExpectPainted(h, painted);
     EXPECT_TRUE(h.WordCharacters().Contains('@'));
     EXPECT_TRUE(h.WordCharacters().Contains('$'));
     EXPECT_EQ(h.LanguageTitle(), "Perl");

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {K::Identifier, "a"},
                   {K::Space, "\r\n"},
                   {K::Identifier, "b"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    hltest::CaseName);
 
 TEST(Php, KeywordsIgnoreCase) {
     const std::pair<const char*, K> cases[] = {
@@ -151,20 +151,13 @@ TEST(Php, KeywordsIgnoreCase) {
     hltest::ExpectWordKinds(Scan, h, cases);
 }
 
-struct MultiLineCase {
-    const char* name;
-    std::vector<std::string> lines;
-    std::vector<std::vector<Tok>> tokens;
-    std::vector<R> ranges;  // after each line
-};
-
+using MultiLineCase = hltest::MultiLineCase<K, R>;
 class PhpLines : public ::testing::TestWithParam<MultiLineCase> {};
 
 TEST_P(PhpLines, RangesCarryOver) {
-    const auto& c = GetParam();
     TPhpHighlighter h;
     h.ClearRange();
-    hltest::ExpectLines(Scan, h, c.lines, c.tokens, c.ranges);
+    hltest::ExpectLines(Scan, h, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"\"{$a[", "b\""},
                       {{{K::String, "\""}, {K::Variable, "{$a["}}, {{K::String, "b\""}}},
                       {R::InDoubleQuotedString, R::NoRange}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    hltest::CaseName);
 
 TEST(Php, EmptyLineAndEndOfLineRepeat) {
     TPhpHighlighter h;
@@ -238,12 +231,8 @@ TEST(Php, AttributesAndRoles) {
         {"Comment", fsItalic}, {"Identifier", 0}, {"Number", 0}, {"Reserved Word", fsBold},
         {"Space", 0},          {"String", 0},     {"Symbol", 0}, {"Variable", 0},
     };
-    ASSERT_EQ(h.AttributeCount(), 8);
-    for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(h.AttributeAt(i)->Name(), expected[i].first);
-        EXPECT_EQ(h.AttributeAt(i)->Style(), expected[i].second);
-        EXPECT_EQ(h.AttributeAt(i)->Foreground(), clNone);
-    }
+    hltest::ExpectAttributes(h, expected);
+    for (int i = 0; i < h.AttributeCount(); ++i) EXPECT_EQ(h.AttributeAt(i)->Foreground(), clNone);
     EXPECT_EQ(h.RoleAttribute(roleKeyword), h.KeyAttri());
     EXPECT_EQ(h.RoleAttribute(roleWhitespace), h.SpaceAttri());
     EXPECT_EQ(h.RoleAttribute(6), nullptr);

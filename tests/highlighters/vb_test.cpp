@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"underscore_and_digits",
                  "_x1 x_y",
                  {{K::Identifier, "_x1"}, {K::Space, " "}, {K::Identifier, "x_y"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    hltest::CaseName);
 
 TEST(Vb, KeywordsIgnoreCase) {
     const std::pair<const char*, K> cases[] = {
@@ -140,12 +140,7 @@ TEST(Vb, LinesScanOnTheirOwn) {
     Scan(h, "\"open");
     h.RestoreRange(5);
     EXPECT_EQ(Scan(h, "x\""), (std::vector<Tok>{{K::Identifier, "x"}, {K::String, "\""}}));
-    h.StartLine("a", 0);
-    h.SkipToLineEnd();
-    h.AdvanceToken();
-    EXPECT_TRUE(h.LineEnded());
-    EXPECT_EQ(h.TokenStart(), 1);
-    EXPECT_EQ(h.TokenAttribute(), nullptr);
+    hltest::ExpectSkipEndsLine(h, "a");
 }
 
 TEST(Vb, AttributesAndRoles) {
@@ -154,11 +149,7 @@ TEST(Vb, AttributesAndRoles) {
         {"Comment", fsItalic}, {"Identifier", 0}, {"Number", 0}, {"Reserved Word", fsBold},
         {"Space", 0},          {"String", 0},     {"Symbol", 0},
     };
-    ASSERT_EQ(h.AttributeCount(), 7);
-    for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(h.AttributeAt(i)->Name(), expected[i].first);
-        EXPECT_EQ(h.AttributeAt(i)->Style(), expected[i].second);
-    }
+    hltest::ExpectAttributes(h, expected);
     EXPECT_EQ(h.RoleAttribute(roleComment), h.CommentAttri());
     EXPECT_EQ(h.RoleAttribute(roleSymbol), h.SymbolAttri());
     h.StartLine("\xE9", 0);

@@ -57,15 +57,12 @@ TEST(DesktopDefaults, ExecLineOfTheViewerEntry) {
 TEST(DesktopDefaults, MimeAppsListTouchesOnlyItsKeys) {
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("mimeapps.list"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(
-        "[Default Applications]\n"
-        "text/html5=other.desktop\n"
-        "text/html = spaced.desktop;\n"
-        "[Added Associations]\n"
-        "text/css=x.desktop;");
-    f.close();
+    ASSERT_TRUE(testsupport::WriteAll(path,
+                                      "[Default Applications]\n"
+                                      "text/html5=other.desktop\n"
+                                      "text/html = spaced.desktop;\n"
+                                      "[Added Associations]\n"
+                                      "text/css=x.desktop;"));
     MimeAppsList list(path);
     ASSERT_TRUE(list.Load());
     EXPECT_EQ(list.Default(QStringLiteral("text/html")), QStringLiteral("spaced.desktop;"));

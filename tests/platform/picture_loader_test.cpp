@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "../support/files.h"
 #include "metafile_builder.h"
 #include "platform/jpeg_decoder.h"
 #include "platform/text_file.h"
@@ -110,9 +111,7 @@ class PictureFilesTest : public ::testing::Test {
   protected:
     QString Put(const QString& name, const QByteArray& bytes) {
         const QString path = dir_.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        EXPECT_TRUE(testsupport::WriteAll(path, bytes));
         return path;
     }
     QTemporaryDir dir_;

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "../support/files.h"
 #include "platform/codepage.h"
 #include "process_children.h"
 
@@ -39,11 +40,8 @@ QString ShippedPlugin(const char* file) {
 
 void WriteFile(const QString& path, const QByteArray& bytes,
                QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-    f.close();
-    f.setPermissions(perms);
+    ASSERT_TRUE(testsupport::WriteAll(path, bytes)) << path.toStdString();
+    QFile::setPermissions(path, perms);
 }
 
 // The peak of this process's resident memory in KiB since the last ResetPeak().
@@ -92,6 +90,8 @@ TEST(PluginIdentifier, EncodesAndDecodesFileNames) {
         // The words themselves decode to the characters they stand for.
         {"EinPUNKTzwei.dll", "EinPUNKTzweiPUNKTdll", "Ein.zwei.dll"},
         {"SPACEMINUS.dll", "SPACEMINUSPUNKTdll", " -.dll"},
+        // Overlapping words: MINUS is read before SPACE.
+        {"MINUSPACE.dll", "MINUSPACEPUNKTdll", "-PACE.dll"},
         // Only upper-case words are encodings.
         {"punkt.dll", "punktPUNKTdll", "punkt.dll"},
     };

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "../support/files.h"
 #include "platform/process_start.h"
 #include "process_children.h"
 
@@ -34,17 +35,13 @@ TEST(StartProgram, PassesEachArgumentWhole) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString script = tmp.filePath(QStringLiteral("record args.exe"));
-    {
-        QFile f(script);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(
-            "#!/bin/sh\n"
-            "out=\"$QP_TEST_RECORD\"\n"
-            "{ printf '%s\\0' \"$0\" \"$#\" \"$@\"; pwd; } > \"$out.tmp\"\n"
-            "mv \"$out.tmp\" \"$out\"\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    ASSERT_TRUE(
+        testsupport::WriteAll(script,
+                              "#!/bin/sh\n"
+                              "out=\"$QP_TEST_RECORD\"\n"
+                              "{ printf '%s\\0' \"$0\" \"$#\" \"$@\"; pwd; } > \"$out.tmp\"\n"
+                              "mv \"$out.tmp\" \"$out\"\n"));
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString record = tmp.filePath(QStringLiteral("record"));
     const QString marker = tmp.filePath(QStringLiteral("pwned"));
     qputenv("QP_TEST_RECORD", QFile::encodeName(record));
@@ -74,11 +71,7 @@ TEST(StartProgram, ReportsFailureAndLeavesNoZombies) {
     EXPECT_FALSE(StartProgram(QStringLiteral("/nonexistent/plugin.exe"), {QStringLiteral("x")}));
     QTemporaryDir tmp;
     const QString notExec = tmp.filePath(QStringLiteral("plain.exe"));
-    {
-        QFile f(notExec);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n");
-    }
+    ASSERT_TRUE(testsupport::WriteAll(notExec, "#!/bin/sh\n"));
     EXPECT_FALSE(StartProgram(notExec, {}));
 
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(StartProgram(QStringLiteral("/bin/true"), {}));

@@ -88,10 +88,7 @@ TEST(RegistryStore, RejectsMalformedFiles) {
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
-        QFile f(tmp.filePath(QStringLiteral("R.reg")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
-        f.close();
+        ASSERT_TRUE(testsupport::WriteAll(tmp.filePath(QStringLiteral("R.reg")), text));
         RegistryStore s(QStringLiteral("R"), tmp.path());
         QString err;
         EXPECT_FALSE(s.Load(&err));

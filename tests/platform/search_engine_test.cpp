@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/files.h"
 #include "platform/completion_popup.h"
 #include "platform/editor_control.h"
 #include "platform/scintilla_view.h"
@@ -252,10 +253,7 @@ TEST_F(SearchEngineTest, ReplaceAndReplaceAllAreOneUndoableEditEach) {
 TEST(CompletionListFile, OneEntryPerLineWhateverTheBreaks) {
     QTemporaryDir dir;
     const QString path = dir.filePath("list.dat");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<a\r\n<b\n\n<c\r\xE4\r\n");
-    f.close();
+    ASSERT_TRUE(testsupport::WriteAll(path, "<a\r\n<b\n\n<c\r\xE4\r\n"));
     EXPECT_EQ(platform::CompletionPopup::ReadListFile(path),
               QStringList({"<a", "<b", "", "<c", QStringLiteral("ä")}));
     EXPECT_THROW(platform::CompletionPopup::ReadListFile(dir.filePath("missing.dat")),

@@ -112,6 +112,21 @@ class LineTest : public ::testing::TestWithParam<Case> {
     virtual void Prepare(Highlighter&, const decltype(Case::setting)&) {}
 };
 
+// The fixture of a table whose cases start from the range they name as their setting.
+template <class Highlighter, class Case>
+class FromRangeLineTest : public LineTest<Highlighter, Case> {
+  protected:
+    void Prepare(Highlighter& h, const decltype(Case::setting)& start) override {
+        h.RestoreRange(static_cast<std::uintptr_t>(start));
+    }
+};
+
+// The value SaveRange gives for a range.
+template <class Range>
+constexpr std::uintptr_t Saved(Range r) {
+    return static_cast<std::uintptr_t>(r);
+}
+
 // The range after the last scanned line.
 template <class Range>
 Range RangeOf(const hl::TCustomHighlighter& h) {
@@ -171,6 +186,60 @@ void ExpectLines(const LanguageScan<Kind, Range>& scan, hl::TCustomHighlighter& 
         range = RangeOf<Range>(h);
         EXPECT_EQ(range, ranges[i]) << "line " << i;
     }
+}
+
+// Lines scanned one after the other, the first from NoRange: the tokens of each and the range
+// it leaves.
+template <class Kind, class Range>
+struct MultiLineCase {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::vector<Tok<Kind>>> tokens;
+    std::vector<Range> ranges;  // after each line
+
+    friend void PrintTo(const MultiLineCase& c, std::ostream* os) { *os << c.name; }
+};
+
+template <class Kind, class Range>
+void ExpectLines(const LanguageScan<Kind, Range>& scan, hl::TCustomHighlighter& h,
+                 const MultiLineCase<Kind, Range>& c) {
+    ExpectLines(scan, h, c.lines, c.tokens, c.ranges);
+}
+
+// A parameterised test's name: the case's own.
+inline constexpr auto CaseName = [](const auto& info) { return std::string(info.param.name); };
+
+// The highlighter's attributes, in their order, have these names and default styles.
+template <std::size_t N>
+void ExpectAttributes(const hl::TCustomHighlighter& h,
+                      const std::pair<const char*, hl::TFontStyles> (&expected)[N]) {
+    ASSERT_EQ(h.AttributeCount(), static_cast<int>(N));
+    for (int i = 0; i < static_cast<int>(N); ++i) {
+        EXPECT_EQ(h.AttributeAt(i)->Name(), expected[i].first);
+        EXPECT_EQ(h.AttributeAt(i)->Style(), expected[i].second);
+    }
+}
+
+// The first token of each text, scanned alone from the cleared range, is painted with the
+// attribute it is paired with.
+template <std::size_t N>
+void ExpectPainted(hl::TCustomHighlighter& h,
+                   const std::pair<const char*, hl::THighlighterAttributes*> (&painted)[N]) {
+    for (const auto& [text, attr] : painted) {
+        h.ClearRange();
+        h.StartLine(text, 0);
+        EXPECT_EQ(h.TokenAttribute(), attr) << text;
+    }
+}
+
+// After SkipToLineEnd the next AdvanceToken ends the line at its length, with no attribute.
+inline void ExpectSkipEndsLine(hl::TCustomHighlighter& h, const std::string& line) {
+    h.StartLine(line.c_str(), 0);
+    h.SkipToLineEnd();
+    h.AdvanceToken();
+    EXPECT_TRUE(h.LineEnded());
+    EXPECT_EQ(h.TokenStart(), static_cast<int>(line.size()));
+    EXPECT_EQ(h.TokenAttribute(), nullptr);
 }
 
 // The kinds (TokenKindOf) the lines give, scanned in order from ClearRange.
