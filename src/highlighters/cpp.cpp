@@ -1,6 +1,7 @@
 #include "highlighters/cpp.h"
 
 #include "highlighters/keyword_table.h"
+#include "highlighters/rules.h"
 #include "highlighters/scan.h"
 
 namespace hl {
@@ -165,14 +166,11 @@ enum Rule : std::uint8_t {
     rOpenBrace,
     rCloseBrace,
     rSemicolon,
-    rSymbolEq,   // '!', '%', '*', '=', '^': "x=" or "x"
-    rAmpersand,  // "&&", "&=", "&"
-    rPlus,       // "++", "+=", "+"
-    rMinus,      // "--", "-=", "->", "-"
-    rBar,        // "||", "|=", "|"
-    rColon,      // "::", ":"
-    rLess,       // "<<=", "<<", "<=", "<"
-    rGreater,    // ">>=", ">>", ">=", ">"
+    rSymbolEq,  // '!', '%', '*', '=', '^': "x=" or "x"
+    rDoubling,  // '&', '+', '|': "xx", "x=" or "x"
+    rMinus,     // "--", "-=", "->", "-"
+    rColon,     // "::", ":"
+    rShift,     // '<', '>': "xx=", "xx", "x=" or "x"
     rSingle,
     rAt,
 };
@@ -191,13 +189,10 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     t['}'] = rCloseBrace;
     t[';'] = rSemicolon;
     t['!'] = t['%'] = t['*'] = t['='] = t['^'] = rSymbolEq;
-    t['&'] = rAmpersand;
-    t['+'] = rPlus;
+    scan::SetBytes(t, "&+|", rDoubling);
     t['-'] = rMinus;
-    t['|'] = rBar;
     t[':'] = rColon;
-    t['<'] = rLess;
-    t['>'] = rGreater;
+    scan::SetBytes(t, "<>", rShift);
     scan::SetBytes(t, "(),?[]~", rSingle);
     t['@'] = rAt;
     return t;
@@ -455,6 +450,7 @@ void TCppHighlighter::AdvanceToken() {
         return;
     }
     const char next = c != 0 ? fLine[fRun + 1] : 0;  // never read past the NUL
+    const auto* op = reinterpret_cast<const unsigned char*>(fLine + fRun);
     switch (rule) {
         case rLineBreak:
             LineEndProc(c);
@@ -496,50 +492,28 @@ void TCppHighlighter::AdvanceToken() {
             if (InRange(TRangeState::InAsm)) SetRange(TRangeState::NoRange);
             break;
         case rSymbolEq:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += next == '=' ? 2 : 1;
+            SymbolToken(rules::OrAssign(op));
             break;
-        case rAmpersand:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += (next == '&' || next == '=') ? 2 : 1;
-            break;
-        case rPlus:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += (next == '+' || next == '=') ? 2 : 1;
+        case rDoubling:
+            SymbolToken(rules::DoubledOrAssign(op));
             break;
         case rMinus:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += (next == '-' || next == '=' || next == '>') ? 2 : 1;
-            break;
-        case rBar:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += (next == '|' || next == '=') ? 2 : 1;
+            SymbolToken(rules::MinusOrArrow(op));
             break;
         case rColon:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += next == ':' ? 2 : 1;
+            SymbolToken(next == ':' ? 2 : 1);
             break;
-        case rLess:
-        case rGreater:
-            // "<<=", "<<", "<=", "<" and the same with '>'
-            SetKind(TtkTokenKind::Symbol);
-            if (next == static_cast<char>(c)) {
-                fRun += fLine[fRun + 2] == '=' ? 3 : 2;
-            } else {
-                fRun += next == '=' ? 2 : 1;
-            }
+        case rShift:
+            SymbolToken(rules::Shift(op));
             break;
         case rSingle:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             break;
         case rAt:
-            SetKind(TtkTokenKind::Invalid);
-            ++fRun;
+            TakeToken(TtkTokenKind::Invalid, 1);
             break;
         default:
-            SetKind(TtkTokenKind::Invalid);
-            fRun += (IsLeadByte(c) && next != 0) ? 2 : 1;
+            StrayToken(TtkTokenKind::Invalid);
             break;
     }
 }
@@ -690,8 +664,7 @@ void TCppHighlighter::SlashProc() {
         CommentScan();
         return;
     }
-    SetKind(TtkTokenKind::Symbol);
-    fRun += next == '=' ? 2 : 1;
+    SymbolToken(rules::OrAssign(reinterpret_cast<const unsigned char*>(fLine + fRun)));
 }
 
 void TCppHighlighter::CommentContinuation() {

@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "highlighters/scan.h"
+
 namespace hl {
 
 // ---------------------------------------------------------------------------------------------
@@ -584,6 +586,34 @@ class TLanguageHighlighter : public TCustomHighlighter {
                           SpaceAttri(), SymbolAttri());
     }
     void SetKind(Kind k) { fTokenKind = static_cast<int>(k); }
+
+    // The steps of the rules most languages write alike; each makes the token at the scan
+    // position and moves the scan position past it.
+
+    // `length` bytes of `kind`.
+    void TakeToken(Kind kind, int length) {
+        SetKind(kind);
+        fRun += length;
+    }
+    void SymbolToken(int length) { TakeToken(Kind::Symbol, length); }
+    // A byte no rule claims, with the byte after it where it leads a double-byte character.
+    void StrayToken(Kind kind) {
+        const auto c = static_cast<unsigned char>(fLine[fRun]);
+        TakeToken(kind, IsLeadByte(c) && fLine[fRun + 1] != 0 ? 2 : 1);
+    }
+    // The blank at the scan position and the blanks and control bytes after it.
+    void SpaceRunToken() {
+        SetKind(Kind::Space);
+        do ++fRun;
+        while (scan::IsSpaceRunChar(static_cast<unsigned char>(fLine[fRun])));
+    }
+    // Of `kind` from the scan position up to the line break or the end of the line; the first
+    // `skip` bytes are taken whatever they are.
+    void RestOfLineToken(Kind kind, int skip) {
+        SetKind(kind);
+        fRun += skip;
+        while (!scan::IsLineEnd(static_cast<unsigned char>(fLine[fRun]))) ++fRun;
+    }
 
   private:
     const char* fBuiltInFilter;

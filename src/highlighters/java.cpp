@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "highlighters/keyword_table.h"
+#include "highlighters/rules.h"
 #include "highlighters/scan.h"
 
 namespace hl {
@@ -11,7 +12,6 @@ namespace hl {
 namespace {
 
 using scan::IsLineEnd;
-using scan::IsSpaceRunChar;
 
 using Kind = TJavaHighlighter::Kind;
 using Range = TJavaHighlighter::Range;
@@ -68,10 +68,7 @@ enum Rule : std::uint8_t {
     rSlash,
     rDot,
     rOpAssign,  // '!', '%', '*', '=', '^': two with a following '='
-    rAmpersand,
-    rBar,
-    rPlus,
-    rMinus,
+    rDoubling,  // '&', '|', '+', '-': two when doubled or with a following '='
     rLess,
     rGreater,
     rSymbol,
@@ -89,10 +86,7 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     t['/'] = rSlash;
     t['.'] = rDot;
     scan::SetBytes(t, "!%*=^", rOpAssign);
-    t['&'] = rAmpersand;
-    t['|'] = rBar;
-    t['+'] = rPlus;
-    t['-'] = rMinus;
+    scan::SetBytes(t, "&|+-", rDoubling);
     t['<'] = rLess;
     t['>'] = rGreater;
     scan::SetBytes(t, "(),:;?[]{}~", rSymbol);
@@ -182,9 +176,7 @@ void TJavaHighlighter::Dispatch() {
             LineBreakToken(c, Kind::EndOfLine, Kind::Space);
             return;
         case rSpaceRun:
-            SetKind(Kind::Space);
-            do ++fRun;
-            while (IsSpaceRunChar(s[fRun]));
+            SpaceRunToken();
             return;
         case rIdentifier:
             IdentifierOrKeyword();
@@ -200,8 +192,7 @@ void TJavaHighlighter::Dispatch() {
                 fRun += 2;
                 NumberTail();
             } else {
-                SetKind(Kind::Symbol);
-                ++fRun;
+                SymbolToken(1);
             }
             return;
         case rDoubleQuote:
@@ -216,63 +207,31 @@ void TJavaHighlighter::Dispatch() {
                 fRun += doc ? 3 : 2;
                 CommentBody();
             } else if (next == '/') {
-                SetKind(Kind::Comment);
-                fRun += 2;
-                while (!IsLineEnd(s[fRun])) ++fRun;
+                RestOfLineToken(Kind::Comment, 2);
             } else {
-                SetKind(Kind::Symbol);
-                fRun += next == '=' ? 2 : 1;
+                SymbolToken(rules::OrAssign(s + fRun));
             }
             return;
         case rOpAssign:
-            SetKind(Kind::Symbol);
-            fRun += next == '=' ? 2 : 1;
+            SymbolToken(rules::OrAssign(s + fRun));
             return;
-        case rAmpersand:
-            SetKind(Kind::Symbol);
-            fRun += next == '&' || next == '=' ? 2 : 1;
-            return;
-        case rBar:
-            SetKind(Kind::Symbol);
-            fRun += next == '|' || next == '=' ? 2 : 1;
-            return;
-        case rPlus:
-            SetKind(Kind::Symbol);
-            fRun += next == '+' || next == '=' ? 2 : 1;
-            return;
-        case rMinus:
-            SetKind(Kind::Symbol);
-            fRun += next == '-' || next == '=' ? 2 : 1;
+        case rDoubling:
+            SymbolToken(rules::DoubledOrAssign(s + fRun));
             return;
         case rLess:
-            SetKind(Kind::Symbol);
-            if (next == '<')
-                fRun += s[fRun + 2] == '=' ? 3 : 2;
-            else
-                fRun += next == '=' ? 2 : 1;
+            SymbolToken(rules::Shift(s + fRun));
             return;
         case rGreater:
-            SetKind(Kind::Symbol);
-            if (next == '>') {
-                if (s[fRun + 2] == '>')
-                    fRun += s[fRun + 3] == '=' ? 4 : 3;
-                else
-                    fRun += s[fRun + 2] == '=' ? 3 : 2;
-            } else {
-                fRun += next == '=' ? 2 : 1;
-            }
+            SymbolToken(rules::ShiftOrUnsignedShift(s + fRun));
             return;
         case rSymbol:
-            SetKind(Kind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             return;
         case rInvalid:
-            SetKind(Kind::Invalid);
-            ++fRun;
+            TakeToken(Kind::Invalid, 1);
             return;
         case rStray:
-            SetKind(Kind::Unknown);
-            fRun += IsLeadByte(c) && next ? 2 : 1;
+            StrayToken(Kind::Unknown);
             return;
     }
 }

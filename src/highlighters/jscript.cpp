@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "highlighters/keyword_table.h"
+#include "highlighters/rules.h"
 #include "highlighters/scan.h"
 
 namespace hl {
@@ -110,9 +111,7 @@ enum Rule : std::uint8_t {
     rString,
     rSlash,
     rUnknown,
-    rAmpersand,
-    rBar,
-    rPlus,
+    rDoubling,  // '&', '|', '+': two when doubled or with a following '='
     rMinus,
     rOpAssign,  // '*', '%': two with a following '='
     rDot,
@@ -129,9 +128,7 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     t['/'] = rSlash;
     scan::SetBytes(t, "#$\\^`@", rUnknown);
     for (int c = 127; c < 256; ++c) t[c] = rUnknown;
-    t['&'] = rAmpersand;
-    t['|'] = rBar;
-    t['+'] = rPlus;
+    scan::SetBytes(t, "&|+", rDoubling);
     t['-'] = rMinus;
     t['*'] = rOpAssign;
     t['%'] = rOpAssign;
@@ -239,41 +236,26 @@ void TJScriptHighlighter::Dispatch() {
                 SetKind(Kind::Comment);
                 fRun = static_cast<int>(SkipToBreak<0>(s + fRun + 2, s, fEnd) - s);
             } else {
-                SetKind(Kind::Symbol);
-                fRun += next == '=' ? 2 : 1;
+                SymbolToken(rules::OrAssign(s + fRun));
             }
             return;
         case rUnknown:
-            SetKind(Kind::Unknown);
-            fRun += IsLeadByte(c) && next ? 2 : 1;
+            StrayToken(Kind::Unknown);
             return;
-        case rAmpersand:
-            SetKind(Kind::Symbol);
-            fRun += next == '&' || next == '=' ? 2 : 1;
-            return;
-        case rBar:
-            SetKind(Kind::Symbol);
-            fRun += next == '|' || next == '=' ? 2 : 1;
-            return;
-        case rPlus:
-            SetKind(Kind::Symbol);
-            fRun += next == '+' || next == '=' ? 2 : 1;
+        case rDoubling:
+            SymbolToken(rules::DoubledOrAssign(s + fRun));
             return;
         case rMinus:
-            SetKind(Kind::Symbol);
-            fRun += next == '-' || next == '=' || next == '>' ? 2 : 1;
+            SymbolToken(rules::MinusOrArrow(s + fRun));
             return;
         case rOpAssign:
-            SetKind(Kind::Symbol);
-            fRun += next == '=' ? 2 : 1;
+            SymbolToken(rules::OrAssign(s + fRun));
             return;
         case rDot:
-            SetKind(Kind::Symbol);
-            fRun += next == '.' && s[fRun + 2] == '.' ? 3 : 1;
+            SymbolToken(next == '.' && s[fRun + 2] == '.' ? 3 : 1);
             return;
         case rSymbol:
-            SetKind(Kind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             return;
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "highlighters/keyword_table.h"
+#include "highlighters/rules.h"
 #include "highlighters/scan.h"
 
 namespace hl {
@@ -11,7 +12,6 @@ namespace hl {
 namespace {
 
 using scan::IsLineEnd;
-using scan::IsSpaceRunChar;
 
 using Kind = TPhpHighlighter::Kind;
 using Range = TPhpHighlighter::Range;
@@ -68,12 +68,9 @@ enum Rule : std::uint8_t {
     rSlash,
     rHash,
     rUnknown,
-    rAmpersand,
-    rBar,
-    rPlus,
+    rDoubling,  // '&', '|', '+': two when doubled or with a following '='
     rMinus,
-    rEquals,
-    rGreater,
+    rEqualsGreater,  // '=', '>': two with a following '=' or '>'
     rLess,
     rOpAssign,  // '*', '!', '%', '^': two with a following '='
     rSymbol,
@@ -89,12 +86,9 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     t['"'] = rDoubleQuote;
     t['/'] = rSlash;
     t['#'] = rHash;
-    t['&'] = rAmpersand;
-    t['|'] = rBar;
-    t['+'] = rPlus;
+    scan::SetBytes(t, "&|+", rDoubling);
     t['-'] = rMinus;
-    t['='] = rEquals;
-    t['>'] = rGreater;
+    scan::SetBytes(t, "=>", rEqualsGreater);
     t['<'] = rLess;
     scan::SetBytes(t, "*!%^", rOpAssign);
     scan::SetBytes(t, "()[]{},;:.?~@", rSymbol);
@@ -163,9 +157,7 @@ void TPhpHighlighter::Dispatch() {
             LineBreakToken(c, Kind::EndOfLine, Kind::Space);
             return;
         case rSpaceRun:
-            SetKind(Kind::Space);
-            do ++fRun;
-            while (IsSpaceRunChar(s[fRun]));
+            SpaceRunToken();
             return;
         case rIdentifier:
             IdentifierOrKeyword();
@@ -197,61 +189,34 @@ void TPhpHighlighter::Dispatch() {
                 fRun += 2;
                 BlockCommentRest();
             } else if (next == '/') {
-                SetKind(Kind::Comment);
-                fRun += 2;
-                while (!IsLineEnd(s[fRun])) ++fRun;
+                RestOfLineToken(Kind::Comment, 2);
             } else {
-                SetKind(Kind::Symbol);
-                fRun += next == '=' ? 2 : 1;
+                SymbolToken(rules::OrAssign(s + fRun));
             }
             return;
         case rHash:
-            SetKind(Kind::Comment);
-            ++fRun;
-            while (!IsLineEnd(s[fRun])) ++fRun;
+            RestOfLineToken(Kind::Comment, 1);
             return;
         case rUnknown:
-            SetKind(Kind::Unknown);
-            fRun += IsLeadByte(c) && next ? 2 : 1;
+            StrayToken(Kind::Unknown);
             return;
-        case rAmpersand:
-            SetKind(Kind::Symbol);
-            fRun += next == '&' || next == '=' ? 2 : 1;
-            return;
-        case rBar:
-            SetKind(Kind::Symbol);
-            fRun += next == '|' || next == '=' ? 2 : 1;
-            return;
-        case rPlus:
-            SetKind(Kind::Symbol);
-            fRun += next == '+' || next == '=' ? 2 : 1;
+        case rDoubling:
+            SymbolToken(rules::DoubledOrAssign(s + fRun));
             return;
         case rMinus:
-            SetKind(Kind::Symbol);
-            fRun += next == '-' || next == '=' || next == '>' ? 2 : 1;
+            SymbolToken(rules::MinusOrArrow(s + fRun));
             return;
-        case rEquals:
-            SetKind(Kind::Symbol);
-            fRun += next == '=' || next == '>' ? 2 : 1;
-            return;
-        case rGreater:
-            SetKind(Kind::Symbol);
-            fRun += next == '=' || next == '>' ? 2 : 1;
+        case rEqualsGreater:
+            SymbolToken(next == '=' || next == '>' ? 2 : 1);
             return;
         case rLess:
-            SetKind(Kind::Symbol);
-            if (next == '<')
-                fRun += s[fRun + 2] == '=' ? 3 : 2;
-            else
-                fRun += next == '=' ? 2 : 1;
+            SymbolToken(rules::Shift(s + fRun));
             return;
         case rOpAssign:
-            SetKind(Kind::Symbol);
-            fRun += next == '=' ? 2 : 1;
+            SymbolToken(rules::OrAssign(s + fRun));
             return;
         case rSymbol:
-            SetKind(Kind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             return;
     }
 }

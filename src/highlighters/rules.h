@@ -1,0 +1,33 @@
+// Token lengths of the operators the C family of languages shares. Each takes the operator's
+// first byte at `p`, which is never NUL, so the byte after it is still inside the line; a
+// second byte is looked at only when the first matched, and so on.
+#pragma once
+
+#include "highlighters/scan.h"
+
+namespace hl::rules {
+
+using scan::Byte;
+
+// "x" or "x=".
+constexpr int OrAssign(const Byte* p) {
+    return p[1] == '=' ? 2 : 1;
+}
+// "x", "x=" or the doubled "xx" ("&&", "||", "++", "--").
+constexpr int DoubledOrAssign(const Byte* p) {
+    return p[1] == p[0] || p[1] == '=' ? 2 : 1;
+}
+// "-", "-=", "--" or "->".
+constexpr int MinusOrArrow(const Byte* p) {
+    return p[1] == '>' ? 2 : DoubledOrAssign(p);
+}
+// "<", "<=", "<<" or "<<=", and the same with '>'.
+constexpr int Shift(const Byte* p) {
+    return p[1] == p[0] ? 1 + OrAssign(p + 1) : OrAssign(p);
+}
+// Shift, and ">>>" or ">>>=" besides.
+constexpr int ShiftOrUnsignedShift(const Byte* p) {
+    return p[1] == p[0] && p[2] == p[0] ? 2 + OrAssign(p + 2) : Shift(p);
+}
+
+}  // namespace hl::rules
