@@ -504,7 +504,7 @@ void TCppHighlighter::AdvanceToken() {
             SymbolToken(next == ':' ? 2 : 1);
             break;
         case rShift:
-            SymbolToken(rules::Shift(op));
+            SymbolToken(rules::DoubledAndAssign(op));
             break;
         case rSingle:
             SymbolToken(1);

@@ -219,10 +219,10 @@ void TJavaHighlighter::Dispatch() {
             SymbolToken(rules::DoubledOrAssign(s + fRun));
             return;
         case rLess:
-            SymbolToken(rules::Shift(s + fRun));
+            SymbolToken(rules::DoubledAndAssign(s + fRun));
             return;
         case rGreater:
-            SymbolToken(rules::ShiftOrUnsignedShift(s + fRun));
+            SymbolToken(rules::TripledAndAssign(s + fRun));
             return;
         case rSymbol:
             SymbolToken(1);

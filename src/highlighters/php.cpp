@@ -210,7 +210,7 @@ void TPhpHighlighter::Dispatch() {
             SymbolToken(next == '=' || next == '>' ? 2 : 1);
             return;
         case rLess:
-            SymbolToken(rules::Shift(s + fRun));
+            SymbolToken(rules::DoubledAndAssign(s + fRun));
             return;
         case rOpAssign:
             SymbolToken(rules::OrAssign(s + fRun));

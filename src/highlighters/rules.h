@@ -21,13 +21,13 @@ constexpr int DoubledOrAssign(const Byte* p) {
 constexpr int MinusOrArrow(const Byte* p) {
     return p[1] == '>' ? 2 : DoubledOrAssign(p);
 }
-// "<", "<=", "<<" or "<<=", and the same with '>'.
-constexpr int Shift(const Byte* p) {
+// "x", "x=", "xx" or "xx=" ("<<=", ">>=", and in Perl "&&=", "**=", "||=").
+constexpr int DoubledAndAssign(const Byte* p) {
     return p[1] == p[0] ? 1 + OrAssign(p + 1) : OrAssign(p);
 }
-// Shift, and ">>>" or ">>>=" besides.
-constexpr int ShiftOrUnsignedShift(const Byte* p) {
-    return p[1] == p[0] && p[2] == p[0] ? 2 + OrAssign(p + 2) : Shift(p);
+// DoubledAndAssign, and ">>>" or ">>>=" besides.
+constexpr int TripledAndAssign(const Byte* p) {
+    return p[1] == p[0] && p[2] == p[0] ? 2 + OrAssign(p + 2) : DoubledAndAssign(p);
 }
 
 }  // namespace hl::rules

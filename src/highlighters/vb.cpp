@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "highlighters/keyword_table.h"
+#include "highlighters/rules.h"
 #include "highlighters/scan.h"
 
 namespace hl {
@@ -11,7 +12,6 @@ namespace hl {
 namespace {
 
 using scan::IsLineEnd;
-using scan::IsSpaceRunChar;
 
 using Kind = TVBHighlighter::Kind;
 
@@ -131,9 +131,7 @@ void TVBHighlighter::AdvanceToken() {
             LineBreakToken(c, Kind::EndOfLine, Kind::Space);
             return;
         case rSpaceRun:
-            SetKind(Kind::Space);
-            do ++fRun;
-            while (IsSpaceRunChar(s[fRun]));
+            SpaceRunToken();
             return;
         case rString:
             if (next == '"' && s[fRun + 2] == '"') fRun += 2;
@@ -143,9 +141,7 @@ void TVBHighlighter::AdvanceToken() {
             Delimited('#');
             return;
         case rComment:
-            SetKind(Kind::Comment);
-            ++fRun;
-            while (!IsLineEnd(s[fRun])) ++fRun;
+            RestOfLineToken(Kind::Comment, 1);
             return;
         case rNumber:
             SetKind(Kind::Number);
@@ -158,20 +154,16 @@ void TVBHighlighter::AdvanceToken() {
             IdentifierOrKeyword();
             return;
         case rSymbol:
-            SetKind(Kind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             return;
         case rLess:
-            SetKind(Kind::Symbol);
-            fRun += next == '=' || next == '>' ? 2 : 1;
+            SymbolToken(next == '=' || next == '>' ? 2 : 1);
             return;
         case rGreater:
-            SetKind(Kind::Symbol);
-            fRun += next == '=' ? 2 : 1;
+            SymbolToken(rules::OrAssign(s + fRun));
             return;
         case rStray:
-            SetKind(Kind::Unknown);
-            fRun += IsLeadByte(c) && next ? 2 : 1;
+            StrayToken(Kind::Unknown);
             return;
     }
 }
