@@ -528,13 +528,8 @@ void TCppHighlighter::SpaceProc() {
 }
 
 void TCppHighlighter::IdentifierProc() {
-    const int hash = ScanHashedIdentifier(kIdentHash.data());
-    SetKind(TtkTokenKind::Identifier);
-    const std::string_view* k =
-        kSlots.Find(static_cast<std::size_t>(hash),
-                    [this](std::string_view w) { return KeywordEqualsExact(w); });
+    const std::string_view* k = KeywordOrIdentifierToken(kIdentHash.data(), kSlots);
     if (!k) return;
-    SetKind(TtkTokenKind::Key);
     // "asm", "_asm" and "__asm" open assembler code.
     if (k->size() <= 5 && k->ends_with("asm")) {
         SetRange(TRangeState::InAsm);

@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "highlighters/keyword_table.h"
 #include "highlighters/scan.h"
 
 namespace hl {
@@ -615,7 +616,46 @@ class TLanguageHighlighter : public TCustomHighlighter {
         while (!scan::IsLineEnd(static_cast<unsigned char>(fLine[fRun]))) ++fRun;
     }
 
+    // The identifier at the scan position, its bytes hashed through `identHash` (see
+    // ScanHashedIdentifier): a Key where `table` lists it under its hash, byte for byte,
+    // otherwise an Identifier. Answers the keyword found, or null.
+    template <class T, class Table>
+    auto KeywordOrIdentifierToken(const T* identHash, const Table& table) {
+        return HashedWordToken(identHash, table,
+                               [this](std::string_view w) { return KeywordEqualsExact(w); });
+    }
+    // The same, where bytes of equal `hashValues` count as equal (case-insensitive words).
+    template <class T, class Table, class V>
+    auto KeywordOrIdentifierToken(const T* identHash, const Table& table, const V* hashValues) {
+        return HashedWordToken(identHash, table, [this, hashValues](std::string_view w) {
+            return KeywordEqualsHashed(w, hashValues);
+        });
+    }
+    // The word from the scan position to `end`: of the kind `table` (a kw::BuildKindedTable)
+    // gives it, or an Identifier.
+    template <class Table>
+    void KindedWordToken(const unsigned char* end, const Table& table) {
+        const auto* word = reinterpret_cast<const unsigned char*>(fLine) + fRun;
+        const auto len = static_cast<std::size_t>(end - word);
+        fToIdent = fLine + fRun;
+        fStringLen = static_cast<int>(len);
+        fRun += static_cast<int>(len);
+        SetKind(Kind::Identifier);
+        if (const auto* w = table.Find(kw::ByteSlotOf(word, len),
+                                       [&](const auto& c) { return c.Is(word, len); }))
+            SetKind(w->kind);
+    }
+
   private:
+    template <class T, class Table, class Equals>
+    auto HashedWordToken(const T* identHash, const Table& table, Equals equals) {
+        const int hash = ScanHashedIdentifier(identHash);
+        SetKind(Kind::Identifier);
+        const auto* k = table.Find(static_cast<std::size_t>(hash), equals);
+        if (k) SetKind(Kind::Key);
+        return k;
+    }
+
     const char* fBuiltInFilter;
 };
 

@@ -179,7 +179,7 @@ void TJavaHighlighter::Dispatch() {
             SpaceRunToken();
             return;
         case rIdentifier:
-            IdentifierOrKeyword();
+            KeywordOrIdentifierToken(kIdentHash.data(), kKeywordTable);
             return;
         case rNumber:
             SetKind(Kind::Number);
@@ -234,14 +234,6 @@ void TJavaHighlighter::Dispatch() {
             StrayToken(Kind::Unknown);
             return;
     }
-}
-
-void TJavaHighlighter::IdentifierOrKeyword() {
-    const int hash = ScanHashedIdentifier(kIdentHash.data());
-    SetKind(Kind::Identifier);
-    if (kKeywordTable.Find(static_cast<std::size_t>(hash),
-                           [this](std::string_view w) { return KeywordEqualsExact(w); }))
-        SetKind(Kind::Key);
 }
 
 void TJavaHighlighter::NumberTail() {

@@ -218,7 +218,7 @@ void TJScriptHighlighter::Dispatch() {
             fRun = static_cast<int>(SkipSpaceRun(s + fRun + 1, s, fEnd) - s);
             return;
         case rIdentifier:
-            IdentifierOrKeyword();
+            KindedWordToken(SkipIdentifier(s + fRun, s, fEnd), kKeywordTable);
             return;
         case rNumber:
             NumberRule();
@@ -258,20 +258,6 @@ void TJScriptHighlighter::Dispatch() {
             SymbolToken(1);
             return;
     }
-}
-
-void TJScriptHighlighter::IdentifierOrKeyword() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    const unsigned char* end = SkipIdentifier(s + fRun, s, fEnd);
-    const std::size_t len = static_cast<std::size_t>(end - (s + fRun));
-    fToIdent = fLine + fRun;
-    fStringLen = static_cast<int>(len);
-    fRun += static_cast<int>(len);
-    SetKind(Kind::Identifier);
-    const unsigned char* word = end - len;
-    if (const auto* w = kKeywordTable.Find(kw::ByteSlotOf(word, len),
-                                           [&](const auto& c) { return c.Is(word, len); }))
-        SetKind(w->kind);
 }
 
 void TJScriptHighlighter::NumberRule() {

@@ -50,7 +50,6 @@ class TJScriptHighlighter : public TRangedHighlighter<TJScriptKind, TJScriptRang
 
   private:
     void Dispatch();
-    void IdentifierOrKeyword();
     void NumberRule();
     void StringRule();
     void CommentBody();

@@ -305,21 +305,7 @@ void TPerlHighlighter::WordOrVariable() {
             return;
         }
     }
-    KeywordRun();
-}
-
-void TPerlHighlighter::KeywordRun() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    const unsigned char* end = SkipWordRun(s + fRun, s, fEnd);
-    const std::size_t len = static_cast<std::size_t>(end - (s + fRun));
-    fToIdent = fLine + fRun;
-    fStringLen = static_cast<int>(len);
-    fRun += static_cast<int>(len);
-    SetKind(Kind::Identifier);
-    const unsigned char* word = end - len;
-    if (const auto* w = kKeywordTable.Find(kw::ByteSlotOf(word, len),
-                                           [&](const auto& c) { return c.Is(word, len); }))
-        SetKind(w->kind);
+    KindedWordToken(SkipWordRun(s + fRun, s, fEnd), kKeywordTable);
 }
 
 void TPerlHighlighter::NumberOrDot() {

@@ -48,7 +48,6 @@ class TPerlHighlighter : public TLanguageHighlighter<TPerlKind> {
 
   private:
     void WordOrVariable();
-    void KeywordRun();
     void NumberOrDot();
     void DoubleQuoted();
 

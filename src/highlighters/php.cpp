@@ -160,7 +160,7 @@ void TPhpHighlighter::Dispatch() {
             SpaceRunToken();
             return;
         case rIdentifier:
-            IdentifierOrKeyword();
+            KeywordOrIdentifierToken(kIdentHash.data(), kKeywordTable, kHashValue.data());
             return;
         case rNumber:
             SetKind(Kind::Number);
@@ -219,15 +219,6 @@ void TPhpHighlighter::Dispatch() {
             SymbolToken(1);
             return;
     }
-}
-
-void TPhpHighlighter::IdentifierOrKeyword() {
-    const int hash = ScanHashedIdentifier(kIdentHash.data());
-    SetKind(Kind::Identifier);
-    if (kKeywordTable.Find(static_cast<std::size_t>(hash), [this](std::string_view w) {
-            return KeywordEqualsHashed(w, kHashValue.data());
-        }))
-        SetKind(Kind::Key);
 }
 
 // Body of a block comment from the scan position: up to and including "*/", or up to the end

@@ -151,7 +151,7 @@ void TVBHighlighter::AdvanceToken() {
                 ++fRun;
             return;
         case rIdentifier:
-            IdentifierOrKeyword();
+            KeywordOrIdentifierToken(kIdentHash.data(), kKeywordTable, kHashValue.data());
             return;
         case rSymbol:
             SymbolToken(1);
@@ -180,15 +180,6 @@ void TVBHighlighter::Delimited(unsigned char delimiter) {
         if (s[fRun] == delimiter) break;
     }
     if (s[fRun] != 0) ++fRun;
-}
-
-void TVBHighlighter::IdentifierOrKeyword() {
-    const int hash = ScanHashedIdentifier(kIdentHash.data());
-    SetKind(Kind::Identifier);
-    if (kKeywordTable.Find(static_cast<std::size_t>(hash), [this](std::string_view w) {
-            return KeywordEqualsHashed(w, kHashValue.data());
-        }))
-        SetKind(Kind::Key);
 }
 
 }  // namespace hl
