@@ -217,8 +217,6 @@ constexpr TTokenKindRow kKinds[] = {
 };
 static_assert(IsKindTable(kKinds));
 
-constexpr std::array<bool, 256> kNotStar = NotBreakOr('*');
-
 // ----- numbers -------------------------------------------------------------------------------
 
 // What one byte does to the number literal being scanned.
@@ -675,31 +673,24 @@ void TCppHighlighter::CommentContinuation() {
 // From inside a block comment to just after its "*/" (leaving the range the comment returns
 // to) or to the end of the line.
 void TCppHighlighter::CommentScan() {
-    for (;;) {
-        fRun = SkipWhile(fLine, fRun, kNotStar);
-        const unsigned char c = At(fLine, fRun);
-        if (IsLineEnd(c)) return;
-        if (c == '*' && fLine[fRun + 1] == '/') {
-            fRun += 2;
-            switch (static_cast<TRangeState>(fRange)) {
-                case TRangeState::InCommentInAsm:
-                    SetRange(TRangeState::InAsm);
-                    break;
-                case TRangeState::InCommentInAsmBlock:
-                    SetRange(TRangeState::InAsmBlock);
-                    break;
-                case TRangeState::InDirectiveComment:
-                    // The rest of the preprocessor line follows the comment.
-                    SetRange(IsLineEnd(At(fLine, fRun)) ? TRangeState::NoRange
-                                                        : TRangeState::InMultiLineDirective);
-                    break;
-                default:
-                    SetRange(TRangeState::NoRange);
-                    break;
-            }
-            return;
-        }
-        ++fRun;
+    const scan::CommentStop stop = scan::SkipBlockComment(fLine, fRun);
+    fRun = stop.pos;
+    if (!stop.closed) return;
+    switch (static_cast<TRangeState>(fRange)) {
+        case TRangeState::InCommentInAsm:
+            SetRange(TRangeState::InAsm);
+            break;
+        case TRangeState::InCommentInAsmBlock:
+            SetRange(TRangeState::InAsmBlock);
+            break;
+        case TRangeState::InDirectiveComment:
+            // The rest of the preprocessor line follows the comment.
+            SetRange(IsLineEnd(At(fLine, fRun)) ? TRangeState::NoRange
+                                                : TRangeState::InMultiLineDirective);
+            break;
+        default:
+            SetRange(TRangeState::NoRange);
+            break;
     }
 }
 

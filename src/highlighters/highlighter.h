@@ -678,6 +678,12 @@ class TRangedHighlighter : public TLanguageHighlighter<KindEnum> {
         SetRange(RangeEnum::NoRange);
     }
     void SetRange(RangeEnum r) { this->fRange = static_cast<std::uint8_t>(r); }
+    // Moves the scan position to where a block comment stops on this line; a comment that
+    // closes there leaves the range for `afterClose`.
+    void MoveToCommentStop(scan::CommentStop stop, RangeEnum afterClose = RangeEnum::NoRange) {
+        this->fRun = stop.pos;
+        if (stop.closed) SetRange(afterClose);
+    }
     bool InRange(RangeEnum r) const { return this->fRange == static_cast<std::uint8_t>(r); }
 };
 

@@ -154,17 +154,7 @@ void TJavaHighlighter::AdvanceToken() {
 
 // Up to and including the first "*/" (the comment closes), or up to the end of the line.
 void TJavaHighlighter::CommentBody() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    for (;;) {
-        const unsigned char c = s[fRun];
-        if (IsLineEnd(c)) return;
-        if (c == '*' && s[fRun + 1] == '/') {
-            fRun += 2;
-            fRange = static_cast<std::uint8_t>(Range::NoRange);
-            return;
-        }
-        ++fRun;
-    }
+    MoveToCommentStop(scan::SkipBlockComment(fLine, fRun));
 }
 
 void TJavaHighlighter::Dispatch() {

@@ -191,18 +191,8 @@ std::string TJScriptHighlighter::SampleText() const {
 
 // Up to and including "*/" (the comment closes), or up to the end of the line.
 void TJScriptHighlighter::CommentBody() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    for (;;) {
-        fRun = static_cast<int>(SkipToBreak<'*'>(s + fRun, s, fEnd) - s);
-        const unsigned char c = s[fRun];
-        if (IsLineEnd(c)) return;
-        if (s[fRun + 1] == '/') {
-            fRun += 2;
-            fRange = static_cast<std::uint8_t>(Range::NoRange);
-            return;
-        }
-        ++fRun;
-    }
+    MoveToCommentStop(
+        scan::SkipBlockComment(reinterpret_cast<const unsigned char*>(fLine), fRun, fEnd));
 }
 
 void TJScriptHighlighter::Dispatch() {

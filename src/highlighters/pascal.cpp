@@ -267,7 +267,6 @@ constexpr TTokenKindRow kKinds[] = {
 static_assert(IsKindTable(kKinds));
 
 constexpr std::array<bool, 256> kInBrace = NotBreakOr('}');
-constexpr std::array<bool, 256> kInParenComment = NotBreakOr('*');
 
 inline int SkipSpaces(const char* line, int pos) {
     return SkipWhile(line, pos, kSpaceRun);
@@ -559,18 +558,9 @@ void TPascalHighlighter::OpenParenProc() {
 
 // From the scan position to just after the first "*)" or to the end of the line.
 void TPascalHighlighter::ParenCommentScan() {
-    for (;;) {
-        fRun = SkipWhile(fLine, fRun, kInParenComment);
-        const unsigned char c = At(fLine, fRun);
-        if (IsLineEnd(c)) return;
-        if (c == '*' && fLine[fRun + 1] == ')') {
-            fRun += 2;
-            SetRange(InRange(TRangeState::InParenCommentInAsm) ? TRangeState::InAsm
-                                                               : TRangeState::NoRange);
-            return;
-        }
-        ++fRun;
-    }
+    MoveToCommentStop(
+        scan::SkipBlockComment<')'>(fLine, fRun),
+        InRange(TRangeState::InParenCommentInAsm) ? TRangeState::InAsm : TRangeState::NoRange);
 }
 
 void TPascalHighlighter::ParenCommentContinuation() {

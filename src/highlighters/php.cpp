@@ -230,16 +230,7 @@ void TPhpHighlighter::BlockCommentRest() {
         return;
     }
     SetKind(Kind::Comment);
-    for (;;) {
-        const unsigned char c = s[fRun];
-        if (IsLineEnd(c)) return;
-        if (c == '*' && s[fRun + 1] == '/') {
-            fRun += 2;
-            SetRange(Range::NoRange);
-            return;
-        }
-        ++fRun;
-    }
+    MoveToCommentStop(scan::SkipBlockComment(fLine, fRun));
 }
 
 void TPhpHighlighter::StringRule() {

@@ -758,8 +758,6 @@ constexpr const char* kSamples[] = {
     "select scope_identity(), @@ROWCOUNT",
 };
 
-constexpr std::array<bool, 256> kNotStar = NotBreakOr('*');
-
 }  // namespace
 
 // ----- construction --------------------------------------------------------------------------
@@ -1080,17 +1078,7 @@ void TSqlHighlighter::MinusProc() {
 }
 
 void TSqlHighlighter::CommentScan() {
-    for (;;) {
-        fRun = SkipWhile(fLine, fRun, kNotStar);
-        const unsigned char c = At(fLine, fRun);
-        if (IsLineEnd(c)) return;
-        if (c == '*' && fLine[fRun + 1] == '/') {
-            fRun += 2;
-            SetRange(TRangeState::NoRange);
-            return;
-        }
-        ++fRun;
-    }
+    MoveToCommentStop(scan::SkipBlockComment(fLine, fRun));
 }
 
 void TSqlHighlighter::SlashProc() {
