@@ -176,10 +176,7 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rStray, rLineBreak, rSpace);
-    scan::SetBytes(t, scan::kLetters, rIdentifier);
-    t['_'] = rIdentifier;
-    scan::SetBytes(t, scan::kDigits, rNumber);
+    auto t = scan::WordDispatch(rStray, rLineBreak, rSpace, rIdentifier, rNumber);
     t['"'] = rString;
     t['\''] = rChar;
     t['#'] = rPreprocessor;

@@ -687,6 +687,21 @@ class TRangedHighlighter : public TLanguageHighlighter<KindEnum> {
     bool InRange(RangeEnum r) const { return this->fRange == static_cast<std::uint8_t>(r); }
 };
 
+// A language whose rules scan sixteen bytes at a time: they need to know where the line ends.
+template <class Base>
+class TWithLineEnd : public Base {
+  public:
+    void StartLine(const char* line, int lineIndex) override {
+        fEnd = scan::LineEnd(line ? line : "");
+        Base::StartLine(line, lineIndex);
+    }
+
+  protected:
+    using Base::Base;
+
+    const unsigned char* fEnd = reinterpret_cast<const unsigned char*>(this->fLine);  // its NUL
+};
+
 // ---------------------------------------------------------------------------------------------
 // The process-wide list of highlighter classes
 

@@ -119,10 +119,7 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rSymbol, rLineBreak, rSpaceRun);
-    scan::SetBytes(t, scan::kLetters, rIdentifier);
-    t['_'] = rIdentifier;
-    scan::SetBytes(t, scan::kDigits, rNumber);
+    auto t = scan::WordDispatch(rSymbol, rLineBreak, rSpaceRun, rIdentifier, rNumber);
     t['"'] = rString;
     t['\''] = rString;
     t['/'] = rSlash;
@@ -145,14 +142,8 @@ static_assert(IsKindTable(kKinds));
 
 // ---------------------------------------------------------------------------------------------
 
-TJScriptHighlighter::TJScriptHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
+TJScriptHighlighter::TJScriptHighlighter() : TWithLineEnd(kKinds, kBuiltInFilter) {
     UseStandardRoles();
-    fEnd = reinterpret_cast<const unsigned char*>(fLine);
-}
-
-void TJScriptHighlighter::StartLine(const char* line, int lineIndex) {
-    fEnd = scan::LineEnd(line ? line : "");
-    TCustomHighlighter::StartLine(line, lineIndex);
 }
 
 std::string TJScriptHighlighter::SampleText() const {

@@ -228,10 +228,7 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rSymbol, rLineBreak, rSpace);
-    scan::SetBytes(t, scan::kLetters, rIdentifier);
-    t['_'] = rIdentifier;
-    scan::SetBytes(t, scan::kDigits, rNumber);
+    auto t = scan::WordDispatch(rSymbol, rLineBreak, rSpace, rIdentifier, rNumber);
     t['$'] = rHex;
     t['#'] = rCharCode;
     t['\''] = rString;

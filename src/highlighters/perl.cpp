@@ -174,14 +174,8 @@ static_assert(IsKindTable(kKinds));
 
 // ---------------------------------------------------------------------------------------------
 
-TPerlHighlighter::TPerlHighlighter() : TLanguageHighlighter(kKinds, kBuiltInFilter) {
+TPerlHighlighter::TPerlHighlighter() : TWithLineEnd(kKinds, kBuiltInFilter) {
     UseStandardRoles();
-    fEnd = reinterpret_cast<const unsigned char*>(fLine);
-}
-
-void TPerlHighlighter::StartLine(const char* line, int lineIndex) {
-    fEnd = scan::LineEnd(line ? line : "");
-    TCustomHighlighter::StartLine(line, lineIndex);
 }
 
 TCharSet TPerlHighlighter::IdentifierSet() const {

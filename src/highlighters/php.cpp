@@ -77,10 +77,7 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rUnknown, rLineBreak, rSpaceRun);
-    scan::SetBytes(t, scan::kLetters, rIdentifier);
-    t['_'] = rIdentifier;
-    scan::SetBytes(t, scan::kDigits, rNumber);
+    auto t = scan::WordDispatch(rUnknown, rLineBreak, rSpaceRun, rIdentifier, rNumber);
     t['$'] = rVariable;
     t['\''] = rSingleQuote;
     t['"'] = rDoubleQuote;

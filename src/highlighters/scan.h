@@ -95,6 +95,17 @@ template <class Rule>
 constexpr std::array<Rule, 256> BasicDispatch(Rule other, Rule lineBreak, Rule space) {
     return BasicDispatch(other, lineBreak, lineBreak, lineBreak, space);
 }
+// BasicDispatch for a language whose names start with an ASCII letter or '_' (`identifier`)
+// and whose numbers start with a digit (`number`).
+template <class Rule>
+constexpr std::array<Rule, 256> WordDispatch(Rule other, Rule lineBreak, Rule space,
+                                             Rule identifier, Rule number) {
+    auto t = BasicDispatch(other, lineBreak, space);
+    for (char c : kLetters) t[static_cast<Byte>(c)] = identifier;
+    t['_'] = identifier;
+    for (char c : kDigits) t[static_cast<Byte>(c)] = number;
+    return t;
+}
 // A byte table for keyword hashes: each letter its place in the alphabet (1..26, either case),
 // every other byte `other`.
 template <class T>

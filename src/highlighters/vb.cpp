@@ -84,13 +84,10 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rStray, rLineBreak, rSpaceRun);
+    auto t = scan::WordDispatch(rStray, rLineBreak, rSpaceRun, rIdentifier, rNumber);
     t['"'] = rString;
     t['#'] = rDate;
     t['\''] = rComment;
-    scan::SetBytes(t, scan::kDigits, rNumber);
-    scan::SetBytes(t, scan::kLetters, rIdentifier);
-    t['_'] = rIdentifier;
     scan::SetBytes(t, "&()*+,-./:;=^{}", rSymbol);
     t['<'] = rLess;
     t['>'] = rGreater;
