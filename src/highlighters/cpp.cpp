@@ -441,14 +441,14 @@ void TCppHighlighter::AdvanceToken() {
         return;
     }
     if (rule == rSpace) {
-        SpaceProc();
+        SpaceRunToken();
         return;
     }
     const char next = c != 0 ? fLine[fRun + 1] : 0;  // never read past the NUL
     const auto* op = reinterpret_cast<const unsigned char*>(fLine + fRun);
     switch (rule) {
         case rLineBreak:
-            LineEndProc(c);
+            LineBreakToken(c);
             break;
         case rNumber:
             NumberProc();
@@ -513,15 +513,6 @@ void TCppHighlighter::AdvanceToken() {
     }
 }
 
-void TCppHighlighter::LineEndProc(unsigned char c) {
-    LineBreakToken(c, TtkTokenKind::EndOfLine, TtkTokenKind::Space);
-}
-
-void TCppHighlighter::SpaceProc() {
-    SetKind(TtkTokenKind::Space);
-    fRun = SkipWhile(fLine, fRun + 1, kSpaceRun);
-}
-
 void TCppHighlighter::IdentifierProc() {
     const std::string_view* k = KeywordOrIdentifierToken(kIdentHash.data(), kSlots);
     if (!k) return;
@@ -570,11 +561,7 @@ void TCppHighlighter::StringScan() {
 }
 
 void TCppHighlighter::StringContinuation() {
-    const unsigned char first = At(fLine, fRun);
-    if (IsLineEnd(first)) {
-        LineEndProc(first);
-        return;
-    }
+    if (TakeLineBreak()) return;
     SetRange(TRangeState::NoRange);
     SetKind(TtkTokenKind::String);
     StringScan();
@@ -618,11 +605,7 @@ void TCppHighlighter::DirectiveScan() {
 }
 
 void TCppHighlighter::DirectiveContinuation() {
-    const unsigned char first = At(fLine, fRun);
-    if (IsLineEnd(first)) {
-        LineEndProc(first);
-        return;
-    }
+    if (TakeLineBreak()) return;
     SetRange(TRangeState::NoRange);
     SetKind(TtkTokenKind::Direc);
     DirectiveScan();
@@ -658,11 +641,7 @@ void TCppHighlighter::SlashProc() {
 }
 
 void TCppHighlighter::CommentContinuation() {
-    const unsigned char first = At(fLine, fRun);
-    if (IsLineEnd(first)) {
-        LineEndProc(first);
-        return;
-    }
+    if (TakeLineBreak()) return;
     SetKind(TtkTokenKind::Comment);
     CommentScan();
 }

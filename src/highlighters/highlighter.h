@@ -591,6 +591,17 @@ class TLanguageHighlighter : public TCustomHighlighter {
     // The steps of the rules most languages write alike; each makes the token at the scan
     // position and moves the scan position past it.
 
+    using TCustomHighlighter::LineBreakToken;
+    // NUL ends the line; LF, CR or CR LF is one Space token.
+    void LineBreakToken(unsigned char c) { LineBreakToken(c, Kind::EndOfLine, Kind::Space); }
+    // At a line break or the end of the line, takes it as LineBreakToken does and answers
+    // true; a range carries over it unchanged.
+    bool TakeLineBreak() {
+        const auto c = static_cast<unsigned char>(fLine[fRun]);
+        if (!scan::IsLineEnd(c)) return false;
+        LineBreakToken(c);
+        return true;
+    }
     // `length` bytes of `kind`.
     void TakeToken(Kind kind, int length) {
         SetKind(kind);
@@ -605,8 +616,7 @@ class TLanguageHighlighter : public TCustomHighlighter {
     // The blank at the scan position and the blanks and control bytes after it.
     void SpaceRunToken() {
         SetKind(Kind::Space);
-        do ++fRun;
-        while (scan::IsSpaceRunChar(static_cast<unsigned char>(fLine[fRun])));
+        fRun = scan::SkipWhile(fLine, fRun + 1, scan::kSpaceRun);
     }
     // Of `kind` from the scan position up to the line break or the end of the line; the first
     // `skip` bytes are taken whatever they are.

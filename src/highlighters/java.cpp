@@ -140,10 +140,7 @@ void TJavaHighlighter::AdvanceToken() {
     fTokenPos = fRun;
     const auto range = static_cast<Range>(fRange);
     if (range == Range::InComment || range == Range::InDocument) {
-        if (IsLineEnd(static_cast<unsigned char>(fLine[fRun]))) {
-            Dispatch();  // end of line or a line break: the comment stays open
-            return;
-        }
+        if (TakeLineBreak()) return;  // the comment stays open
         SetKind(range == Range::InComment ? Kind::Comment : Kind::Document);
         CommentBody();
         return;
@@ -163,7 +160,7 @@ void TJavaHighlighter::Dispatch() {
     const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
     switch (kDispatch[c]) {
         case rLineBreak:
-            LineBreakToken(c, Kind::EndOfLine, Kind::Space);
+            LineBreakToken(c);
             return;
         case rSpaceRun:
             SpaceRunToken();

@@ -167,12 +167,7 @@ std::string TJScriptHighlighter::SampleText() const {
 [[gnu::flatten]] void TJScriptHighlighter::AdvanceToken() {
     fTokenPos = fRun;
     if (fRange == static_cast<std::uint8_t>(Range::InComment)) {
-        const unsigned char c = static_cast<unsigned char>(fLine[fRun]);
-        if (IsLineEnd(c)) {
-            // A line break inside the line is plain space; the comment stays open.
-            Dispatch();
-            return;
-        }
+        if (TakeLineBreak()) return;  // the comment stays open
         SetKind(Kind::Comment);
         CommentBody();
         return;
@@ -192,7 +187,7 @@ void TJScriptHighlighter::Dispatch() {
     const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
     switch (kDispatch[c]) {
         case rLineBreak:
-            LineBreakToken(c, Kind::EndOfLine, Kind::Space);
+            LineBreakToken(c);
             return;
         case rSpaceRun:
             SetKind(Kind::Space);

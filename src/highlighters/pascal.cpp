@@ -265,9 +265,6 @@ static_assert(IsKindTable(kKinds));
 
 constexpr std::array<bool, 256> kInBrace = NotBreakOr('}');
 
-inline int SkipSpaces(const char* line, int pos) {
-    return SkipWhile(line, pos, kSpaceRun);
-}
 inline int PosOfLineEnd(const char* line, int pos) {
     return SkipWhile(line, pos, kNotLineEnd);
 }
@@ -358,13 +355,13 @@ void TPascalHighlighter::AdvanceToken() {
         return;
     }
     if (rule == rSpace) {
-        SpaceProc();
+        SpaceRunToken();
         return;
     }
     const char next = c != 0 ? fLine[fRun + 1] : 0;  // never read past the NUL
     switch (rule) {
         case rLineBreak:
-            LineEndProc(c);
+            LineBreakToken(c);
             break;
         case rNumber:
             NumberProc();
@@ -435,15 +432,6 @@ void TPascalHighlighter::AdvanceToken() {
             ++fRun;
             break;
     }
-}
-
-void TPascalHighlighter::LineEndProc(unsigned char c) {
-    LineBreakToken(c, TtkTokenKind::EndOfLine, TtkTokenKind::Space);
-}
-
-void TPascalHighlighter::SpaceProc() {
-    SetKind(TtkTokenKind::Space);
-    fRun = SkipSpaces(fLine, fRun + 1);
 }
 
 void TPascalHighlighter::IdentifierProc() {
@@ -522,11 +510,7 @@ void TPascalHighlighter::StringProc() {
 }
 
 void TPascalHighlighter::BraceContinuation() {
-    const unsigned char first = At(fLine, fRun);
-    if (IsLineEnd(first)) {
-        LineEndProc(first);
-        return;
-    }
+    if (TakeLineBreak()) return;
     const bool directive =
         InRange(TRangeState::InDirective) || InRange(TRangeState::InDirectiveInAsm);
     SetKind(directive ? TtkTokenKind::Directive : TtkTokenKind::Comment);
@@ -561,11 +545,7 @@ void TPascalHighlighter::ParenCommentScan() {
 }
 
 void TPascalHighlighter::ParenCommentContinuation() {
-    const unsigned char first = At(fLine, fRun);
-    if (IsLineEnd(first)) {
-        LineEndProc(first);
-        return;
-    }
+    if (TakeLineBreak()) return;
     SetKind(TtkTokenKind::Comment);
     ParenCommentScan();
 }

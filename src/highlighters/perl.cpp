@@ -202,7 +202,7 @@ std::string TPerlHighlighter::SampleText() const {
     // Symbols: the longest listed form wins.
     switch (kDispatch[c]) {
         case rLineBreak:
-            LineBreakToken(c, Kind::EndOfLine, Kind::Space);
+            LineBreakToken(c);
             return;
         case rSpaceRun:
             SetKind(Kind::Space);

@@ -151,7 +151,7 @@ void TPhpHighlighter::Dispatch() {
     const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
     switch (kDispatch[c]) {
         case rLineBreak:
-            LineBreakToken(c, Kind::EndOfLine, Kind::Space);
+            LineBreakToken(c);
             return;
         case rSpaceRun:
             SpaceRunToken();
@@ -221,21 +221,14 @@ void TPhpHighlighter::Dispatch() {
 // Body of a block comment from the scan position: up to and including "*/", or up to the end
 // of the line, where the comment stays open.
 void TPhpHighlighter::BlockCommentRest() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    if (fRun == fTokenPos && IsLineEnd(s[fRun])) {
-        Dispatch();
-        return;
-    }
+    if (fRun == fTokenPos && TakeLineBreak()) return;
     SetKind(Kind::Comment);
     MoveToCommentStop(scan::SkipBlockComment(fLine, fRun));
 }
 
 void TPhpHighlighter::StringRule() {
     const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    if (fRun == fTokenPos && IsLineEnd(s[fRun])) {
-        Dispatch();
-        return;
-    }
+    if (fRun == fTokenPos && TakeLineBreak()) return;
     SetKind(Kind::String);
     const bool dq = static_cast<Range>(fRange) == Range::InDoubleQuotedString;
     const unsigned char close = dq ? '"' : '\'';

@@ -896,18 +896,13 @@ void TSqlHighlighter::AdvanceToken() {
     fTokenPos = fRun;
     switch (static_cast<TRangeState>(fRange)) {
         case TRangeState::InComment:
-        case TRangeState::InConditionalComment: {
-            const unsigned char c = At(fLine, fRun);
-            if (IsLineEnd(c)) {
-                LineBreakToken(c, TtkTokenKind::EndOfLine, TtkTokenKind::Space);
-            } else {
-                SetKind(fRange == std::uint8_t(TRangeState::InConditionalComment)
-                            ? TtkTokenKind::ConditionalComment
-                            : TtkTokenKind::Comment);
-                CommentScan();
-            }
+        case TRangeState::InConditionalComment:
+            if (TakeLineBreak()) return;
+            SetKind(fRange == std::uint8_t(TRangeState::InConditionalComment)
+                        ? TtkTokenKind::ConditionalComment
+                        : TtkTokenKind::Comment);
+            CommentScan();
             return;
-        }
         case TRangeState::InString:
             StringProc();
             return;
@@ -921,12 +916,12 @@ void TSqlHighlighter::AdvanceToken() {
         return;
     }
     if (rule == rSpace) {
-        SpaceProc();
+        SpaceRunToken();
         return;
     }
     switch (rule) {
         case rLineBreak:
-            LineBreakToken(At(fLine, fRun), TtkTokenKind::EndOfLine, TtkTokenKind::Space);
+            LineBreakToken(At(fLine, fRun));
             break;
         case rNumber:
             NumberProc();
@@ -995,11 +990,6 @@ void TSqlHighlighter::AdvanceToken() {
             ++fRun;
             break;
     }
-}
-
-void TSqlHighlighter::SpaceProc() {
-    SetKind(TtkTokenKind::Space);
-    fRun = SkipWhile(fLine, fRun + 1, kSpaceRun);
 }
 
 void TSqlHighlighter::ToLineEnd() {
