@@ -14,8 +14,6 @@ using scan::IsHexDigit;
 using scan::IsLetter;
 using scan::IsLineEnd;
 using scan::kNotLineEnd;
-using scan::kSpaceRun;
-using scan::NotBreakOr;
 using scan::SkipWhile;
 
 using Kind = TCppHighlighter::TtkTokenKind;
@@ -436,14 +434,8 @@ void TCppHighlighter::AdvanceToken() {
     const unsigned char c = At(fLine, fRun);
     const std::uint8_t rule = kDispatch[c];
     // The two most frequent tokens go without the indirect jump of the switch.
-    if (rule == rIdentifier) {
-        IdentifierProc();
-        return;
-    }
-    if (rule == rSpace) {
-        SpaceRunToken();
-        return;
-    }
+    if (rule == rIdentifier) return IdentifierProc();
+    if (rule == rSpace) return SpaceRunToken();
     const char next = c != 0 ? fLine[fRun + 1] : 0;  // never read past the NUL
     const auto* op = reinterpret_cast<const unsigned char*>(fLine + fRun);
     switch (rule) {

@@ -588,6 +588,19 @@ class TLanguageHighlighter : public TCustomHighlighter {
     }
     void SetKind(Kind k) { fTokenKind = static_cast<int>(k); }
 
+    // What a rule looks at: the line's bytes, the byte at the scan position and the byte after
+    // it (0 where the line ends, so that nothing past the NUL is read).
+    struct TScanBytes {
+        const unsigned char* s;
+        unsigned char c;
+        unsigned char next;
+    };
+    TScanBytes ScanBytes() const {
+        const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+        const unsigned char c = s[fRun];
+        return {s, c, s[fRun + (c != 0)]};
+    }
+
     // The steps of the rules most languages write alike; each makes the token at the scan
     // position and moves the scan position past it.
 

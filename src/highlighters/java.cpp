@@ -52,8 +52,6 @@ constexpr std::array<std::int16_t, 256> kIdentHash = [] {
     return t;
 }();
 
-constexpr scan::ByteTable kNumberChar = scan::HexDigitsAnd("-.LXlx");
-
 // Keyword candidates per hash value.
 constexpr auto kKeywordTable = kw::BuildKeywordTable<kMaxKeywordHash + 1>(
     std::to_array(kKeywords), [](std::string_view w) { return kw::SumHash(kIdentHash, w); });
@@ -155,9 +153,7 @@ void TJavaHighlighter::CommentBody() {
 }
 
 void TJavaHighlighter::Dispatch() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    const unsigned char c = s[fRun];
-    const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
+    const auto [s, c, next] = ScanBytes();
     switch (kDispatch[c]) {
         case rLineBreak:
             LineBreakToken(c);
@@ -224,8 +220,7 @@ void TJavaHighlighter::Dispatch() {
 }
 
 void TJavaHighlighter::NumberTail() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    while (kNumberChar[s[fRun]] && !(s[fRun] == '.' && s[fRun + 1] == '.')) ++fRun;
+    fRun = rules::LooseNumberEnd(reinterpret_cast<const unsigned char*>(fLine), fRun);
 }
 
 // Strings never continue onto the next line; a backslash protects the character after it.

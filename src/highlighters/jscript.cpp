@@ -182,9 +182,7 @@ void TJScriptHighlighter::CommentBody() {
 }
 
 void TJScriptHighlighter::Dispatch() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    const unsigned char c = s[fRun];
-    const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
+    const auto [s, c, next] = ScanBytes();
     switch (kDispatch[c]) {
         case rLineBreak:
             LineBreakToken(c);

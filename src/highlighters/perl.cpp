@@ -195,10 +195,8 @@ std::string TPerlHighlighter::SampleText() const {
 }
 
 [[gnu::flatten]] void TPerlHighlighter::AdvanceToken() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
     fTokenPos = fRun;
-    const unsigned char c = s[fRun];
-    const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
+    const auto [s, c, next] = ScanBytes();
     // Symbols: the longest listed form wins.
     switch (kDispatch[c]) {
         case rLineBreak:

@@ -49,9 +49,6 @@ constexpr std::array<std::int8_t, 256> kIdentHash = [] {
     return t;
 }();
 
-// Characters that continue a number after its first digit.
-constexpr scan::ByteTable kNumberChar = scan::HexDigitsAnd("-.LXlx");
-
 // Keyword candidates per hash value.
 constexpr auto kKeywordTable = kw::BuildKeywordTable<kMaxKeywordHash + 1>(
     std::to_array(kKeywords), [](std::string_view w) { return kw::SumHash(kHashValue, w); });
@@ -146,9 +143,7 @@ bool TPhpHighlighter::IsEscaped(int pos) const {
 }
 
 void TPhpHighlighter::Dispatch() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    const unsigned char c = s[fRun];
-    const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
+    const auto [s, c, next] = ScanBytes();
     switch (kDispatch[c]) {
         case rLineBreak:
             LineBreakToken(c);
@@ -161,8 +156,7 @@ void TPhpHighlighter::Dispatch() {
             return;
         case rNumber:
             SetKind(Kind::Number);
-            ++fRun;
-            while (kNumberChar[s[fRun]] && !(s[fRun] == '.' && s[fRun + 1] == '.')) ++fRun;
+            fRun = rules::LooseNumberEnd(s, fRun + 1);
             return;
         case rVariable:
             SetKind(Kind::Variable);

@@ -30,4 +30,13 @@ constexpr int TripledAndAssign(const Byte* p) {
     return p[1] == p[0] && p[2] == p[0] ? 2 + OrAssign(p + 2) : DoubledAndAssign(p);
 }
 
+// The bytes that continue a number after its first byte where Java and PHP take it loosely:
+// hex digits, '-', '.', 'L' and 'X' in either case.
+inline constexpr scan::ByteTable kLooseNumberChar = scan::HexDigitsAnd("-.LXlx");
+// The end of such a number from `pos`; it stops before "..".
+inline int LooseNumberEnd(const Byte* s, int pos) {
+    while (kLooseNumberChar[s[pos]] && !(s[pos] == '.' && s[pos + 1] == '.')) ++pos;
+    return pos;
+}
+
 }  // namespace hl::rules

@@ -12,8 +12,6 @@ namespace {
 using scan::At;
 using scan::IsLineEnd;
 using scan::kNotLineEnd;
-using scan::kSpaceRun;
-using scan::NotBreakOr;
 using scan::SkipWhile;
 
 using Kind = TSqlHighlighter::TtkTokenKind;
@@ -911,14 +909,8 @@ void TSqlHighlighter::AdvanceToken() {
     }
     const std::uint8_t rule = kDispatch[At(fLine, fRun)];
     // The two most frequent tokens go without the indirect jump of the switch.
-    if (rule == rIdentifier) {
-        IdentifierProc();
-        return;
-    }
-    if (rule == rSpace) {
-        SpaceRunToken();
-        return;
-    }
+    if (rule == rIdentifier) return IdentifierProc();
+    if (rule == rSpace) return SpaceRunToken();
     switch (rule) {
         case rLineBreak:
             LineBreakToken(At(fLine, fRun));

@@ -119,10 +119,8 @@ std::string TVBHighlighter::SampleText() const {
 }
 
 void TVBHighlighter::AdvanceToken() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
     fTokenPos = fRun;
-    const unsigned char c = s[fRun];
-    const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
+    const auto [s, c, next] = ScanBytes();
     switch (kDispatch[c]) {
         case rLineBreak:
             LineBreakToken(c);
