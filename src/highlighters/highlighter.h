@@ -629,7 +629,8 @@ class TLanguageHighlighter : public TCustomHighlighter {
     // The blank at the scan position and the blanks and control bytes after it.
     void SpaceRunToken() {
         SetKind(Kind::Space);
-        fRun = scan::SkipWhile(fLine, fRun + 1, scan::kSpaceRun);
+        do ++fRun;
+        while (scan::IsSpaceRunChar(static_cast<unsigned char>(fLine[fRun])));
     }
     // Of `kind` from the scan position up to the line break or the end of the line; the first
     // `skip` bytes are taken whatever they are.
