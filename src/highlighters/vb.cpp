@@ -118,7 +118,7 @@ std::string TVBHighlighter::SampleText() const {
            "End Function";
 }
 
-void TVBHighlighter::AdvanceToken() {
+[[gnu::flatten]] void TVBHighlighter::AdvanceToken() {
     fTokenPos = fRun;
     const auto [s, c, next] = ScanBytes();
     switch (kDispatch[c]) {
