@@ -53,8 +53,7 @@ constexpr std::array<std::int16_t, 256> kIdentHash = [] {
 }();
 
 // Keyword candidates per hash value.
-constexpr auto kKeywordTable = kw::BuildKeywordTable<kMaxKeywordHash + 1>(
-    std::to_array(kKeywords), [](std::string_view w) { return kw::SumHash(kIdentHash, w); });
+constexpr auto kKeywordTable = kw::BuildSumHashTable<kMaxKeywordHash + 1>(kKeywords, kIdentHash);
 
 enum Rule : std::uint8_t {
     rLineBreak,  // NUL, LF or CR

@@ -50,8 +50,7 @@ constexpr std::array<std::int8_t, 256> kIdentHash = [] {
 }();
 
 // Keyword candidates per hash value.
-constexpr auto kKeywordTable = kw::BuildKeywordTable<kMaxKeywordHash + 1>(
-    std::to_array(kKeywords), [](std::string_view w) { return kw::SumHash(kHashValue, w); });
+constexpr auto kKeywordTable = kw::BuildSumHashTable<kMaxKeywordHash + 1>(kKeywords, kHashValue);
 
 // Scanning rules by the first character of a token.
 enum Rule : std::uint8_t {

@@ -66,8 +66,7 @@ constexpr std::array<std::uint8_t, 256> kHashValue = [] {
 }();
 
 // Keyword candidates per hash value.
-constexpr auto kKeywordTable = kw::BuildKeywordTable<kMaxKeywordHash + 1>(
-    std::to_array(kKeywords), [](std::string_view w) { return kw::SumHash(kHashValue, w); });
+constexpr auto kKeywordTable = kw::BuildSumHashTable<kMaxKeywordHash + 1>(kKeywords, kHashValue);
 
 enum Rule : std::uint8_t {
     rLineBreak,  // NUL, LF or CR
