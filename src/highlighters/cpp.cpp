@@ -1,6 +1,7 @@
 #include "highlighters/cpp.h"
 
 #include "highlighters/keyword_table.h"
+#include "highlighters/rules.h"
 #include "highlighters/scan.h"
 
 namespace hl {
@@ -13,8 +14,6 @@ using scan::IsHexDigit;
 using scan::IsLetter;
 using scan::IsLineEnd;
 using scan::kNotLineEnd;
-using scan::kSpaceRun;
-using scan::NotBreakOr;
 using scan::SkipWhile;
 
 using Kind = TCppHighlighter::TtkTokenKind;
@@ -165,23 +164,17 @@ enum Rule : std::uint8_t {
     rOpenBrace,
     rCloseBrace,
     rSemicolon,
-    rSymbolEq,   // '!', '%', '*', '=', '^': "x=" or "x"
-    rAmpersand,  // "&&", "&=", "&"
-    rPlus,       // "++", "+=", "+"
-    rMinus,      // "--", "-=", "->", "-"
-    rBar,        // "||", "|=", "|"
-    rColon,      // "::", ":"
-    rLess,       // "<<=", "<<", "<=", "<"
-    rGreater,    // ">>=", ">>", ">=", ">"
+    rSymbolEq,  // '!', '%', '*', '=', '^': "x=" or "x"
+    rDoubling,  // '&', '+', '|': "xx", "x=" or "x"
+    rMinus,     // "--", "-=", "->", "-"
+    rColon,     // "::", ":"
+    rShift,     // '<', '>': "xx=", "xx", "x=" or "x"
     rSingle,
     rAt,
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rStray, rLineBreak, rSpace);
-    scan::SetBytes(t, scan::kLetters, rIdentifier);
-    t['_'] = rIdentifier;
-    scan::SetBytes(t, scan::kDigits, rNumber);
+    auto t = scan::WordDispatch(rStray, rLineBreak, rSpace, rIdentifier, rNumber);
     t['"'] = rString;
     t['\''] = rChar;
     t['#'] = rPreprocessor;
@@ -191,13 +184,10 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     t['}'] = rCloseBrace;
     t[';'] = rSemicolon;
     t['!'] = t['%'] = t['*'] = t['='] = t['^'] = rSymbolEq;
-    t['&'] = rAmpersand;
-    t['+'] = rPlus;
+    scan::SetBytes(t, "&+|", rDoubling);
     t['-'] = rMinus;
-    t['|'] = rBar;
     t[':'] = rColon;
-    t['<'] = rLess;
-    t['>'] = rGreater;
+    scan::SetBytes(t, "<>", rShift);
     scan::SetBytes(t, "(),?[]~", rSingle);
     t['@'] = rAt;
     return t;
@@ -221,8 +211,6 @@ constexpr TTokenKindRow kKinds[] = {
     {Kind::Octal, "Octal", "Octal"},
 };
 static_assert(IsKindTable(kKinds));
-
-constexpr std::array<bool, 256> kNotStar = NotBreakOr('*');
 
 // ----- numbers -------------------------------------------------------------------------------
 
@@ -446,18 +434,13 @@ void TCppHighlighter::AdvanceToken() {
     const unsigned char c = At(fLine, fRun);
     const std::uint8_t rule = kDispatch[c];
     // The two most frequent tokens go without the indirect jump of the switch.
-    if (rule == rIdentifier) {
-        IdentifierProc();
-        return;
-    }
-    if (rule == rSpace) {
-        SpaceProc();
-        return;
-    }
+    if (rule == rIdentifier) return IdentifierProc();
+    if (rule == rSpace) return SpaceRunToken();
     const char next = c != 0 ? fLine[fRun + 1] : 0;  // never read past the NUL
+    const auto* op = reinterpret_cast<const unsigned char*>(fLine + fRun);
     switch (rule) {
         case rLineBreak:
-            LineEndProc(c);
+            LineBreakToken(c);
             break;
         case rNumber:
             NumberProc();
@@ -496,71 +479,35 @@ void TCppHighlighter::AdvanceToken() {
             if (InRange(TRangeState::InAsm)) SetRange(TRangeState::NoRange);
             break;
         case rSymbolEq:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += next == '=' ? 2 : 1;
+            SymbolToken(rules::OrAssign(op));
             break;
-        case rAmpersand:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += (next == '&' || next == '=') ? 2 : 1;
-            break;
-        case rPlus:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += (next == '+' || next == '=') ? 2 : 1;
+        case rDoubling:
+            SymbolToken(rules::DoubledOrAssign(op));
             break;
         case rMinus:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += (next == '-' || next == '=' || next == '>') ? 2 : 1;
-            break;
-        case rBar:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += (next == '|' || next == '=') ? 2 : 1;
+            SymbolToken(rules::MinusOrArrow(op));
             break;
         case rColon:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += next == ':' ? 2 : 1;
+            SymbolToken(next == ':' ? 2 : 1);
             break;
-        case rLess:
-        case rGreater:
-            // "<<=", "<<", "<=", "<" and the same with '>'
-            SetKind(TtkTokenKind::Symbol);
-            if (next == static_cast<char>(c)) {
-                fRun += fLine[fRun + 2] == '=' ? 3 : 2;
-            } else {
-                fRun += next == '=' ? 2 : 1;
-            }
+        case rShift:
+            SymbolToken(rules::DoubledAndAssign(op));
             break;
         case rSingle:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             break;
         case rAt:
-            SetKind(TtkTokenKind::Invalid);
-            ++fRun;
+            TakeToken(TtkTokenKind::Invalid, 1);
             break;
         default:
-            SetKind(TtkTokenKind::Invalid);
-            fRun += (IsLeadByte(c) && next != 0) ? 2 : 1;
+            StrayToken(TtkTokenKind::Invalid);
             break;
     }
 }
 
-void TCppHighlighter::LineEndProc(unsigned char c) {
-    LineBreakToken(c, TtkTokenKind::EndOfLine, TtkTokenKind::Space);
-}
-
-void TCppHighlighter::SpaceProc() {
-    SetKind(TtkTokenKind::Space);
-    fRun = SkipWhile(fLine, fRun + 1, kSpaceRun);
-}
-
 void TCppHighlighter::IdentifierProc() {
-    const int hash = ScanHashedIdentifier(kIdentHash.data());
-    SetKind(TtkTokenKind::Identifier);
-    const std::string_view* k =
-        kSlots.Find(static_cast<std::size_t>(hash),
-                    [this](std::string_view w) { return KeywordEqualsExact(w); });
+    const std::string_view* k = KeywordOrIdentifierToken(kIdentHash.data(), kSlots);
     if (!k) return;
-    SetKind(TtkTokenKind::Key);
     // "asm", "_asm" and "__asm" open assembler code.
     if (k->size() <= 5 && k->ends_with("asm")) {
         SetRange(TRangeState::InAsm);
@@ -606,11 +553,7 @@ void TCppHighlighter::StringScan() {
 }
 
 void TCppHighlighter::StringContinuation() {
-    const unsigned char first = At(fLine, fRun);
-    if (IsLineEnd(first)) {
-        LineEndProc(first);
-        return;
-    }
+    if (TakeLineBreak()) return;
     SetRange(TRangeState::NoRange);
     SetKind(TtkTokenKind::String);
     StringScan();
@@ -654,11 +597,7 @@ void TCppHighlighter::DirectiveScan() {
 }
 
 void TCppHighlighter::DirectiveContinuation() {
-    const unsigned char first = At(fLine, fRun);
-    if (IsLineEnd(first)) {
-        LineEndProc(first);
-        return;
-    }
+    if (TakeLineBreak()) return;
     SetRange(TRangeState::NoRange);
     SetKind(TtkTokenKind::Direc);
     DirectiveScan();
@@ -690,16 +629,11 @@ void TCppHighlighter::SlashProc() {
         CommentScan();
         return;
     }
-    SetKind(TtkTokenKind::Symbol);
-    fRun += next == '=' ? 2 : 1;
+    SymbolToken(rules::OrAssign(reinterpret_cast<const unsigned char*>(fLine + fRun)));
 }
 
 void TCppHighlighter::CommentContinuation() {
-    const unsigned char first = At(fLine, fRun);
-    if (IsLineEnd(first)) {
-        LineEndProc(first);
-        return;
-    }
+    if (TakeLineBreak()) return;
     SetKind(TtkTokenKind::Comment);
     CommentScan();
 }
@@ -707,31 +641,24 @@ void TCppHighlighter::CommentContinuation() {
 // From inside a block comment to just after its "*/" (leaving the range the comment returns
 // to) or to the end of the line.
 void TCppHighlighter::CommentScan() {
-    for (;;) {
-        fRun = SkipWhile(fLine, fRun, kNotStar);
-        const unsigned char c = At(fLine, fRun);
-        if (IsLineEnd(c)) return;
-        if (c == '*' && fLine[fRun + 1] == '/') {
-            fRun += 2;
-            switch (static_cast<TRangeState>(fRange)) {
-                case TRangeState::InCommentInAsm:
-                    SetRange(TRangeState::InAsm);
-                    break;
-                case TRangeState::InCommentInAsmBlock:
-                    SetRange(TRangeState::InAsmBlock);
-                    break;
-                case TRangeState::InDirectiveComment:
-                    // The rest of the preprocessor line follows the comment.
-                    SetRange(IsLineEnd(At(fLine, fRun)) ? TRangeState::NoRange
-                                                        : TRangeState::InMultiLineDirective);
-                    break;
-                default:
-                    SetRange(TRangeState::NoRange);
-                    break;
-            }
-            return;
-        }
-        ++fRun;
+    const scan::CommentStop stop = scan::SkipBlockComment(fLine, fRun);
+    fRun = stop.pos;
+    if (!stop.closed) return;
+    switch (static_cast<TRangeState>(fRange)) {
+        case TRangeState::InCommentInAsm:
+            SetRange(TRangeState::InAsm);
+            break;
+        case TRangeState::InCommentInAsmBlock:
+            SetRange(TRangeState::InAsmBlock);
+            break;
+        case TRangeState::InDirectiveComment:
+            // The rest of the preprocessor line follows the comment.
+            SetRange(IsLineEnd(At(fLine, fRun)) ? TRangeState::NoRange
+                                                : TRangeState::InMultiLineDirective);
+            break;
+        default:
+            SetRange(TRangeState::NoRange);
+            break;
     }
 }
 

@@ -94,8 +94,6 @@ class TCppHighlighter final : public TRangedHighlighter<TCppTokenKind, TCppRange
     void CommentContinuation();
     void CommentScan();
     void DotProc();
-    void SpaceProc();
-    void LineEndProc(unsigned char c);
 
     bool fAsmStart = false;  // the current token opened assembler code
 };

@@ -15,6 +15,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "highlighters/keyword_table.h"
+#include "highlighters/scan.h"
+
 namespace hl {
 
 // ---------------------------------------------------------------------------------------------
@@ -585,7 +588,98 @@ class TLanguageHighlighter : public TCustomHighlighter {
     }
     void SetKind(Kind k) { fTokenKind = static_cast<int>(k); }
 
+    // What a rule looks at: the line's bytes, the byte at the scan position and the byte after
+    // it (0 where the line ends, so that nothing past the NUL is read).
+    struct TScanBytes {
+        const unsigned char* s;
+        unsigned char c;
+        unsigned char next;
+    };
+    TScanBytes ScanBytes() const {
+        const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+        const unsigned char c = s[fRun];
+        return {s, c, s[fRun + (c != 0)]};
+    }
+
+    // The steps of the rules most languages write alike; each makes the token at the scan
+    // position and moves the scan position past it.
+
+    using TCustomHighlighter::LineBreakToken;
+    // NUL ends the line; LF, CR or CR LF is one Space token.
+    void LineBreakToken(unsigned char c) { LineBreakToken(c, Kind::EndOfLine, Kind::Space); }
+    // At a line break or the end of the line, takes it as LineBreakToken does and answers
+    // true; a range carries over it unchanged.
+    bool TakeLineBreak() {
+        const auto c = static_cast<unsigned char>(fLine[fRun]);
+        if (!scan::IsLineEnd(c)) return false;
+        LineBreakToken(c);
+        return true;
+    }
+    // `length` bytes of `kind`.
+    void TakeToken(Kind kind, int length) {
+        SetKind(kind);
+        fRun += length;
+    }
+    void SymbolToken(int length) { TakeToken(Kind::Symbol, length); }
+    // A byte no rule claims, with the byte after it where it leads a double-byte character.
+    void StrayToken(Kind kind) {
+        const auto c = static_cast<unsigned char>(fLine[fRun]);
+        TakeToken(kind, IsLeadByte(c) && fLine[fRun + 1] != 0 ? 2 : 1);
+    }
+    // The blank at the scan position and the blanks and control bytes after it.
+    void SpaceRunToken() {
+        SetKind(Kind::Space);
+        do ++fRun;
+        while (scan::IsSpaceRunChar(static_cast<unsigned char>(fLine[fRun])));
+    }
+    // Of `kind` from the scan position up to the line break or the end of the line; the first
+    // `skip` bytes are taken whatever they are.
+    void RestOfLineToken(Kind kind, int skip) {
+        SetKind(kind);
+        fRun += skip;
+        while (!scan::IsLineEnd(static_cast<unsigned char>(fLine[fRun]))) ++fRun;
+    }
+
+    // The identifier at the scan position, its bytes hashed through `identHash` (see
+    // ScanHashedIdentifier): a Key where `table` lists it under its hash, byte for byte,
+    // otherwise an Identifier. Answers the keyword found, or null.
+    template <class T, class Table>
+    auto KeywordOrIdentifierToken(const T* identHash, const Table& table) {
+        return HashedWordToken(identHash, table,
+                               [this](std::string_view w) { return KeywordEqualsExact(w); });
+    }
+    // The same, where bytes of equal `hashValues` count as equal (case-insensitive words).
+    template <class T, class Table, class V>
+    auto KeywordOrIdentifierToken(const T* identHash, const Table& table, const V* hashValues) {
+        return HashedWordToken(identHash, table, [this, hashValues](std::string_view w) {
+            return KeywordEqualsHashed(w, hashValues);
+        });
+    }
+    // The word from the scan position to `end`: of the kind `table` (a kw::BuildKindedTable)
+    // gives it, or an Identifier.
+    template <class Table>
+    void KindedWordToken(const unsigned char* end, const Table& table) {
+        const auto* word = reinterpret_cast<const unsigned char*>(fLine) + fRun;
+        const auto len = static_cast<std::size_t>(end - word);
+        fToIdent = fLine + fRun;
+        fStringLen = static_cast<int>(len);
+        fRun += static_cast<int>(len);
+        SetKind(Kind::Identifier);
+        if (const auto* w = table.Find(kw::ByteSlotOf(word, len),
+                                       [&](const auto& c) { return c.Is(word, len); }))
+            SetKind(w->kind);
+    }
+
   private:
+    template <class T, class Table, class Equals>
+    auto HashedWordToken(const T* identHash, const Table& table, Equals equals) {
+        const int hash = ScanHashedIdentifier(identHash);
+        SetKind(Kind::Identifier);
+        const auto* k = table.Find(static_cast<std::size_t>(hash), equals);
+        if (k) SetKind(Kind::Key);
+        return k;
+    }
+
     const char* fBuiltInFilter;
 };
 
@@ -608,7 +702,28 @@ class TRangedHighlighter : public TLanguageHighlighter<KindEnum> {
         SetRange(RangeEnum::NoRange);
     }
     void SetRange(RangeEnum r) { this->fRange = static_cast<std::uint8_t>(r); }
+    // Moves the scan position to where a block comment stops on this line; a comment that
+    // closes there leaves the range for `afterClose`.
+    void MoveToCommentStop(scan::CommentStop stop, RangeEnum afterClose = RangeEnum::NoRange) {
+        this->fRun = stop.pos;
+        if (stop.closed) SetRange(afterClose);
+    }
     bool InRange(RangeEnum r) const { return this->fRange == static_cast<std::uint8_t>(r); }
+};
+
+// A language whose rules scan sixteen bytes at a time: they need to know where the line ends.
+template <class Base>
+class TWithLineEnd : public Base {
+  public:
+    void StartLine(const char* line, int lineIndex) override {
+        fEnd = scan::LineEnd(line ? line : "");
+        Base::StartLine(line, lineIndex);
+    }
+
+  protected:
+    using Base::Base;
+
+    const unsigned char* fEnd = reinterpret_cast<const unsigned char*>(this->fLine);  // its NUL
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -246,7 +246,7 @@ void THtmlHighlighter::AdvanceToken() {
 void THtmlHighlighter::Dispatch(unsigned char c) {
     switch (kDispatch[c]) {
         case rLineBreak:
-            LineBreakToken(c, TtkTokenKind::EndOfLine, TtkTokenKind::Space);
+            LineBreakToken(c);
             break;
         case rSpace:
             SpaceProc();

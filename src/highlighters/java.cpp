@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "highlighters/keyword_table.h"
+#include "highlighters/rules.h"
 #include "highlighters/scan.h"
 
 namespace hl {
@@ -11,7 +12,6 @@ namespace hl {
 namespace {
 
 using scan::IsLineEnd;
-using scan::IsSpaceRunChar;
 
 using Kind = TJavaHighlighter::Kind;
 using Range = TJavaHighlighter::Range;
@@ -52,11 +52,8 @@ constexpr std::array<std::int16_t, 256> kIdentHash = [] {
     return t;
 }();
 
-constexpr scan::ByteTable kNumberChar = scan::HexDigitsAnd("-.LXlx");
-
 // Keyword candidates per hash value.
-constexpr auto kKeywordTable = kw::BuildKeywordTable<kMaxKeywordHash + 1>(
-    std::to_array(kKeywords), [](std::string_view w) { return kw::SumHash(kIdentHash, w); });
+constexpr auto kKeywordTable = kw::BuildSumHashTable<kMaxKeywordHash + 1>(kKeywords, kIdentHash);
 
 enum Rule : std::uint8_t {
     rLineBreak,  // NUL, LF or CR
@@ -68,10 +65,7 @@ enum Rule : std::uint8_t {
     rSlash,
     rDot,
     rOpAssign,  // '!', '%', '*', '=', '^': two with a following '='
-    rAmpersand,
-    rBar,
-    rPlus,
-    rMinus,
+    rDoubling,  // '&', '|', '+', '-': two when doubled or with a following '='
     rLess,
     rGreater,
     rSymbol,
@@ -89,10 +83,7 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     t['/'] = rSlash;
     t['.'] = rDot;
     scan::SetBytes(t, "!%*=^", rOpAssign);
-    t['&'] = rAmpersand;
-    t['|'] = rBar;
-    t['+'] = rPlus;
-    t['-'] = rMinus;
+    scan::SetBytes(t, "&|+-", rDoubling);
     t['<'] = rLess;
     t['>'] = rGreater;
     scan::SetBytes(t, "(),:;?[]{}~", rSymbol);
@@ -146,10 +137,7 @@ void TJavaHighlighter::AdvanceToken() {
     fTokenPos = fRun;
     const auto range = static_cast<Range>(fRange);
     if (range == Range::InComment || range == Range::InDocument) {
-        if (IsLineEnd(static_cast<unsigned char>(fLine[fRun]))) {
-            Dispatch();  // end of line or a line break: the comment stays open
-            return;
-        }
+        if (TakeLineBreak()) return;  // the comment stays open
         SetKind(range == Range::InComment ? Kind::Comment : Kind::Document);
         CommentBody();
         return;
@@ -160,34 +148,20 @@ void TJavaHighlighter::AdvanceToken() {
 
 // Up to and including the first "*/" (the comment closes), or up to the end of the line.
 void TJavaHighlighter::CommentBody() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    for (;;) {
-        const unsigned char c = s[fRun];
-        if (IsLineEnd(c)) return;
-        if (c == '*' && s[fRun + 1] == '/') {
-            fRun += 2;
-            fRange = static_cast<std::uint8_t>(Range::NoRange);
-            return;
-        }
-        ++fRun;
-    }
+    MoveToCommentStop(scan::SkipBlockComment(fLine, fRun));
 }
 
 void TJavaHighlighter::Dispatch() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    const unsigned char c = s[fRun];
-    const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
+    const auto [s, c, next] = ScanBytes();
     switch (kDispatch[c]) {
         case rLineBreak:
-            LineBreakToken(c, Kind::EndOfLine, Kind::Space);
+            LineBreakToken(c);
             return;
         case rSpaceRun:
-            SetKind(Kind::Space);
-            do ++fRun;
-            while (IsSpaceRunChar(s[fRun]));
+            SpaceRunToken();
             return;
         case rIdentifier:
-            IdentifierOrKeyword();
+            KeywordOrIdentifierToken(kIdentHash.data(), kKeywordTable);
             return;
         case rNumber:
             SetKind(Kind::Number);
@@ -200,8 +174,7 @@ void TJavaHighlighter::Dispatch() {
                 fRun += 2;
                 NumberTail();
             } else {
-                SetKind(Kind::Symbol);
-                ++fRun;
+                SymbolToken(1);
             }
             return;
         case rDoubleQuote:
@@ -216,78 +189,37 @@ void TJavaHighlighter::Dispatch() {
                 fRun += doc ? 3 : 2;
                 CommentBody();
             } else if (next == '/') {
-                SetKind(Kind::Comment);
-                fRun += 2;
-                while (!IsLineEnd(s[fRun])) ++fRun;
+                RestOfLineToken(Kind::Comment, 2);
             } else {
-                SetKind(Kind::Symbol);
-                fRun += next == '=' ? 2 : 1;
+                SymbolToken(rules::OrAssign(s + fRun));
             }
             return;
         case rOpAssign:
-            SetKind(Kind::Symbol);
-            fRun += next == '=' ? 2 : 1;
+            SymbolToken(rules::OrAssign(s + fRun));
             return;
-        case rAmpersand:
-            SetKind(Kind::Symbol);
-            fRun += next == '&' || next == '=' ? 2 : 1;
-            return;
-        case rBar:
-            SetKind(Kind::Symbol);
-            fRun += next == '|' || next == '=' ? 2 : 1;
-            return;
-        case rPlus:
-            SetKind(Kind::Symbol);
-            fRun += next == '+' || next == '=' ? 2 : 1;
-            return;
-        case rMinus:
-            SetKind(Kind::Symbol);
-            fRun += next == '-' || next == '=' ? 2 : 1;
+        case rDoubling:
+            SymbolToken(rules::DoubledOrAssign(s + fRun));
             return;
         case rLess:
-            SetKind(Kind::Symbol);
-            if (next == '<')
-                fRun += s[fRun + 2] == '=' ? 3 : 2;
-            else
-                fRun += next == '=' ? 2 : 1;
+            SymbolToken(rules::DoubledAndAssign(s + fRun));
             return;
         case rGreater:
-            SetKind(Kind::Symbol);
-            if (next == '>') {
-                if (s[fRun + 2] == '>')
-                    fRun += s[fRun + 3] == '=' ? 4 : 3;
-                else
-                    fRun += s[fRun + 2] == '=' ? 3 : 2;
-            } else {
-                fRun += next == '=' ? 2 : 1;
-            }
+            SymbolToken(rules::TripledAndAssign(s + fRun));
             return;
         case rSymbol:
-            SetKind(Kind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             return;
         case rInvalid:
-            SetKind(Kind::Invalid);
-            ++fRun;
+            TakeToken(Kind::Invalid, 1);
             return;
         case rStray:
-            SetKind(Kind::Unknown);
-            fRun += IsLeadByte(c) && next ? 2 : 1;
+            StrayToken(Kind::Unknown);
             return;
     }
 }
 
-void TJavaHighlighter::IdentifierOrKeyword() {
-    const int hash = ScanHashedIdentifier(kIdentHash.data());
-    SetKind(Kind::Identifier);
-    if (kKeywordTable.Find(static_cast<std::size_t>(hash),
-                           [this](std::string_view w) { return KeywordEqualsExact(w); }))
-        SetKind(Kind::Key);
-}
-
 void TJavaHighlighter::NumberTail() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    while (kNumberChar[s[fRun]] && !(s[fRun] == '.' && s[fRun + 1] == '.')) ++fRun;
+    fRun = rules::LooseNumberEnd(reinterpret_cast<const unsigned char*>(fLine), fRun);
 }
 
 // Strings never continue onto the next line; a backslash protects the character after it.

@@ -49,7 +49,6 @@ class TJavaHighlighter : public TRangedHighlighter<TJavaKind, TJavaRange> {
 
   private:
     void Dispatch();
-    void IdentifierOrKeyword();
     void NumberTail();
     void StringRule(unsigned char quote);
     void CommentBody();

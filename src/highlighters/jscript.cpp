@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "highlighters/keyword_table.h"
+#include "highlighters/rules.h"
 #include "highlighters/scan.h"
 
 namespace hl {
@@ -110,9 +111,7 @@ enum Rule : std::uint8_t {
     rString,
     rSlash,
     rUnknown,
-    rAmpersand,
-    rBar,
-    rPlus,
+    rDoubling,  // '&', '|', '+': two when doubled or with a following '='
     rMinus,
     rOpAssign,  // '*', '%': two with a following '='
     rDot,
@@ -120,18 +119,13 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rSymbol, rLineBreak, rSpaceRun);
-    scan::SetBytes(t, scan::kLetters, rIdentifier);
-    t['_'] = rIdentifier;
-    scan::SetBytes(t, scan::kDigits, rNumber);
+    auto t = scan::WordDispatch(rSymbol, rLineBreak, rSpaceRun, rIdentifier, rNumber);
     t['"'] = rString;
     t['\''] = rString;
     t['/'] = rSlash;
     scan::SetBytes(t, "#$\\^`@", rUnknown);
     for (int c = 127; c < 256; ++c) t[c] = rUnknown;
-    t['&'] = rAmpersand;
-    t['|'] = rBar;
-    t['+'] = rPlus;
+    scan::SetBytes(t, "&|+", rDoubling);
     t['-'] = rMinus;
     t['*'] = rOpAssign;
     t['%'] = rOpAssign;
@@ -148,14 +142,8 @@ static_assert(IsKindTable(kKinds));
 
 // ---------------------------------------------------------------------------------------------
 
-TJScriptHighlighter::TJScriptHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
+TJScriptHighlighter::TJScriptHighlighter() : TWithLineEnd(kKinds, kBuiltInFilter) {
     UseStandardRoles();
-    fEnd = reinterpret_cast<const unsigned char*>(fLine);
-}
-
-void TJScriptHighlighter::StartLine(const char* line, int lineIndex) {
-    fEnd = scan::LineEnd(line ? line : "");
-    TCustomHighlighter::StartLine(line, lineIndex);
 }
 
 std::string TJScriptHighlighter::SampleText() const {
@@ -179,12 +167,7 @@ std::string TJScriptHighlighter::SampleText() const {
 [[gnu::flatten]] void TJScriptHighlighter::AdvanceToken() {
     fTokenPos = fRun;
     if (fRange == static_cast<std::uint8_t>(Range::InComment)) {
-        const unsigned char c = static_cast<unsigned char>(fLine[fRun]);
-        if (IsLineEnd(c)) {
-            // A line break inside the line is plain space; the comment stays open.
-            Dispatch();
-            return;
-        }
+        if (TakeLineBreak()) return;  // the comment stays open
         SetKind(Kind::Comment);
         CommentBody();
         return;
@@ -194,34 +177,22 @@ std::string TJScriptHighlighter::SampleText() const {
 
 // Up to and including "*/" (the comment closes), or up to the end of the line.
 void TJScriptHighlighter::CommentBody() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    for (;;) {
-        fRun = static_cast<int>(SkipToBreak<'*'>(s + fRun, s, fEnd) - s);
-        const unsigned char c = s[fRun];
-        if (IsLineEnd(c)) return;
-        if (s[fRun + 1] == '/') {
-            fRun += 2;
-            fRange = static_cast<std::uint8_t>(Range::NoRange);
-            return;
-        }
-        ++fRun;
-    }
+    MoveToCommentStop(
+        scan::SkipBlockComment(reinterpret_cast<const unsigned char*>(fLine), fRun, fEnd));
 }
 
 void TJScriptHighlighter::Dispatch() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    const unsigned char c = s[fRun];
-    const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
+    const auto [s, c, next] = ScanBytes();
     switch (kDispatch[c]) {
         case rLineBreak:
-            LineBreakToken(c, Kind::EndOfLine, Kind::Space);
+            LineBreakToken(c);
             return;
         case rSpaceRun:
             SetKind(Kind::Space);
             fRun = static_cast<int>(SkipSpaceRun(s + fRun + 1, s, fEnd) - s);
             return;
         case rIdentifier:
-            IdentifierOrKeyword();
+            KindedWordToken(SkipIdentifier(s + fRun, s, fEnd), kKeywordTable);
             return;
         case rNumber:
             NumberRule();
@@ -239,57 +210,28 @@ void TJScriptHighlighter::Dispatch() {
                 SetKind(Kind::Comment);
                 fRun = static_cast<int>(SkipToBreak<0>(s + fRun + 2, s, fEnd) - s);
             } else {
-                SetKind(Kind::Symbol);
-                fRun += next == '=' ? 2 : 1;
+                SymbolToken(rules::OrAssign(s + fRun));
             }
             return;
         case rUnknown:
-            SetKind(Kind::Unknown);
-            fRun += IsLeadByte(c) && next ? 2 : 1;
+            StrayToken(Kind::Unknown);
             return;
-        case rAmpersand:
-            SetKind(Kind::Symbol);
-            fRun += next == '&' || next == '=' ? 2 : 1;
-            return;
-        case rBar:
-            SetKind(Kind::Symbol);
-            fRun += next == '|' || next == '=' ? 2 : 1;
-            return;
-        case rPlus:
-            SetKind(Kind::Symbol);
-            fRun += next == '+' || next == '=' ? 2 : 1;
+        case rDoubling:
+            SymbolToken(rules::DoubledOrAssign(s + fRun));
             return;
         case rMinus:
-            SetKind(Kind::Symbol);
-            fRun += next == '-' || next == '=' || next == '>' ? 2 : 1;
+            SymbolToken(rules::MinusOrArrow(s + fRun));
             return;
         case rOpAssign:
-            SetKind(Kind::Symbol);
-            fRun += next == '=' ? 2 : 1;
+            SymbolToken(rules::OrAssign(s + fRun));
             return;
         case rDot:
-            SetKind(Kind::Symbol);
-            fRun += next == '.' && s[fRun + 2] == '.' ? 3 : 1;
+            SymbolToken(next == '.' && s[fRun + 2] == '.' ? 3 : 1);
             return;
         case rSymbol:
-            SetKind(Kind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             return;
     }
-}
-
-void TJScriptHighlighter::IdentifierOrKeyword() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    const unsigned char* end = SkipIdentifier(s + fRun, s, fEnd);
-    const std::size_t len = static_cast<std::size_t>(end - (s + fRun));
-    fToIdent = fLine + fRun;
-    fStringLen = static_cast<int>(len);
-    fRun += static_cast<int>(len);
-    SetKind(Kind::Identifier);
-    const unsigned char* word = end - len;
-    if (const auto* w = kKeywordTable.Find(kw::ByteSlotOf(word, len),
-                                           [&](const auto& c) { return c.Is(word, len); }))
-        SetKind(w->kind);
 }
 
 void TJScriptHighlighter::NumberRule() {

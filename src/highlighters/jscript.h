@@ -29,7 +29,7 @@ enum class TJScriptRange : std::uint8_t {
     InComment = 1,
 };
 
-class TJScriptHighlighter : public TRangedHighlighter<TJScriptKind, TJScriptRange> {
+class TJScriptHighlighter : public TWithLineEnd<TRangedHighlighter<TJScriptKind, TJScriptRange>> {
   public:
     static constexpr const char* kBuiltInFilter = "Javascript Files (*.js)|*.js";
 
@@ -40,7 +40,6 @@ class TJScriptHighlighter : public TRangedHighlighter<TJScriptKind, TJScriptRang
     std::string SampleText() const override;
     std::string LanguageTitle() const override { return "JavaScript"; }
 
-    void StartLine(const char* line, int lineIndex) override;
     void AdvanceToken() override;
 
     THighlighterAttributes* NonReservedKeyAttri() const {
@@ -50,12 +49,9 @@ class TJScriptHighlighter : public TRangedHighlighter<TJScriptKind, TJScriptRang
 
   private:
     void Dispatch();
-    void IdentifierOrKeyword();
     void NumberRule();
     void StringRule();
     void CommentBody();
-
-    const unsigned char* fEnd;  // the NUL that ends fLine
 };
 
 }  // namespace hl

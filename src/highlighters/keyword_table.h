@@ -73,6 +73,13 @@ constexpr KeywordTable<Entry, Slots, Count> BuildKeywordTable(
     return t;
 }
 
+// Words slotted by their SumHash through `values`; the largest sum must stay below Slots.
+template <std::size_t Slots, std::size_t Count, class Values>
+constexpr auto BuildSumHashTable(const std::string_view (&words)[Count], const Values& values) {
+    return BuildKeywordTable<Slots>(std::to_array(words),
+                                    [&values](std::string_view w) { return SumHash(values, w); });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Words of several kinds compared exactly, slotted by their length and their first, second
 // and last bytes. Any spread of the words over the slots is correct; this one keeps the

@@ -12,7 +12,6 @@ using scan::IsDigit;
 using scan::IsHexDigit;
 using scan::IsLineEnd;
 using scan::kNotLineEnd;
-using scan::kSpaceRun;
 using scan::NotBreakOr;
 using scan::SkipWhile;
 
@@ -228,10 +227,7 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rSymbol, rLineBreak, rSpace);
-    scan::SetBytes(t, scan::kLetters, rIdentifier);
-    t['_'] = rIdentifier;
-    scan::SetBytes(t, scan::kDigits, rNumber);
+    auto t = scan::WordDispatch(rSymbol, rLineBreak, rSpace, rIdentifier, rNumber);
     t['$'] = rHex;
     t['#'] = rCharCode;
     t['\''] = rString;
@@ -267,11 +263,7 @@ constexpr TTokenKindRow kKinds[] = {
 static_assert(IsKindTable(kKinds));
 
 constexpr std::array<bool, 256> kInBrace = NotBreakOr('}');
-constexpr std::array<bool, 256> kInParenComment = NotBreakOr('*');
 
-inline int SkipSpaces(const char* line, int pos) {
-    return SkipWhile(line, pos, kSpaceRun);
-}
 inline int PosOfLineEnd(const char* line, int pos) {
     return SkipWhile(line, pos, kNotLineEnd);
 }
@@ -357,18 +349,12 @@ void TPascalHighlighter::AdvanceToken() {
     const unsigned char c = At(fLine, fRun);
     const std::uint8_t rule = kDispatch[c];
     // The two most frequent tokens go without the indirect jump of the switch.
-    if (rule == rIdentifier) {
-        IdentifierProc();
-        return;
-    }
-    if (rule == rSpace) {
-        SpaceProc();
-        return;
-    }
+    if (rule == rIdentifier) return IdentifierProc();
+    if (rule == rSpace) return SpaceRunToken();
     const char next = c != 0 ? fLine[fRun + 1] : 0;  // never read past the NUL
     switch (rule) {
         case rLineBreak:
-            LineEndProc(c);
+            LineBreakToken(c);
             break;
         case rNumber:
             NumberProc();
@@ -439,15 +425,6 @@ void TPascalHighlighter::AdvanceToken() {
             ++fRun;
             break;
     }
-}
-
-void TPascalHighlighter::LineEndProc(unsigned char c) {
-    LineBreakToken(c, TtkTokenKind::EndOfLine, TtkTokenKind::Space);
-}
-
-void TPascalHighlighter::SpaceProc() {
-    SetKind(TtkTokenKind::Space);
-    fRun = SkipSpaces(fLine, fRun + 1);
 }
 
 void TPascalHighlighter::IdentifierProc() {
@@ -526,11 +503,7 @@ void TPascalHighlighter::StringProc() {
 }
 
 void TPascalHighlighter::BraceContinuation() {
-    const unsigned char first = At(fLine, fRun);
-    if (IsLineEnd(first)) {
-        LineEndProc(first);
-        return;
-    }
+    if (TakeLineBreak()) return;
     const bool directive =
         InRange(TRangeState::InDirective) || InRange(TRangeState::InDirectiveInAsm);
     SetKind(directive ? TtkTokenKind::Directive : TtkTokenKind::Comment);
@@ -559,26 +532,13 @@ void TPascalHighlighter::OpenParenProc() {
 
 // From the scan position to just after the first "*)" or to the end of the line.
 void TPascalHighlighter::ParenCommentScan() {
-    for (;;) {
-        fRun = SkipWhile(fLine, fRun, kInParenComment);
-        const unsigned char c = At(fLine, fRun);
-        if (IsLineEnd(c)) return;
-        if (c == '*' && fLine[fRun + 1] == ')') {
-            fRun += 2;
-            SetRange(InRange(TRangeState::InParenCommentInAsm) ? TRangeState::InAsm
-                                                               : TRangeState::NoRange);
-            return;
-        }
-        ++fRun;
-    }
+    MoveToCommentStop(
+        scan::SkipBlockComment<')'>(fLine, fRun),
+        InRange(TRangeState::InParenCommentInAsm) ? TRangeState::InAsm : TRangeState::NoRange);
 }
 
 void TPascalHighlighter::ParenCommentContinuation() {
-    const unsigned char first = At(fLine, fRun);
-    if (IsLineEnd(first)) {
-        LineEndProc(first);
-        return;
-    }
+    if (TakeLineBreak()) return;
     SetKind(TtkTokenKind::Comment);
     ParenCommentScan();
 }

@@ -106,8 +106,6 @@ class TPascalHighlighter final : public TRangedHighlighter<TPascalTokenKind, TPa
     void ParenCommentScan();
     void ParenCommentContinuation();
     void OpenParenProc();
-    void SpaceProc();
-    void LineEndProc(unsigned char c);
 
     TDelphiVersion fDelphiVersion = dvDelphi2005;
     bool fPackageSource = true;

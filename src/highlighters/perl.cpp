@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "highlighters/keyword_table.h"
+#include "highlighters/rules.h"
 #include "highlighters/scan.h"
 
 namespace hl {
@@ -121,17 +122,13 @@ enum Rule : std::uint8_t {
     rDoubleQuote,
     rSingleQuote,
     rBang,
-    rAmpersand,
-    rStar,
+    rDoubledAssign,  // '&', '*', '>', '|': "x", "x=", "xx" or "xx="
     rPlus,
     rMinus,
-    rSlash,
+    rOpAssign,  // '/', '^': "x" or "x="
     rColon,
     rLess,
     rEquals,
-    rGreater,
-    rCaret,
-    rBar,
     rSymbol,
     rStray,
 };
@@ -146,17 +143,13 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     t['"'] = rDoubleQuote;
     t['\''] = rSingleQuote;
     t['!'] = rBang;
-    t['&'] = rAmpersand;
-    t['*'] = rStar;
+    scan::SetBytes(t, "&*>|", rDoubledAssign);
     t['+'] = rPlus;
     t['-'] = rMinus;
-    t['/'] = rSlash;
+    scan::SetBytes(t, "/^", rOpAssign);
     t[':'] = rColon;
     t['<'] = rLess;
     t['='] = rEquals;
-    t['>'] = rGreater;
-    t['^'] = rCaret;
-    t['|'] = rBar;
     scan::SetBytes(t, "(),;?[\\]{}~", rSymbol);
     return t;
 }();
@@ -181,14 +174,8 @@ static_assert(IsKindTable(kKinds));
 
 // ---------------------------------------------------------------------------------------------
 
-TPerlHighlighter::TPerlHighlighter() : TLanguageHighlighter(kKinds, kBuiltInFilter) {
+TPerlHighlighter::TPerlHighlighter() : TWithLineEnd(kKinds, kBuiltInFilter) {
     UseStandardRoles();
-    fEnd = reinterpret_cast<const unsigned char*>(fLine);
-}
-
-void TPerlHighlighter::StartLine(const char* line, int lineIndex) {
-    fEnd = scan::LineEnd(line ? line : "");
-    TCustomHighlighter::StartLine(line, lineIndex);
 }
 
 TCharSet TPerlHighlighter::IdentifierSet() const {
@@ -208,18 +195,12 @@ std::string TPerlHighlighter::SampleText() const {
 }
 
 [[gnu::flatten]] void TPerlHighlighter::AdvanceToken() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
     fTokenPos = fRun;
-    const unsigned char c = s[fRun];
-    const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
+    const auto [s, c, next] = ScanBytes();
     // Symbols: the longest listed form wins.
-    auto symbol = [this](int length) {
-        SetKind(Kind::Symbol);
-        fRun += length;
-    };
     switch (kDispatch[c]) {
         case rLineBreak:
-            LineBreakToken(c, Kind::EndOfLine, Kind::Space);
+            LineBreakToken(c);
             return;
         case rSpaceRun:
             SetKind(Kind::Space);
@@ -248,64 +229,34 @@ std::string TPerlHighlighter::SampleText() const {
             if (s[fRun] == '\'') ++fRun;
             return;
         case rBang:
-            symbol(next == '=' || next == '~' ? 2 : 1);
+            SymbolToken(next == '=' || next == '~' ? 2 : 1);
             return;
-        case rAmpersand:
-            if (next == '&')
-                symbol(s[fRun + 2] == '=' ? 3 : 2);
-            else
-                symbol(next == '=' ? 2 : 1);
-            return;
-        case rStar:
-            if (next == '*')
-                symbol(s[fRun + 2] == '=' ? 3 : 2);
-            else
-                symbol(next == '=' ? 2 : 1);
+        case rDoubledAssign:
+            SymbolToken(rules::DoubledAndAssign(s + fRun));
             return;
         case rPlus:
-            symbol(next == '+' || next == '=' ? 2 : 1);
+            SymbolToken(rules::DoubledOrAssign(s + fRun));
             return;
         case rMinus:
-            symbol(next == '-' || next == '=' || next == '>' ? 2 : 1);
+            SymbolToken(rules::MinusOrArrow(s + fRun));
             return;
-        case rSlash:
-            symbol(next == '=' ? 2 : 1);
+        case rOpAssign:
+            SymbolToken(rules::OrAssign(s + fRun));
             return;
         case rColon:
-            symbol(next == ':' ? 2 : 1);
+            SymbolToken(next == ':' ? 2 : 1);
             return;
-        case rLess:
-            if (next == '<')
-                symbol(s[fRun + 2] == '=' ? 3 : 2);
-            else if (next == '=')
-                symbol(s[fRun + 2] == '>' ? 3 : 2);
-            else
-                symbol(1);
+        case rLess:  // "<=>" besides DoubledAndAssign
+            SymbolToken(next == '=' && s[fRun + 2] == '>' ? 3 : rules::DoubledAndAssign(s + fRun));
             return;
         case rEquals:
-            symbol(next == '=' || next == '>' || next == '~' ? 2 : 1);
-            return;
-        case rGreater:
-            if (next == '>')
-                symbol(s[fRun + 2] == '=' ? 3 : 2);
-            else
-                symbol(next == '=' ? 2 : 1);
-            return;
-        case rCaret:
-            symbol(next == '=' ? 2 : 1);
-            return;
-        case rBar:
-            if (next == '|')
-                symbol(s[fRun + 2] == '=' ? 3 : 2);
-            else
-                symbol(next == '=' ? 2 : 1);
+            SymbolToken(next == '=' || next == '>' || next == '~' ? 2 : 1);
             return;
         case rSymbol:
-            symbol(1);
+            SymbolToken(1);
             return;
         case rStray:
-            SetKind(Kind::Invalid);
-            fRun += IsLeadByte(c) && next ? 2 : 1;
+            StrayToken(Kind::Invalid);
             return;
     }
 }
@@ -346,21 +297,7 @@ void TPerlHighlighter::WordOrVariable() {
             return;
         }
     }
-    KeywordRun();
-}
-
-void TPerlHighlighter::KeywordRun() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    const unsigned char* end = SkipWordRun(s + fRun, s, fEnd);
-    const std::size_t len = static_cast<std::size_t>(end - (s + fRun));
-    fToIdent = fLine + fRun;
-    fStringLen = static_cast<int>(len);
-    fRun += static_cast<int>(len);
-    SetKind(Kind::Identifier);
-    const unsigned char* word = end - len;
-    if (const auto* w = kKeywordTable.Find(kw::ByteSlotOf(word, len),
-                                           [&](const auto& c) { return c.Is(word, len); }))
-        SetKind(w->kind);
+    KindedWordToken(SkipWordRun(s + fRun, s, fEnd), kKeywordTable);
 }
 
 void TPerlHighlighter::NumberOrDot() {

@@ -26,7 +26,7 @@ enum class TPerlKind : int {
     Variable = 11,
 };
 
-class TPerlHighlighter : public TLanguageHighlighter<TPerlKind> {
+class TPerlHighlighter : public TWithLineEnd<TLanguageHighlighter<TPerlKind>> {
   public:
     static constexpr const char* kBuiltInFilter = "Perl Files (*.pl;*.pm;*.cgi)|*.pl;*.pm;*.cgi";
 
@@ -38,7 +38,6 @@ class TPerlHighlighter : public TLanguageHighlighter<TPerlKind> {
     std::string SampleText() const override;
     std::string LanguageTitle() const override { return "Perl"; }
 
-    void StartLine(const char* line, int lineIndex) override;
     void AdvanceToken() override;
 
     THighlighterAttributes* InvalidAttri() const { return KindAttribute(Kind::Invalid); }
@@ -48,11 +47,8 @@ class TPerlHighlighter : public TLanguageHighlighter<TPerlKind> {
 
   private:
     void WordOrVariable();
-    void KeywordRun();
     void NumberOrDot();
     void DoubleQuoted();
-
-    const unsigned char* fEnd;  // the NUL that ends fLine
 };
 
 }  // namespace hl

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "highlighters/keyword_table.h"
+#include "highlighters/rules.h"
 #include "highlighters/scan.h"
 
 namespace hl {
@@ -11,7 +12,6 @@ namespace hl {
 namespace {
 
 using scan::IsLineEnd;
-using scan::IsSpaceRunChar;
 
 using Kind = TPhpHighlighter::Kind;
 using Range = TPhpHighlighter::Range;
@@ -49,12 +49,8 @@ constexpr std::array<std::int8_t, 256> kIdentHash = [] {
     return t;
 }();
 
-// Characters that continue a number after its first digit.
-constexpr scan::ByteTable kNumberChar = scan::HexDigitsAnd("-.LXlx");
-
 // Keyword candidates per hash value.
-constexpr auto kKeywordTable = kw::BuildKeywordTable<kMaxKeywordHash + 1>(
-    std::to_array(kKeywords), [](std::string_view w) { return kw::SumHash(kHashValue, w); });
+constexpr auto kKeywordTable = kw::BuildSumHashTable<kMaxKeywordHash + 1>(kKeywords, kHashValue);
 
 // Scanning rules by the first character of a token.
 enum Rule : std::uint8_t {
@@ -68,33 +64,24 @@ enum Rule : std::uint8_t {
     rSlash,
     rHash,
     rUnknown,
-    rAmpersand,
-    rBar,
-    rPlus,
+    rDoubling,  // '&', '|', '+': two when doubled or with a following '='
     rMinus,
-    rEquals,
-    rGreater,
+    rEqualsGreater,  // '=', '>': two with a following '=' or '>'
     rLess,
     rOpAssign,  // '*', '!', '%', '^': two with a following '='
     rSymbol,
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rUnknown, rLineBreak, rSpaceRun);
-    scan::SetBytes(t, scan::kLetters, rIdentifier);
-    t['_'] = rIdentifier;
-    scan::SetBytes(t, scan::kDigits, rNumber);
+    auto t = scan::WordDispatch(rUnknown, rLineBreak, rSpaceRun, rIdentifier, rNumber);
     t['$'] = rVariable;
     t['\''] = rSingleQuote;
     t['"'] = rDoubleQuote;
     t['/'] = rSlash;
     t['#'] = rHash;
-    t['&'] = rAmpersand;
-    t['|'] = rBar;
-    t['+'] = rPlus;
+    scan::SetBytes(t, "&|+", rDoubling);
     t['-'] = rMinus;
-    t['='] = rEquals;
-    t['>'] = rGreater;
+    scan::SetBytes(t, "=>", rEqualsGreater);
     t['<'] = rLess;
     scan::SetBytes(t, "*!%^", rOpAssign);
     scan::SetBytes(t, "()[]{},;:.?~@", rSymbol);
@@ -155,25 +142,20 @@ bool TPhpHighlighter::IsEscaped(int pos) const {
 }
 
 void TPhpHighlighter::Dispatch() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    const unsigned char c = s[fRun];
-    const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
+    const auto [s, c, next] = ScanBytes();
     switch (kDispatch[c]) {
         case rLineBreak:
-            LineBreakToken(c, Kind::EndOfLine, Kind::Space);
+            LineBreakToken(c);
             return;
         case rSpaceRun:
-            SetKind(Kind::Space);
-            do ++fRun;
-            while (IsSpaceRunChar(s[fRun]));
+            SpaceRunToken();
             return;
         case rIdentifier:
-            IdentifierOrKeyword();
+            KeywordOrIdentifierToken(kIdentHash.data(), kKeywordTable, kHashValue.data());
             return;
         case rNumber:
             SetKind(Kind::Number);
-            ++fRun;
-            while (kNumberChar[s[fRun]] && !(s[fRun] == '.' && s[fRun + 1] == '.')) ++fRun;
+            fRun = rules::LooseNumberEnd(s, fRun + 1);
             return;
         case rVariable:
             SetKind(Kind::Variable);
@@ -197,101 +179,49 @@ void TPhpHighlighter::Dispatch() {
                 fRun += 2;
                 BlockCommentRest();
             } else if (next == '/') {
-                SetKind(Kind::Comment);
-                fRun += 2;
-                while (!IsLineEnd(s[fRun])) ++fRun;
+                RestOfLineToken(Kind::Comment, 2);
             } else {
-                SetKind(Kind::Symbol);
-                fRun += next == '=' ? 2 : 1;
+                SymbolToken(rules::OrAssign(s + fRun));
             }
             return;
         case rHash:
-            SetKind(Kind::Comment);
-            ++fRun;
-            while (!IsLineEnd(s[fRun])) ++fRun;
+            RestOfLineToken(Kind::Comment, 1);
             return;
         case rUnknown:
-            SetKind(Kind::Unknown);
-            fRun += IsLeadByte(c) && next ? 2 : 1;
+            StrayToken(Kind::Unknown);
             return;
-        case rAmpersand:
-            SetKind(Kind::Symbol);
-            fRun += next == '&' || next == '=' ? 2 : 1;
-            return;
-        case rBar:
-            SetKind(Kind::Symbol);
-            fRun += next == '|' || next == '=' ? 2 : 1;
-            return;
-        case rPlus:
-            SetKind(Kind::Symbol);
-            fRun += next == '+' || next == '=' ? 2 : 1;
+        case rDoubling:
+            SymbolToken(rules::DoubledOrAssign(s + fRun));
             return;
         case rMinus:
-            SetKind(Kind::Symbol);
-            fRun += next == '-' || next == '=' || next == '>' ? 2 : 1;
+            SymbolToken(rules::MinusOrArrow(s + fRun));
             return;
-        case rEquals:
-            SetKind(Kind::Symbol);
-            fRun += next == '=' || next == '>' ? 2 : 1;
-            return;
-        case rGreater:
-            SetKind(Kind::Symbol);
-            fRun += next == '=' || next == '>' ? 2 : 1;
+        case rEqualsGreater:
+            SymbolToken(next == '=' || next == '>' ? 2 : 1);
             return;
         case rLess:
-            SetKind(Kind::Symbol);
-            if (next == '<')
-                fRun += s[fRun + 2] == '=' ? 3 : 2;
-            else
-                fRun += next == '=' ? 2 : 1;
+            SymbolToken(rules::DoubledAndAssign(s + fRun));
             return;
         case rOpAssign:
-            SetKind(Kind::Symbol);
-            fRun += next == '=' ? 2 : 1;
+            SymbolToken(rules::OrAssign(s + fRun));
             return;
         case rSymbol:
-            SetKind(Kind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             return;
     }
-}
-
-void TPhpHighlighter::IdentifierOrKeyword() {
-    const int hash = ScanHashedIdentifier(kIdentHash.data());
-    SetKind(Kind::Identifier);
-    if (kKeywordTable.Find(static_cast<std::size_t>(hash), [this](std::string_view w) {
-            return KeywordEqualsHashed(w, kHashValue.data());
-        }))
-        SetKind(Kind::Key);
 }
 
 // Body of a block comment from the scan position: up to and including "*/", or up to the end
 // of the line, where the comment stays open.
 void TPhpHighlighter::BlockCommentRest() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    if (fRun == fTokenPos && IsLineEnd(s[fRun])) {
-        Dispatch();
-        return;
-    }
+    if (fRun == fTokenPos && TakeLineBreak()) return;
     SetKind(Kind::Comment);
-    for (;;) {
-        const unsigned char c = s[fRun];
-        if (IsLineEnd(c)) return;
-        if (c == '*' && s[fRun + 1] == '/') {
-            fRun += 2;
-            SetRange(Range::NoRange);
-            return;
-        }
-        ++fRun;
-    }
+    MoveToCommentStop(scan::SkipBlockComment(fLine, fRun));
 }
 
 void TPhpHighlighter::StringRule() {
     const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    if (fRun == fTokenPos && IsLineEnd(s[fRun])) {
-        Dispatch();
-        return;
-    }
+    if (fRun == fTokenPos && TakeLineBreak()) return;
     SetKind(Kind::String);
     const bool dq = static_cast<Range>(fRange) == Range::InDoubleQuotedString;
     const unsigned char close = dq ? '"' : '\'';

@@ -49,7 +49,6 @@ class TPhpHighlighter : public TRangedHighlighter<TPhpKind, TPhpRange> {
 
   private:
     void Dispatch();
-    void IdentifierOrKeyword();
     void BlockCommentRest();
     void StringRule();
     void EmbeddedVariable();

@@ -95,6 +95,17 @@ template <class Rule>
 constexpr std::array<Rule, 256> BasicDispatch(Rule other, Rule lineBreak, Rule space) {
     return BasicDispatch(other, lineBreak, lineBreak, lineBreak, space);
 }
+// BasicDispatch for a language whose names start with an ASCII letter or '_' (`identifier`)
+// and whose numbers start with a digit (`number`).
+template <class Rule>
+constexpr std::array<Rule, 256> WordDispatch(Rule other, Rule lineBreak, Rule space,
+                                             Rule identifier, Rule number) {
+    auto t = BasicDispatch(other, lineBreak, space);
+    for (char c : kLetters) t[static_cast<Byte>(c)] = identifier;
+    t['_'] = identifier;
+    for (char c : kDigits) t[static_cast<Byte>(c)] = number;
+    return t;
+}
 // A byte table for keyword hashes: each letter its place in the alphabet (1..26, either case),
 // every other byte `other`.
 template <class T>
@@ -230,6 +241,37 @@ inline const Byte* SkipAlnumAnd(const Byte* p, const Byte* begin, const Byte* en
 #endif
         },
         [](Byte c) { return IsLetter(c) || IsDigit(c) || ((c == extra) || ...); });
+}
+
+// ----- block comments
+
+// Where a block comment that is open at the scan position stops on this line.
+struct CommentStop {
+    int pos;      // just after the closing pair, or at the line break or the end of the line
+    bool closed;  // the comment ended on this line
+};
+inline constexpr ByteTable kNotBreakOrStar = NotBreakOr('*');
+// The comment closes at '*' followed by `close`; skipToStar(pos) answers the first '*', line
+// break or NUL at or after pos.
+template <Byte close, class SkipToStar>
+inline CommentStop BlockCommentStop(const Byte* s, int pos, SkipToStar skipToStar) {
+    for (;;) {
+        pos = skipToStar(pos);
+        if (s[pos] != '*') return {pos, false};
+        if (s[pos + 1] == close) return {pos + 2, true};
+        ++pos;
+    }
+}
+// "*/" (or "*" `close`), byte by byte.
+template <Byte close = '/'>
+inline CommentStop SkipBlockComment(const char* line, int pos) {
+    return BlockCommentStop<close>(reinterpret_cast<const Byte*>(line), pos,
+                                   [line](int p) { return SkipWhile(line, p, kNotBreakOrStar); });
+}
+// "*/", sixteen bytes at a time; `end` is the NUL of the line `s`.
+inline CommentStop SkipBlockComment(const Byte* s, int pos, const Byte* end) {
+    return BlockCommentStop<'/'>(
+        s, pos, [s, end](int p) { return static_cast<int>(SkipToBreak<'*'>(s + p, s, end) - s); });
 }
 
 }  // namespace hl::scan

@@ -12,8 +12,6 @@ namespace {
 using scan::At;
 using scan::IsLineEnd;
 using scan::kNotLineEnd;
-using scan::kSpaceRun;
-using scan::NotBreakOr;
 using scan::SkipWhile;
 
 using Kind = TSqlHighlighter::TtkTokenKind;
@@ -96,10 +94,7 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rStray, rLineBreak, rSpace);
-    scan::SetBytes(t, scan::kLetters, rIdentifier);
-    t['_'] = rIdentifier;
-    scan::SetBytes(t, scan::kDigits, rNumber);
+    auto t = scan::WordDispatch(rStray, rLineBreak, rSpace, rIdentifier, rNumber);
     t['\''] = rString;
     t['"'] = rDoubleQuote;
     t['-'] = rMinus;
@@ -758,8 +753,6 @@ constexpr const char* kSamples[] = {
     "select scope_identity(), @@ROWCOUNT",
 };
 
-constexpr std::array<bool, 256> kNotStar = NotBreakOr('*');
-
 }  // namespace
 
 // ----- construction --------------------------------------------------------------------------
@@ -901,18 +894,13 @@ void TSqlHighlighter::AdvanceToken() {
     fTokenPos = fRun;
     switch (static_cast<TRangeState>(fRange)) {
         case TRangeState::InComment:
-        case TRangeState::InConditionalComment: {
-            const unsigned char c = At(fLine, fRun);
-            if (IsLineEnd(c)) {
-                LineBreakToken(c, TtkTokenKind::EndOfLine, TtkTokenKind::Space);
-            } else {
-                SetKind(fRange == std::uint8_t(TRangeState::InConditionalComment)
-                            ? TtkTokenKind::ConditionalComment
-                            : TtkTokenKind::Comment);
-                CommentScan();
-            }
+        case TRangeState::InConditionalComment:
+            if (TakeLineBreak()) return;
+            SetKind(fRange == std::uint8_t(TRangeState::InConditionalComment)
+                        ? TtkTokenKind::ConditionalComment
+                        : TtkTokenKind::Comment);
+            CommentScan();
             return;
-        }
         case TRangeState::InString:
             StringProc();
             return;
@@ -921,17 +909,11 @@ void TSqlHighlighter::AdvanceToken() {
     }
     const std::uint8_t rule = kDispatch[At(fLine, fRun)];
     // The two most frequent tokens go without the indirect jump of the switch.
-    if (rule == rIdentifier) {
-        IdentifierProc();
-        return;
-    }
-    if (rule == rSpace) {
-        SpaceProc();
-        return;
-    }
+    if (rule == rIdentifier) return IdentifierProc();
+    if (rule == rSpace) return SpaceRunToken();
     switch (rule) {
         case rLineBreak:
-            LineBreakToken(At(fLine, fRun), TtkTokenKind::EndOfLine, TtkTokenKind::Space);
+            LineBreakToken(At(fLine, fRun));
             break;
         case rNumber:
             NumberProc();
@@ -1000,11 +982,6 @@ void TSqlHighlighter::AdvanceToken() {
             ++fRun;
             break;
     }
-}
-
-void TSqlHighlighter::SpaceProc() {
-    SetKind(TtkTokenKind::Space);
-    fRun = SkipWhile(fLine, fRun + 1, kSpaceRun);
 }
 
 void TSqlHighlighter::ToLineEnd() {
@@ -1080,17 +1057,7 @@ void TSqlHighlighter::MinusProc() {
 }
 
 void TSqlHighlighter::CommentScan() {
-    for (;;) {
-        fRun = SkipWhile(fLine, fRun, kNotStar);
-        const unsigned char c = At(fLine, fRun);
-        if (IsLineEnd(c)) return;
-        if (c == '*' && fLine[fRun + 1] == '/') {
-            fRun += 2;
-            SetRange(TRangeState::NoRange);
-            return;
-        }
-        ++fRun;
-    }
+    MoveToCommentStop(scan::SkipBlockComment(fLine, fRun));
 }
 
 void TSqlHighlighter::SlashProc() {

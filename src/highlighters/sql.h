@@ -122,7 +122,6 @@ class TSqlHighlighter final : public TRangedHighlighter<TSqlTokenKind, TSqlRange
     // Kind of the identifier at p (at most maxLen bytes); sets fToIdent and fStringLen.
     TtkTokenKind LookupIdentifier(const char* p, int maxLen);
 
-    void SpaceProc();
     void IdentifierProc();
     void NumberProc();
     void StringProc();

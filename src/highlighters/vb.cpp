@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "highlighters/keyword_table.h"
+#include "highlighters/rules.h"
 #include "highlighters/scan.h"
 
 namespace hl {
@@ -11,7 +12,6 @@ namespace hl {
 namespace {
 
 using scan::IsLineEnd;
-using scan::IsSpaceRunChar;
 
 using Kind = TVBHighlighter::Kind;
 
@@ -66,8 +66,7 @@ constexpr std::array<std::uint8_t, 256> kHashValue = [] {
 }();
 
 // Keyword candidates per hash value.
-constexpr auto kKeywordTable = kw::BuildKeywordTable<kMaxKeywordHash + 1>(
-    std::to_array(kKeywords), [](std::string_view w) { return kw::SumHash(kHashValue, w); });
+constexpr auto kKeywordTable = kw::BuildSumHashTable<kMaxKeywordHash + 1>(kKeywords, kHashValue);
 
 enum Rule : std::uint8_t {
     rLineBreak,  // NUL, LF or CR
@@ -84,13 +83,10 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rStray, rLineBreak, rSpaceRun);
+    auto t = scan::WordDispatch(rStray, rLineBreak, rSpaceRun, rIdentifier, rNumber);
     t['"'] = rString;
     t['#'] = rDate;
     t['\''] = rComment;
-    scan::SetBytes(t, scan::kDigits, rNumber);
-    scan::SetBytes(t, scan::kLetters, rIdentifier);
-    t['_'] = rIdentifier;
     scan::SetBytes(t, "&()*+,-./:;=^{}", rSymbol);
     t['<'] = rLess;
     t['>'] = rGreater;
@@ -121,19 +117,15 @@ std::string TVBHighlighter::SampleText() const {
            "End Function";
 }
 
-void TVBHighlighter::AdvanceToken() {
-    const auto* s = reinterpret_cast<const unsigned char*>(fLine);
+[[gnu::flatten]] void TVBHighlighter::AdvanceToken() {
     fTokenPos = fRun;
-    const unsigned char c = s[fRun];
-    const unsigned char next = s[fRun + (c != 0)];  // 0 at the end of the line
+    const auto [s, c, next] = ScanBytes();
     switch (kDispatch[c]) {
         case rLineBreak:
-            LineBreakToken(c, Kind::EndOfLine, Kind::Space);
+            LineBreakToken(c);
             return;
         case rSpaceRun:
-            SetKind(Kind::Space);
-            do ++fRun;
-            while (IsSpaceRunChar(s[fRun]));
+            SpaceRunToken();
             return;
         case rString:
             if (next == '"' && s[fRun + 2] == '"') fRun += 2;
@@ -143,9 +135,7 @@ void TVBHighlighter::AdvanceToken() {
             Delimited('#');
             return;
         case rComment:
-            SetKind(Kind::Comment);
-            ++fRun;
-            while (!IsLineEnd(s[fRun])) ++fRun;
+            RestOfLineToken(Kind::Comment, 1);
             return;
         case rNumber:
             SetKind(Kind::Number);
@@ -155,23 +145,19 @@ void TVBHighlighter::AdvanceToken() {
                 ++fRun;
             return;
         case rIdentifier:
-            IdentifierOrKeyword();
+            KeywordOrIdentifierToken(kIdentHash.data(), kKeywordTable, kHashValue.data());
             return;
         case rSymbol:
-            SetKind(Kind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             return;
         case rLess:
-            SetKind(Kind::Symbol);
-            fRun += next == '=' || next == '>' ? 2 : 1;
+            SymbolToken(next == '=' || next == '>' ? 2 : 1);
             return;
         case rGreater:
-            SetKind(Kind::Symbol);
-            fRun += next == '=' ? 2 : 1;
+            SymbolToken(rules::OrAssign(s + fRun));
             return;
         case rStray:
-            SetKind(Kind::Unknown);
-            fRun += IsLeadByte(c) && next ? 2 : 1;
+            StrayToken(Kind::Unknown);
             return;
     }
 }
@@ -188,15 +174,6 @@ void TVBHighlighter::Delimited(unsigned char delimiter) {
         if (s[fRun] == delimiter) break;
     }
     if (s[fRun] != 0) ++fRun;
-}
-
-void TVBHighlighter::IdentifierOrKeyword() {
-    const int hash = ScanHashedIdentifier(kIdentHash.data());
-    SetKind(Kind::Identifier);
-    if (kKeywordTable.Find(static_cast<std::size_t>(hash), [this](std::string_view w) {
-            return KeywordEqualsHashed(w, kHashValue.data());
-        }))
-        SetKind(Kind::Key);
 }
 
 }  // namespace hl

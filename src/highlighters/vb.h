@@ -36,7 +36,6 @@ class TVBHighlighter : public TLanguageHighlighter<TVBKind> {
     void AdvanceToken() override;
 
   private:
-    void IdentifierOrKeyword();
     void Delimited(unsigned char delimiter);
 };
 
