@@ -549,6 +549,39 @@ TEST_F(EditorControlTest, LongLineLaidOutAgainAfterEditsMatchesAFreshLayout) {
     }
 }
 
+// The arrays of a line of millions of characters are faulted in by helper
+// threads while it is laid out; a layout that outgrows them at once (the
+// helpers still at work) and the layout after must still put every character
+// where a pane laid out from scratch does.
+TEST_F(EditorControlTest, LineOfMillionsOfCharactersRelaidOutAtOnceMatchesAFreshLayout) {
+    using S = QsciScintillaBase;
+    QByteArray line;
+    for (int i = 0; line.size() < 4600000; ++i)
+        line += i % 4001 == 0 ? "x = \"Gr\xC3\xBC\xC3\x9F"
+                                "e\"; "
+                              : "word(a, b) + c; ";
+    EditorControl fresh(EditorControl::Pane::Lower);
+    auto x = [](EditorControl& p, long position) {
+        return platform::ScintillaOf(p).SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, position);
+    };
+    pane.resize(600, 200);
+    fresh.resize(600, 200);
+    pane.SetTextBytes(line);
+    x(pane, 1000);
+    // More than the layout keeps room for: its arrays are allocated anew.
+    const QByteArray more(1000000, 'y');
+    platform::ScintillaOf(pane).SendScintilla(S::SCI_INSERTTEXT, 10UL, more.constData());
+    x(pane, 1000);
+    fresh.SetTextBytes(pane.TextBytes());
+    const long end = Send(S::SCI_GETLENGTH);
+    for (long p = 0; p < end; p += 9973) {
+        const long q = platform::ScintillaOf(pane).SendScintilla(
+            S::SCI_POSITIONBEFORE, platform::ScintillaOf(pane).SendScintilla(S::SCI_POSITIONAFTER, p));
+        ASSERT_EQ(x(pane, q), x(fresh, q)) << "position " << q;
+    }
+    ASSERT_EQ(x(pane, end), x(fresh, end));
+}
+
 // Columns are counted on from the last answer in a line (a caret move in a
 // very long line must not count the line again); edits before it, tabs and
 // characters of several bytes must still give the column counted from the
