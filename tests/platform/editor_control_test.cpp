@@ -576,7 +576,8 @@ TEST_F(EditorControlTest, LineOfMillionsOfCharactersRelaidOutAtOnceMatchesAFresh
     const long end = Send(S::SCI_GETLENGTH);
     for (long p = 0; p < end; p += 9973) {
         const long q = platform::ScintillaOf(pane).SendScintilla(
-            S::SCI_POSITIONBEFORE, platform::ScintillaOf(pane).SendScintilla(S::SCI_POSITIONAFTER, p));
+            S::SCI_POSITIONBEFORE,
+            platform::ScintillaOf(pane).SendScintilla(S::SCI_POSITIONAFTER, p));
         ASSERT_EQ(x(pane, q), x(fresh, q)) << "position " << q;
     }
     ASSERT_EQ(x(pane, end), x(fresh, end));
