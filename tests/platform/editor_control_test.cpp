@@ -583,6 +583,34 @@ TEST_F(EditorControlTest, LineOfMillionsOfCharactersRelaidOutAtOnceMatchesAFresh
     ASSERT_EQ(x(pane, end), x(fresh, end));
 }
 
+// Columns are counted several characters at a time where the text allows:
+// every position of a line mixing plain runs of every length with tabs,
+// control characters and characters of several bytes must give the column a
+// plain count gives.
+TEST_F(EditorControlTest, ColumnsCountedInBlocksMatchACountByCharacter) {
+    using S = QsciScintillaBase;
+    const char* pieces[] = {"a", "\t", "\x01", "\x0E", "\xC3\xBC", "\xE2\x82\xAC", "\x7F"};
+    QByteArray line;
+    for (int i = 0; line.size() < 6000; ++i) line += QByteArray(i * 7 % 19, 'w') + pieces[i % 7];
+    pane.SetTextBytes(line + "\r\nnext");
+    const long tab = Send(S::SCI_GETTABWIDTH);
+    long column = 0;
+    for (int p = 0; p < line.size(); ++p) {
+        const unsigned char c = static_cast<unsigned char>(line[p]);
+        if ((c & 0xC0) == 0x80) continue;  // inside a character
+        ASSERT_EQ(Send(S::SCI_GETCOLUMN, static_cast<unsigned long>(p)), column)
+            << "position " << p;
+        column = c == '\t' ? (column / tab + 1) * tab : column + 1;
+    }
+    EXPECT_EQ(Send(S::SCI_GETCOLUMN, static_cast<unsigned long>(line.size())), column);
+    // Counted from the line start, not on from the last answer.
+    EditorControl fresh(EditorControl::Pane::Lower);
+    fresh.SetTextBytes(pane.TextBytes());
+    EXPECT_EQ(platform::ScintillaOf(fresh).SendScintilla(S::SCI_GETCOLUMN,
+                                                         static_cast<unsigned long>(line.size())),
+              column);
+}
+
 // Columns are counted on from the last answer in a line (a caret move in a
 // very long line must not count the line again); edits before it, tabs and
 // characters of several bytes must still give the column counted from the
