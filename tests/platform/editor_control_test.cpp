@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <functional>
@@ -581,6 +583,33 @@ TEST_F(EditorControlTest, LineOfMillionsOfCharactersRelaidOutAtOnceMatchesAFresh
         ASSERT_EQ(x(pane, q), x(fresh, q)) << "position " << q;
     }
     ASSERT_EQ(x(pane, end), x(fresh, end));
+}
+
+// Drawing a very long line ends a run of one style after some thousands of
+// characters rather than walk it all; what it shows must not change: the same
+// stretch of text in a line short enough to be drawn in whole runs, scrolled
+// to the same place, looks the same, cut included.
+TEST_F(EditorControlTest, LongLineDrawnInPiecesLooksLikeAShortLine) {
+    using S = QsciScintillaBase;
+    const QByteArray unit = "word(a, b) + c; ";
+    EditorControl shortPane(EditorControl::Pane::Lower);
+    pane.SetTextBytes(unit.repeated(8192));       // 128 Ki characters: drawn in pieces
+    shortPane.SetTextBytes(unit.repeated(3750));  // 60,000: in whole runs
+    const long width =
+        Send(S::SCI_POINTXFROMPOSITION, 0, 1) - Send(S::SCI_POINTXFROMPOSITION, 0, 0);
+    ASSERT_GT(width, 0);
+    QImage shown[2];
+    int n = 0;
+    for (EditorControl* p : {&pane, &shortPane}) {
+        // Wide enough to show where the run is cut, 3 Ki characters on (the
+        // width asked is rounded down).
+        p->resize(int(3600 * (width + 1)), 60);
+        platform::ScintillaOf(*p).SendScintilla(
+            S::SCI_SETXOFFSET, static_cast<unsigned long>(2000 * unit.size() * width));
+        shown[n++] = p->grab().toImage();
+    }
+    ASSERT_FALSE(shown[0].isNull());
+    EXPECT_TRUE(shown[0] == shown[1]);
 }
 
 // Columns are counted several characters at a time where the text allows:
