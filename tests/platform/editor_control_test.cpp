@@ -612,6 +612,76 @@ TEST_F(EditorControlTest, LongLineDrawnInPiecesLooksLikeAShortLine) {
     EXPECT_TRUE(shown[0] == shown[1]);
 }
 
+// After a restyle of part of a very long line its layout is taken up again
+// before the change and kept from where the characters after it come out
+// where they were; every position must still be where a layout from scratch
+// puts it, whether the restyled part changed its width or not.
+TEST_F(EditorControlTest, LongLineRestyledInPartMatchesAFreshLayout) {
+    using S = QsciScintillaBase;
+    QByteArray line;
+    for (int i = 0; line.size() < 300000; ++i)
+        line += i % 97 == 0 ? "x\t= \"Gr\xC3\xBC\xC3\x9F"
+                              "e\"; "
+                            : "word(a, b) + c; ";
+    EditorControl fresh(EditorControl::Pane::Lower);
+    for (EditorControl* p : {&pane, &fresh}) {
+        p->resize(600, 200);
+        p->SetTextBytes(line);
+    }
+    // Style 2 in another font; style 4 as style 0 in another colour.
+    auto setStyles = [](EditorControl& p) {
+        auto& sci = platform::ScintillaOf(p);
+        char font[256] = {};
+        sci.SendScintilla(S::SCI_STYLEGETFONT, 0UL, font);
+        sci.SendScintilla(S::SCI_STYLESETFONT, 2, "Liberation Serif");
+        sci.SendScintilla(S::SCI_STYLESETFONT, 4, font);
+        sci.SendScintilla(S::SCI_STYLESETSIZEFRACTIONAL, 4,
+                          sci.SendScintilla(S::SCI_STYLEGETSIZEFRACTIONAL, 0UL));
+        sci.SendScintilla(S::SCI_STYLESETBOLD, 4, sci.SendScintilla(S::SCI_STYLEGETBOLD, 0UL));
+        sci.SendScintilla(S::SCI_STYLESETWEIGHT, 4, sci.SendScintilla(S::SCI_STYLEGETWEIGHT, 0UL));
+        sci.SendScintilla(S::SCI_STYLESETITALIC, 4, sci.SendScintilla(S::SCI_STYLEGETITALIC, 0UL));
+        sci.SendScintilla(S::SCI_STYLESETFORE, 4, 0x0000FFL);
+    };
+    setStyles(pane);
+    auto x = [](EditorControl& p, long position) {
+        return platform::ScintillaOf(p).SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, position);
+    };
+    auto restyle = [](EditorControl& p, long start, long length, int style) {
+        platform::ScintillaOf(p).SendScintilla(S::SCI_STARTSTYLING,
+                                               static_cast<unsigned long>(start), 0L);
+        platform::ScintillaOf(p).SendScintilla(S::SCI_SETSTYLING,
+                                               static_cast<unsigned long>(length), long(style));
+    };
+    x(pane, 1000);  // laid out once, then restyled
+    const struct {
+        long start, length;
+        int style;
+    } changes[] = {// Style 4 is as wide as style 0: only the characters of several
+                   // bytes in the span are laid out again, and end where they did.
+                   {100000, 3000, 4}, {100000, 3000, 2}, {150000, 20, 2},   {150000, 20, 0},
+                   {200000, 9000, 2}, {200000, 9000, 4}, {0, 50, 2},        {0, 5000, 4},
+                   {290000, 9000, 2}, {120000, 1, 2},    {100000, 3000, 0}, {260000, 40000, 4}};
+    const long end = Send(S::SCI_GETLENGTH);
+    for (const auto& c : changes) {
+        restyle(pane, c.start, c.length, c.style);
+        x(pane, 1000);             // laid out again from the change, as when painted
+        fresh.SetTextBytes(line);  // a new layout, with the same styles
+        setStyles(fresh);
+        for (const auto& d : changes) {
+            restyle(fresh, d.start, d.length, d.style);
+            if (&d == &c) break;
+        }
+        for (long p = 0; p < end;
+             p += p < c.start - 9000 || p > c.start + c.length + 9000 ? 997 : 1) {
+            const long q = platform::ScintillaOf(pane).SendScintilla(
+                S::SCI_POSITIONBEFORE,
+                platform::ScintillaOf(pane).SendScintilla(S::SCI_POSITIONAFTER, p));
+            ASSERT_EQ(x(pane, q), x(fresh, q)) << "restyled at " << c.start << ", position " << q;
+        }
+        ASSERT_EQ(x(pane, end), x(fresh, end)) << "restyled at " << c.start;
+    }
+}
+
 // Columns are counted several characters at a time where the text allows:
 // every position of a line mixing plain runs of every length with tabs,
 // control characters and characters of several bytes must give the column a
