@@ -34,6 +34,38 @@ void Type(QWidget* w, const QString& text) {
         Key(w, c.unicode() == ' ' ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier, QString(c));
 }
 
+// A line of minified code of about `bytes` bytes, with a tab and characters
+// of several bytes every 97 statements.
+QByteArray LongCodeLine(int bytes) {
+    QByteArray line;
+    for (int i = 0; line.size() < bytes; ++i)
+        line += i % 97 == 0 ? "x\t= \"Gr\xC3\xBC\xC3\x9F"
+                              "e\"; "
+                            : "word(a, b) + c; ";
+    return line;
+}
+
+long XOf(EditorControl& p, long position) {
+    return platform::ScintillaOf(p).SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL,
+                                                  position);
+}
+
+// Every character of `pane` must be where `fresh` (laid out from scratch with
+// the same text and styles) puts it: each one in [from, to), every 997th
+// elsewhere, and the line end.
+void ExpectSameLayout(EditorControl& pane, EditorControl& fresh, long from, long to,
+                      const char* what) {
+    using S = QsciScintillaBase;
+    auto& sci = platform::ScintillaOf(pane);
+    const long end = sci.SendScintilla(S::SCI_GETLENGTH);
+    for (long p = 0; p <= end; p += p < from || p >= to ? 997 : 1) {
+        const long q =
+            sci.SendScintilla(S::SCI_POSITIONBEFORE, sci.SendScintilla(S::SCI_POSITIONAFTER, p));
+        ASSERT_EQ(XOf(pane, q), XOf(fresh, q)) << what << ", position " << q;
+    }
+    ASSERT_EQ(XOf(pane, end), XOf(fresh, end)) << what;
+}
+
 class EditorControlTest : public ::testing::Test {
   protected:
     QTemporaryDir dir;
@@ -479,11 +511,7 @@ TEST(EditorControlKeys, SameRulesForTheControlAndItsScintillaWidget) {
 // with styles of other widths, tabs and non-ASCII characters in the line.
 TEST_F(EditorControlTest, LongLineLaidOutAgainAfterEditsMatchesAFreshLayout) {
     using S = QsciScintillaBase;
-    QByteArray line;
-    for (int i = 0; line.size() < 300000; ++i)
-        line += i % 97 == 0 ? "x\t= \"Gr\xC3\xBC\xC3\x9F"
-                              "e\"; "
-                            : "word(a, b) + c; ";
+    const QByteArray line = LongCodeLine(300000);
     EditorControl fresh(EditorControl::Pane::Lower);
     for (EditorControl* p : {&pane, &fresh}) {
         p->resize(600, 200);
@@ -498,9 +526,6 @@ TEST_F(EditorControlTest, LongLineLaidOutAgainAfterEditsMatchesAFreshLayout) {
         platform::ScintillaOf(p).SendScintilla(S::SCI_STARTSTYLING, 0UL, 0L);
         platform::ScintillaOf(p).SendScintilla(
             S::SCI_SETSTYLINGEX, static_cast<unsigned long>(length), styles.constData());
-    };
-    auto x = [](EditorControl& p, long position) {
-        return platform::ScintillaOf(p).SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, position);
     };
     // A pane laid out from scratch with the same text and styles must put
     // every character where the edited pane does.
@@ -518,17 +543,12 @@ TEST_F(EditorControlTest, LongLineLaidOutAgainAfterEditsMatchesAFreshLayout) {
         platform::ScintillaOf(fresh).SendScintilla(S::SCI_STARTSTYLING, 0UL, 0L);
         platform::ScintillaOf(fresh).SendScintilla(
             S::SCI_SETSTYLINGEX, static_cast<unsigned long>(end), styles.constData());
-        for (long p = 0; p <= end; p += p < at - 9000 || p > at + 9000 ? 997 : 1) {
-            const long q = platform::ScintillaOf(pane).SendScintilla(
-                S::SCI_POSITIONBEFORE,
-                platform::ScintillaOf(pane).SendScintilla(S::SCI_POSITIONAFTER, p));
-            ASSERT_EQ(x(pane, q), x(fresh, q)) << "edit at " << at << ", position " << q;
-        }
-        ASSERT_EQ(x(pane, end), x(fresh, end)) << "edit at " << at;
+        const std::string what = "edit at " + std::to_string(at);
+        ASSERT_NO_FATAL_FAILURE(ExpectSameLayout(pane, fresh, at - 9000, at + 9000, what.c_str()));
     };
     pane.SetTextBytes(line);
     style(pane);
-    x(pane, 1000);  // laid out once, then edited
+    XOf(pane, 1000);  // laid out once, then edited
     const struct {
         long at;
         const char* insert;
@@ -563,26 +583,16 @@ TEST_F(EditorControlTest, LineOfMillionsOfCharactersRelaidOutAtOnceMatchesAFresh
                                 "e\"; "
                               : "word(a, b) + c; ";
     EditorControl fresh(EditorControl::Pane::Lower);
-    auto x = [](EditorControl& p, long position) {
-        return platform::ScintillaOf(p).SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, position);
-    };
     pane.resize(600, 200);
     fresh.resize(600, 200);
     pane.SetTextBytes(line);
-    x(pane, 1000);
+    XOf(pane, 1000);
     // More than the layout keeps room for: its arrays are allocated anew.
     const QByteArray more(1000000, 'y');
     platform::ScintillaOf(pane).SendScintilla(S::SCI_INSERTTEXT, 10UL, more.constData());
-    x(pane, 1000);
+    XOf(pane, 1000);
     fresh.SetTextBytes(pane.TextBytes());
-    const long end = Send(S::SCI_GETLENGTH);
-    for (long p = 0; p < end; p += 9973) {
-        const long q = platform::ScintillaOf(pane).SendScintilla(
-            S::SCI_POSITIONBEFORE,
-            platform::ScintillaOf(pane).SendScintilla(S::SCI_POSITIONAFTER, p));
-        ASSERT_EQ(x(pane, q), x(fresh, q)) << "position " << q;
-    }
-    ASSERT_EQ(x(pane, end), x(fresh, end));
+    ExpectSameLayout(pane, fresh, 0, 0, "after growing");
 }
 
 // Drawing a very long line ends a run of one style after some thousands of
@@ -618,11 +628,7 @@ TEST_F(EditorControlTest, LongLineDrawnInPiecesLooksLikeAShortLine) {
 // puts it, whether the restyled part changed its width or not.
 TEST_F(EditorControlTest, LongLineRestyledInPartMatchesAFreshLayout) {
     using S = QsciScintillaBase;
-    QByteArray line;
-    for (int i = 0; line.size() < 300000; ++i)
-        line += i % 97 == 0 ? "x\t= \"Gr\xC3\xBC\xC3\x9F"
-                              "e\"; "
-                            : "word(a, b) + c; ";
+    const QByteArray line = LongCodeLine(300000);
     EditorControl fresh(EditorControl::Pane::Lower);
     for (EditorControl* p : {&pane, &fresh}) {
         p->resize(600, 200);
@@ -643,16 +649,13 @@ TEST_F(EditorControlTest, LongLineRestyledInPartMatchesAFreshLayout) {
         sci.SendScintilla(S::SCI_STYLESETFORE, 4, 0x0000FFL);
     };
     setStyles(pane);
-    auto x = [](EditorControl& p, long position) {
-        return platform::ScintillaOf(p).SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, position);
-    };
     auto restyle = [](EditorControl& p, long start, long length, int style) {
         platform::ScintillaOf(p).SendScintilla(S::SCI_STARTSTYLING,
                                                static_cast<unsigned long>(start), 0L);
         platform::ScintillaOf(p).SendScintilla(S::SCI_SETSTYLING,
                                                static_cast<unsigned long>(length), long(style));
     };
-    x(pane, 1000);  // laid out once, then restyled
+    XOf(pane, 1000);  // laid out once, then restyled
     const struct {
         long start, length;
         int style;
@@ -661,24 +664,18 @@ TEST_F(EditorControlTest, LongLineRestyledInPartMatchesAFreshLayout) {
                    {100000, 3000, 4}, {100000, 3000, 2}, {150000, 20, 2},   {150000, 20, 0},
                    {200000, 9000, 2}, {200000, 9000, 4}, {0, 50, 2},        {0, 5000, 4},
                    {290000, 9000, 2}, {120000, 1, 2},    {100000, 3000, 0}, {260000, 40000, 4}};
-    const long end = Send(S::SCI_GETLENGTH);
     for (const auto& c : changes) {
         restyle(pane, c.start, c.length, c.style);
-        x(pane, 1000);             // laid out again from the change, as when painted
+        XOf(pane, 1000);           // laid out again from the change, as when painted
         fresh.SetTextBytes(line);  // a new layout, with the same styles
         setStyles(fresh);
         for (const auto& d : changes) {
             restyle(fresh, d.start, d.length, d.style);
             if (&d == &c) break;
         }
-        for (long p = 0; p < end;
-             p += p < c.start - 9000 || p > c.start + c.length + 9000 ? 997 : 1) {
-            const long q = platform::ScintillaOf(pane).SendScintilla(
-                S::SCI_POSITIONBEFORE,
-                platform::ScintillaOf(pane).SendScintilla(S::SCI_POSITIONAFTER, p));
-            ASSERT_EQ(x(pane, q), x(fresh, q)) << "restyled at " << c.start << ", position " << q;
-        }
-        ASSERT_EQ(x(pane, end), x(fresh, end)) << "restyled at " << c.start;
+        const std::string what = "restyled at " + std::to_string(c.start);
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectSameLayout(pane, fresh, c.start - 9000, c.start + c.length + 9000, what.c_str()));
     }
 }
 
