@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <functional>
@@ -30,6 +32,38 @@ void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
 void Type(QWidget* w, const QString& text) {
     for (QChar c : text)
         Key(w, c.unicode() == ' ' ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier, QString(c));
+}
+
+// A line of minified code of about `bytes` bytes, with a tab and characters
+// of several bytes every 97 statements.
+QByteArray LongCodeLine(int bytes) {
+    QByteArray line;
+    for (int i = 0; line.size() < bytes; ++i)
+        line += i % 97 == 0 ? "x\t= \"Gr\xC3\xBC\xC3\x9F"
+                              "e\"; "
+                            : "word(a, b) + c; ";
+    return line;
+}
+
+long XOf(EditorControl& p, long position) {
+    return platform::ScintillaOf(p).SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL,
+                                                  position);
+}
+
+// Every character of `pane` must be where `fresh` (laid out from scratch with
+// the same text and styles) puts it: each one in [from, to), every 997th
+// elsewhere, and the line end.
+void ExpectSameLayout(EditorControl& pane, EditorControl& fresh, long from, long to,
+                      const char* what) {
+    using S = QsciScintillaBase;
+    auto& sci = platform::ScintillaOf(pane);
+    const long end = sci.SendScintilla(S::SCI_GETLENGTH);
+    for (long p = 0; p <= end; p += p < from || p >= to ? 997 : 1) {
+        const long q =
+            sci.SendScintilla(S::SCI_POSITIONBEFORE, sci.SendScintilla(S::SCI_POSITIONAFTER, p));
+        ASSERT_EQ(XOf(pane, q), XOf(fresh, q)) << what << ", position " << q;
+    }
+    ASSERT_EQ(XOf(pane, end), XOf(fresh, end)) << what;
 }
 
 class EditorControlTest : public ::testing::Test {
@@ -477,11 +511,7 @@ TEST(EditorControlKeys, SameRulesForTheControlAndItsScintillaWidget) {
 // with styles of other widths, tabs and non-ASCII characters in the line.
 TEST_F(EditorControlTest, LongLineLaidOutAgainAfterEditsMatchesAFreshLayout) {
     using S = QsciScintillaBase;
-    QByteArray line;
-    for (int i = 0; line.size() < 300000; ++i)
-        line += i % 97 == 0 ? "x\t= \"Gr\xC3\xBC\xC3\x9F"
-                              "e\"; "
-                            : "word(a, b) + c; ";
+    const QByteArray line = LongCodeLine(300000);
     EditorControl fresh(EditorControl::Pane::Lower);
     for (EditorControl* p : {&pane, &fresh}) {
         p->resize(600, 200);
@@ -496,9 +526,6 @@ TEST_F(EditorControlTest, LongLineLaidOutAgainAfterEditsMatchesAFreshLayout) {
         platform::ScintillaOf(p).SendScintilla(S::SCI_STARTSTYLING, 0UL, 0L);
         platform::ScintillaOf(p).SendScintilla(
             S::SCI_SETSTYLINGEX, static_cast<unsigned long>(length), styles.constData());
-    };
-    auto x = [](EditorControl& p, long position) {
-        return platform::ScintillaOf(p).SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, position);
     };
     // A pane laid out from scratch with the same text and styles must put
     // every character where the edited pane does.
@@ -516,17 +543,12 @@ TEST_F(EditorControlTest, LongLineLaidOutAgainAfterEditsMatchesAFreshLayout) {
         platform::ScintillaOf(fresh).SendScintilla(S::SCI_STARTSTYLING, 0UL, 0L);
         platform::ScintillaOf(fresh).SendScintilla(
             S::SCI_SETSTYLINGEX, static_cast<unsigned long>(end), styles.constData());
-        for (long p = 0; p <= end; p += p < at - 9000 || p > at + 9000 ? 997 : 1) {
-            const long q = platform::ScintillaOf(pane).SendScintilla(
-                S::SCI_POSITIONBEFORE,
-                platform::ScintillaOf(pane).SendScintilla(S::SCI_POSITIONAFTER, p));
-            ASSERT_EQ(x(pane, q), x(fresh, q)) << "edit at " << at << ", position " << q;
-        }
-        ASSERT_EQ(x(pane, end), x(fresh, end)) << "edit at " << at;
+        const std::string what = "edit at " + std::to_string(at);
+        ASSERT_NO_FATAL_FAILURE(ExpectSameLayout(pane, fresh, at - 9000, at + 9000, what.c_str()));
     };
     pane.SetTextBytes(line);
     style(pane);
-    x(pane, 1000);  // laid out once, then edited
+    XOf(pane, 1000);  // laid out once, then edited
     const struct {
         long at;
         const char* insert;
@@ -547,6 +569,142 @@ TEST_F(EditorControlTest, LongLineLaidOutAgainAfterEditsMatchesAFreshLayout) {
         style(pane);
         expectFreshLayout(at);
     }
+}
+
+// The arrays of a line of millions of characters are faulted in by helper
+// threads while it is laid out; a layout that outgrows them at once (the
+// helpers still at work) and the layout after must still put every character
+// where a pane laid out from scratch does.
+TEST_F(EditorControlTest, LineOfMillionsOfCharactersRelaidOutAtOnceMatchesAFreshLayout) {
+    using S = QsciScintillaBase;
+    QByteArray line;
+    for (int i = 0; line.size() < 4600000; ++i)
+        line += i % 4001 == 0 ? "x = \"Gr\xC3\xBC\xC3\x9F"
+                                "e\"; "
+                              : "word(a, b) + c; ";
+    EditorControl fresh(EditorControl::Pane::Lower);
+    pane.resize(600, 200);
+    fresh.resize(600, 200);
+    pane.SetTextBytes(line);
+    XOf(pane, 1000);
+    // More than the layout keeps room for: its arrays are allocated anew.
+    const QByteArray more(1000000, 'y');
+    platform::ScintillaOf(pane).SendScintilla(S::SCI_INSERTTEXT, 10UL, more.constData());
+    XOf(pane, 1000);
+    fresh.SetTextBytes(pane.TextBytes());
+    ExpectSameLayout(pane, fresh, 0, 0, "after growing");
+}
+
+// Drawing a very long line ends a run of one style after some thousands of
+// characters rather than walk it all; what it shows must not change: the same
+// stretch of text in a line short enough to be drawn in whole runs, scrolled
+// to the same place, looks the same, cut included.
+TEST_F(EditorControlTest, LongLineDrawnInPiecesLooksLikeAShortLine) {
+    using S = QsciScintillaBase;
+    const QByteArray unit = "word(a, b) + c; ";
+    EditorControl shortPane(EditorControl::Pane::Lower);
+    pane.SetTextBytes(unit.repeated(8192));       // 128 Ki characters: drawn in pieces
+    shortPane.SetTextBytes(unit.repeated(3750));  // 60,000: in whole runs
+    const long width =
+        Send(S::SCI_POINTXFROMPOSITION, 0, 1) - Send(S::SCI_POINTXFROMPOSITION, 0, 0);
+    ASSERT_GT(width, 0);
+    QImage shown[2];
+    int n = 0;
+    for (EditorControl* p : {&pane, &shortPane}) {
+        // Wide enough to show where the run is cut, 3 Ki characters on (the
+        // width asked is rounded down).
+        p->resize(int(3600 * (width + 1)), 60);
+        platform::ScintillaOf(*p).SendScintilla(
+            S::SCI_SETXOFFSET, static_cast<unsigned long>(2000 * unit.size() * width));
+        shown[n++] = p->grab().toImage();
+    }
+    ASSERT_FALSE(shown[0].isNull());
+    EXPECT_TRUE(shown[0] == shown[1]);
+}
+
+// After a restyle of part of a very long line its layout is taken up again
+// before the change and kept from where the characters after it come out
+// where they were; every position must still be where a layout from scratch
+// puts it, whether the restyled part changed its width or not.
+TEST_F(EditorControlTest, LongLineRestyledInPartMatchesAFreshLayout) {
+    using S = QsciScintillaBase;
+    const QByteArray line = LongCodeLine(300000);
+    EditorControl fresh(EditorControl::Pane::Lower);
+    for (EditorControl* p : {&pane, &fresh}) {
+        p->resize(600, 200);
+        p->SetTextBytes(line);
+    }
+    // Style 2 in another font; style 4 as style 0 in another colour.
+    auto setStyles = [](EditorControl& p) {
+        auto& sci = platform::ScintillaOf(p);
+        char font[256] = {};
+        sci.SendScintilla(S::SCI_STYLEGETFONT, 0UL, font);
+        sci.SendScintilla(S::SCI_STYLESETFONT, 2, "Liberation Serif");
+        sci.SendScintilla(S::SCI_STYLESETFONT, 4, font);
+        sci.SendScintilla(S::SCI_STYLESETSIZEFRACTIONAL, 4,
+                          sci.SendScintilla(S::SCI_STYLEGETSIZEFRACTIONAL, 0UL));
+        sci.SendScintilla(S::SCI_STYLESETBOLD, 4, sci.SendScintilla(S::SCI_STYLEGETBOLD, 0UL));
+        sci.SendScintilla(S::SCI_STYLESETWEIGHT, 4, sci.SendScintilla(S::SCI_STYLEGETWEIGHT, 0UL));
+        sci.SendScintilla(S::SCI_STYLESETITALIC, 4, sci.SendScintilla(S::SCI_STYLEGETITALIC, 0UL));
+        sci.SendScintilla(S::SCI_STYLESETFORE, 4, 0x0000FFL);
+    };
+    setStyles(pane);
+    auto restyle = [](EditorControl& p, long start, long length, int style) {
+        platform::ScintillaOf(p).SendScintilla(S::SCI_STARTSTYLING,
+                                               static_cast<unsigned long>(start), 0L);
+        platform::ScintillaOf(p).SendScintilla(S::SCI_SETSTYLING,
+                                               static_cast<unsigned long>(length), long(style));
+    };
+    XOf(pane, 1000);  // laid out once, then restyled
+    const struct {
+        long start, length;
+        int style;
+    } changes[] = {// Style 4 is as wide as style 0: only the characters of several
+                   // bytes in the span are laid out again, and end where they did.
+                   {100000, 3000, 4}, {100000, 3000, 2}, {150000, 20, 2},   {150000, 20, 0},
+                   {200000, 9000, 2}, {200000, 9000, 4}, {0, 50, 2},        {0, 5000, 4},
+                   {290000, 9000, 2}, {120000, 1, 2},    {100000, 3000, 0}, {260000, 40000, 4}};
+    for (const auto& c : changes) {
+        restyle(pane, c.start, c.length, c.style);
+        XOf(pane, 1000);           // laid out again from the change, as when painted
+        fresh.SetTextBytes(line);  // a new layout, with the same styles
+        setStyles(fresh);
+        for (const auto& d : changes) {
+            restyle(fresh, d.start, d.length, d.style);
+            if (&d == &c) break;
+        }
+        const std::string what = "restyled at " + std::to_string(c.start);
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectSameLayout(pane, fresh, c.start - 9000, c.start + c.length + 9000, what.c_str()));
+    }
+}
+
+// Columns are counted several characters at a time where the text allows:
+// every position of a line mixing plain runs of every length with tabs,
+// control characters and characters of several bytes must give the column a
+// plain count gives.
+TEST_F(EditorControlTest, ColumnsCountedInBlocksMatchACountByCharacter) {
+    using S = QsciScintillaBase;
+    const char* pieces[] = {"a", "\t", "\x01", "\x0E", "\xC3\xBC", "\xE2\x82\xAC", "\x7F"};
+    QByteArray line;
+    for (int i = 0; line.size() < 6000; ++i) line += QByteArray(i * 7 % 19, 'w') + pieces[i % 7];
+    pane.SetTextBytes(line + "\r\nnext");
+    const long tab = Send(S::SCI_GETTABWIDTH);
+    long column = 0;
+    for (int p = 0; p < line.size(); ++p) {
+        const unsigned char c = static_cast<unsigned char>(line[p]);
+        if ((c & 0xC0) == 0x80) continue;  // inside a character
+        ASSERT_EQ(Send(S::SCI_GETCOLUMN, static_cast<unsigned long>(p)), column)
+            << "position " << p;
+        column = c == '\t' ? (column / tab + 1) * tab : column + 1;
+    }
+    EXPECT_EQ(Send(S::SCI_GETCOLUMN, static_cast<unsigned long>(line.size())), column);
+    // Counted from the line start, not on from the last answer.
+    EditorControl fresh(EditorControl::Pane::Lower);
+    fresh.SetTextBytes(pane.TextBytes());
+    EXPECT_EQ(platform::ScintillaOf(fresh).SendScintilla(S::SCI_GETCOLUMN,
+                                                         static_cast<unsigned long>(line.size())),
+              column);
 }
 
 // Columns are counted on from the last answer in a line (a caret move in a
