@@ -29,6 +29,7 @@
 #include <map>
 #include <string>
 
+#include "../open_file_hooks.h"
 #include "../qt_gbench_main.h"
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
@@ -187,15 +188,7 @@ void Report(benchmark::State& state, const Script& script) {
 void RunInWindow(benchmark::State& state, std::size_t bytes) {
     const std::string file = MakeOneLineJs(bytes);
     for (auto _ : state) {
-        platform::DialogHooks hooks;
-        hooks.openFileName = [&](const QString&, const QStringList&) {
-            return QString::fromStdString(file);
-        };
-        hooks.askYesNo = [](const QString&, const QString&) { return false; };
-        hooks.error = [](const QString&, const QString& text) {
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-        };
-        platform::ScopedDialogHooks scoped(hooks);
+        platform::ScopedDialogHooks scoped(OpenFileHooks(file));
 
         auto* w = StartQuillpad(QString());
         w->resize(1000, 700);

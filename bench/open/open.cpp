@@ -29,6 +29,7 @@
 #include <functional>
 #include <string>
 
+#include "../open_file_hooks.h"
 #include "../peer_lexer.h"
 #include "../qt_gbench_main.h"
 #include "editor/app_state.h"
@@ -212,15 +213,7 @@ void TypeFirstKey(QWidget* pane, const std::string& file, const std::function<qs
 }
 
 Result OpenInWindow(const std::string& file, bool scroll) {
-    platform::DialogHooks hooks;
-    hooks.openFileName = [&](const QString&, const QStringList&) {
-        return QString::fromStdString(file);
-    };
-    hooks.askYesNo = [](const QString&, const QString&) { return false; };
-    hooks.error = [](const QString&, const QString& text) {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-    };
-    platform::ScopedDialogHooks scoped(hooks);
+    platform::ScopedDialogHooks scoped(OpenFileHooks(file));
 
     auto* w = StartQuillpad(QString());
     QApplication::processEvents();
