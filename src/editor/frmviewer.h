@@ -2,7 +2,6 @@
 
 #include <QMainWindow>
 #include <QString>
-#include <QUrl>
 #include <memory>
 
 #include "editor/code_page.h"
