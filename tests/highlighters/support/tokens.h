@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -28,6 +30,44 @@ struct Tok {
 template <class Kind>
 void PrintTo(const Tok<Kind>& t, std::ostream* os) {
     *os << "{" << static_cast<int>(t.kind) << ", \"" << t.text << "\"}";
+}
+
+// The mark that cuts a line into its expected tokens in the cases: "if¦ ¦x" is the line "if x"
+// in the three tokens "if", " " and "x".
+inline constexpr std::string_view kCut = "¦";
+
+// The line a cut line stands for.
+inline std::string Uncut(std::string_view cut) {
+    std::string line;
+    for (std::size_t start = 0;;) {
+        const std::size_t p = cut.find(kCut, start);
+        line += cut.substr(start, p - start);
+        if (p == std::string_view::npos) return line;
+        start = p + kCut.size();
+    }
+}
+
+// The tokens of a cut line, the pieces paired with the kinds in order. An empty line with no
+// kinds has no tokens; a piece without a kind, or a kind without a piece, is written as a token
+// that matches no scan.
+template <class Kind>
+std::vector<Tok<Kind>> CutTokens(std::string_view cut, const std::vector<Kind>& kinds) {
+    std::vector<Tok<Kind>> tokens;
+    if (cut.empty() && kinds.empty()) return tokens;
+    std::size_t start = 0;
+    for (Kind kind : kinds) {
+        if (start > cut.size()) {
+            tokens.push_back({kind, "<kind without a piece>"});
+            continue;
+        }
+        const std::size_t p = std::min(cut.find(kCut, start), cut.size());
+        tokens.push_back({kind, std::string(cut.substr(start, p - start))});
+        start = p + kCut.size();
+    }
+    if (start <= cut.size())
+        tokens.push_back({static_cast<Kind>(-1),
+                          "<pieces without kinds: " + std::string(cut.substr(start)) + ">"});
+    return tokens;
 }
 
 // Checks beyond contiguous, non-empty tokens that cover the line.
@@ -74,9 +114,9 @@ std::vector<Tok<Kind>> ScanTokens(hl::TCustomHighlighter& h, const std::string& 
     return out;
 }
 
-// One line, the tokens it gives from the cleared range and the range it leaves (unset: the
-// cleared range). `setting` is what a language's fixture applies before the scan (a dialect,
-// the range to start from).
+// One line written cut into the tokens it gives from the cleared range, their kinds and the
+// range it leaves (unset: the cleared range). `setting` is what a language's fixture applies
+// before the scan (a dialect, the range to start from).
 template <class Kind, class Range = int, class Setting = int>
 struct LineCase {
     using KindType = Kind;
@@ -84,8 +124,16 @@ struct LineCase {
     const char* name;
     std::string line;
     std::vector<Tok<Kind>> tokens;
-    std::optional<Range> rangeAfter = std::nullopt;
-    Setting setting{};
+    std::optional<Range> rangeAfter;
+    Setting setting;
+
+    LineCase(const char* name, std::string_view cut, const std::vector<Kind>& kinds,
+             std::optional<Range> rangeAfter = std::nullopt, Setting setting = {})
+        : name(name),
+          line(Uncut(cut)),
+          tokens(CutTokens(cut, kinds)),
+          rangeAfter(rangeAfter),
+          setting(setting) {}
 
     friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -153,12 +201,16 @@ struct LanguageScan<Kind, void> {
     }
 };
 
-// One line of a multi-line case: its tokens and the range it leaves.
+// One line of a multi-line case, written cut into its tokens, their kinds and the range it
+// leaves.
 template <class Kind, class Range>
 struct Step {
     std::string line;
     std::vector<Tok<Kind>> tokens;
-    Range rangeAfter = Range::NoRange;
+    Range rangeAfter;
+
+    Step(std::string_view cut, const std::vector<Kind>& kinds, Range rangeAfter = Range::NoRange)
+        : line(Uncut(cut)), tokens(CutTokens(cut, kinds)), rangeAfter(rangeAfter) {}
 };
 
 // Scans the steps one after the other, the first from NoRange, each next one from the range the
@@ -174,37 +226,33 @@ void ExpectSteps(const LanguageScan<Kind, Range>& scan, hl::TCustomHighlighter& 
     }
 }
 
-// The same with the lines, their tokens and the ranges after them in three lists.
-template <class Kind, class Range>
-void ExpectLines(const LanguageScan<Kind, Range>& scan, hl::TCustomHighlighter& h,
-                 const std::vector<std::string>& lines,
-                 const std::vector<std::vector<Tok<Kind>>>& tokens,
-                 const std::vector<Range>& ranges) {
-    Range range = Range::NoRange;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(scan(h, lines[i], range), tokens[i]) << "line " << i;
-        range = RangeOf<Range>(h);
-        EXPECT_EQ(range, ranges[i]) << "line " << i;
-    }
-}
-
-// Lines scanned one after the other, the first from NoRange: the tokens of each and the range
-// it leaves.
-template <class Kind, class Range>
+// Lines scanned one after the other as steps; `setting` is what a language's fixture applies
+// before the first.
+template <class Kind, class Range, class Setting = int>
 struct MultiLineCase {
+    using StepType = Step<Kind, Range>;
     const char* name;
-    std::vector<std::string> lines;
-    std::vector<std::vector<Tok<Kind>>> tokens;
-    std::vector<Range> ranges;  // after each line
+    std::vector<StepType> steps;
+    Setting setting{};
 
     friend void PrintTo(const MultiLineCase& c, std::ostream* os) { *os << c.name; }
 };
 
-template <class Kind, class Range>
-void ExpectLines(const LanguageScan<Kind, Range>& scan, hl::TCustomHighlighter& h,
-                 const MultiLineCase<Kind, Range>& c) {
-    ExpectLines(scan, h, c.lines, c.tokens, c.ranges);
-}
+// The fixture of a language's MultiLineCase table.
+template <class Highlighter, class Case>
+class LinesTest : public ::testing::TestWithParam<Case> {
+  protected:
+    // Scans the case's steps in a new highlighter, checking each line with `scan`.
+    template <class Scan>
+    void ExpectSteps(const Scan& scan) {
+        const Case& c = this->GetParam();
+        Highlighter h;
+        h.ClearRange();
+        Prepare(h, c.setting);
+        hltest::ExpectSteps(scan, h, c.steps);
+    }
+    virtual void Prepare(Highlighter&, const decltype(Case::setting)&) {}
+};
 
 // A parameterised test's name: the case's own.
 inline constexpr auto CaseName = [](const auto& info) { return std::string(info.param.name); };
