@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@ namespace {
 constexpr auto* R = &hltest::Saved<Range>;
 
 // Each case starts from the range it names.
-using LineCase = hltest::LineCase<K, Range, Range>;
+using LineCase = hltest::LineCase<K, Range, std::optional<Range>>;
 using CssLine = hltest::FromRangeLineTest<TCssHighlighter, LineCase>;
 
 TEST_P(CssLine, TokensAndRange) {
@@ -31,15 +32,9 @@ const LineCase kLines[] = {
     {"Rule",
      "h1 ¦{¦ ¦color¦:¦ ¦red¦;¦ ¦font¦:¦ ¦12¦px Arial ¦}",
      {K::Key, K::Symbol, K::Space, K::Property, K::Symbol, K::Space, K::Value, K::Symbol, K::Space,
-      K::Property, K::Symbol, K::Space, K::Number, K::Value, K::Symbol},
-     Range::NoRange,
-     Range::NoRange},
-    {"SelectorListIsOneToken",
-     "a:hover, p.note ¦{",
-     {K::Key, K::Symbol},
-     Range::InRule,
-     Range::NoRange},
-    {"CloseBraceInSelectorText", "x } y", {K::Key}, Range::NoRange, Range::NoRange},
+      K::Property, K::Symbol, K::Space, K::Number, K::Value, K::Symbol}},
+    {"SelectorListIsOneToken", "a:hover, p.note ¦{", {K::Key, K::Symbol}, Range::InRule},
+    {"CloseBraceInSelectorText", "x } y", {K::Key}},
     {"UpperCaseProperty",
      "COLOR¦:¦x",
      {K::Property, K::Symbol, K::Value},
@@ -76,26 +71,20 @@ const LineCase kLines[] = {
     {"CommentInRule",
      "p ¦{¦ ¦/* note */¦ ¦color¦:¦ ¦red ¦}",
      {K::Key, K::Symbol, K::Space, K::Comment, K::Space, K::Property, K::Symbol, K::Space, K::Value,
-      K::Symbol},
-     Range::NoRange,
-     Range::NoRange},
+      K::Symbol}},
     {"SlashAloneIsSymbol", "/¦a/b", {K::Symbol, K::UndefProperty}, Range::InRule, Range::InRule},
-    {"SlashEndsSelector", "a¦/¦b", {K::Key, K::Symbol, K::Key}, Range::NoRange, Range::NoRange},
-    {"OpenCommentAtEnd", "/* a", {K::Comment}, Range::InComment, Range::NoRange},
-    {"CommentOpenerAtEndOfLine", "x¦/*", {K::Key, K::Comment}, Range::InComment, Range::NoRange},
-    {"StarSlashOverlappingOpenerDoesNotClose",
-     "/*/",
-     {K::Comment},
-     Range::InComment,
-     Range::NoRange},
+    {"SlashEndsSelector", "a¦/¦b", {K::Key, K::Symbol, K::Key}},
+    {"OpenCommentAtEnd", "/* a", {K::Comment}, Range::InComment},
+    {"CommentOpenerAtEndOfLine", "x¦/*", {K::Key, K::Comment}, Range::InComment},
+    {"StarSlashOverlappingOpenerDoesNotClose", "/*/", {K::Comment}, Range::InComment},
     {"CommentClosesToSelector",
      "b */¦ h2 ¦{",
      {K::Comment, K::Key, K::Symbol},
      Range::InRule,
      Range::InComment},
     {"EmptyLineInComment", "", {}, Range::InComment, Range::InComment},
-    {"TabEndsSelector", "a¦\t  ¦b", {K::Key, K::Space, K::Key}, Range::NoRange, Range::NoRange},
-    {"CrLfInComment", "/* a\r\nb", {K::Comment}, Range::InComment, Range::NoRange},
+    {"TabEndsSelector", "a¦\t  ¦b", {K::Key, K::Space, K::Key}},
+    {"CrLfInComment", "/* a\r\nb", {K::Comment}, Range::InComment},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, CssLine, ::testing::ValuesIn(kLines), hltest::CaseName);

@@ -33,7 +33,8 @@ void PrintTo(const Tok<Kind>& t, std::ostream* os) {
 }
 
 // The mark that cuts a line into its expected tokens in the cases: "if¦ ¦x" is the line "if x"
-// in the three tokens "if", " " and "x".
+// in the three tokens "if", " " and "x". A mark at either end or two marks in a row cut out an
+// empty token ("¦&amp;" is an empty token before "&amp;").
 inline constexpr std::string_view kCut = "¦";
 
 // The line a cut line stands for.
@@ -160,12 +161,14 @@ class LineTest : public ::testing::TestWithParam<Case> {
     virtual void Prepare(Highlighter&, const decltype(Case::setting)&) {}
 };
 
-// The fixture of a table whose cases start from the range they name as their setting.
+// The fixture of a table whose cases start from the range they name as their setting (unset:
+// NoRange).
 template <class Highlighter, class Case>
 class FromRangeLineTest : public LineTest<Highlighter, Case> {
   protected:
     void Prepare(Highlighter& h, const decltype(Case::setting)& start) override {
-        h.RestoreRange(static_cast<std::uintptr_t>(start));
+        using Range = typename Case::RangeType;
+        h.RestoreRange(static_cast<std::uintptr_t>(start.value_or(Range::NoRange)));
     }
 };
 
