@@ -28,48 +28,46 @@ TEST_P(JavaLine, Tokens) {
     ExpectTokens(hltest::kCheckCover);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Java, JavaLine,
-    ::testing::Values(
-        LineCase{"dollar_names", "$name¦ ¦a$b", {K::Identifier, K::Space, K::Identifier}},
-        LineCase{"accented_letters_in_names",
-                 "\xE9t\xE9¦ ¦a\xFC",
-                 {K::Identifier, K::Space, K::Identifier}},
-        LineCase{"times_and_divide_signs_are_stray",
-                 "a¦\xD7¦b¦\xF7",
-                 {K::Identifier, K::Unknown, K::Identifier, K::Unknown}},
-        LineCase{"annotation", "@¦Override¦ ¦#", {K::Invalid, K::Identifier, K::Space, K::Invalid}},
-        LineCase{"stray_bytes", "\\¦`¦\x7F¦\x80", {K::Unknown, K::Unknown, K::Unknown, K::Unknown}},
-        LineCase{"numbers",
-                 "0x1F¦ ¦10L¦ ¦1.5¦ ¦1.5f¦ ¦1-2¦ ¦1e5",
-                 {K::Number, K::Space, K::Number, K::Space, K::Number, K::Space, K::Number,
-                  K::Space, K::Number, K::Space, K::Number}},
-        LineCase{"exponent_sign", "1e¦+¦5", {K::Number, K::Symbol, K::Number}},
-        LineCase{"number_range", "1¦.¦.2", {K::Number, K::Symbol, K::Number}},
-        LineCase{"member_access", "a¦.¦b", {K::Identifier, K::Symbol, K::Identifier}},
-        LineCase{"documentation", "/** doc */¦ ¦x", {K::Document, K::Space, K::Identifier}},
-        LineCase{"closed_comment", "/* c */¦x", {K::Comment, K::Identifier}},
-        LineCase{"line_comment", "// a /* b", {K::Comment}},
-        LineCase{"chars", "'a'¦ ¦'\\''", {K::String, K::Space, K::String}},
-        LineCase{"escaped_double_quote", "\"a\\\"b\"¦ ¦c", {K::String, K::Space, K::Identifier}},
-        LineCase{"empty_string", "\"\"¦x", {K::String, K::Identifier}},
-        LineCase{"text_block_opener", "\"\"\"a\"", {K::String}},
-        LineCase{"unclosed_string", "\"abc", {K::String}},
-        LineCase{"backslash_at_end", "'\\", {K::String}},
-        LineCase{"string_takes_line_break", "\"a\n¦b", {K::String, K::Identifier}},
-        LineCase{"unsigned_shift_assign",
-                 "a¦ ¦>>>=¦ ¦b",
-                 {K::Identifier, K::Space, K::Symbol, K::Space, K::Identifier}},
-        LineCase{"shifts",
-                 ">>>¦ ¦>>=¦ ¦>>¦ ¦>=¦<<=¦<<¦<=",
-                 {K::Symbol, K::Space, K::Symbol, K::Space, K::Symbol, K::Space, K::Symbol,
-                  K::Symbol, K::Symbol, K::Symbol}},
-        LineCase{"no_arrow", "x¦-¦>¦y", {K::Identifier, K::Symbol, K::Symbol, K::Identifier}},
-        LineCase{"assign_ops",
-                 "!=¦%=¦*=¦==¦^=¦&&¦&=¦||¦/=¦++¦--",
-                 {K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol,
-                  K::Symbol, K::Symbol, K::Symbol, K::Symbol}}),
-    hltest::CaseName);
+const LineCase kLines[] = {
+    {"dollar_names", "$name¦ ¦a$b", {K::Identifier, K::Space, K::Identifier}},
+    {"accented_letters_in_names", "\xE9t\xE9¦ ¦a\xFC", {K::Identifier, K::Space, K::Identifier}},
+    {"times_and_divide_signs_are_stray",
+     "a¦\xD7¦b¦\xF7",
+     {K::Identifier, K::Unknown, K::Identifier, K::Unknown}},
+    {"annotation", "@¦Override¦ ¦#", {K::Invalid, K::Identifier, K::Space, K::Invalid}},
+    {"stray_bytes", "\\¦`¦\x7F¦\x80", {K::Unknown, K::Unknown, K::Unknown, K::Unknown}},
+    {"numbers",
+     "0x1F¦ ¦10L¦ ¦1.5¦ ¦1.5f¦ ¦1-2¦ ¦1e5",
+     {K::Number, K::Space, K::Number, K::Space, K::Number, K::Space, K::Number, K::Space, K::Number,
+      K::Space, K::Number}},
+    {"exponent_sign", "1e¦+¦5", {K::Number, K::Symbol, K::Number}},
+    {"number_range", "1¦.¦.2", {K::Number, K::Symbol, K::Number}},
+    {"member_access", "a¦.¦b", {K::Identifier, K::Symbol, K::Identifier}},
+    {"documentation", "/** doc */¦ ¦x", {K::Document, K::Space, K::Identifier}},
+    {"closed_comment", "/* c */¦x", {K::Comment, K::Identifier}},
+    {"line_comment", "// a /* b", {K::Comment}},
+    {"chars", "'a'¦ ¦'\\''", {K::String, K::Space, K::String}},
+    {"escaped_double_quote", "\"a\\\"b\"¦ ¦c", {K::String, K::Space, K::Identifier}},
+    {"empty_string", "\"\"¦x", {K::String, K::Identifier}},
+    {"text_block_opener", "\"\"\"a\"", {K::String}},
+    {"unclosed_string", "\"abc", {K::String}},
+    {"backslash_at_end", "'\\", {K::String}},
+    {"string_takes_line_break", "\"a\n¦b", {K::String, K::Identifier}},
+    {"unsigned_shift_assign",
+     "a¦ ¦>>>=¦ ¦b",
+     {K::Identifier, K::Space, K::Symbol, K::Space, K::Identifier}},
+    {"shifts",
+     ">>>¦ ¦>>=¦ ¦>>¦ ¦>=¦<<=¦<<¦<=",
+     {K::Symbol, K::Space, K::Symbol, K::Space, K::Symbol, K::Space, K::Symbol, K::Symbol,
+      K::Symbol, K::Symbol}},
+    {"no_arrow", "x¦-¦>¦y", {K::Identifier, K::Symbol, K::Symbol, K::Identifier}},
+    {"assign_ops",
+     "!=¦%=¦*=¦==¦^=¦&&¦&=¦||¦/=¦++¦--",
+     {K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol,
+      K::Symbol, K::Symbol, K::Symbol}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Java, JavaLine, ::testing::ValuesIn(kLines), hltest::CaseName);
 
 TEST(Java, KeywordsAreCaseSensitive) {
     const std::pair<const char*, K> cases[] = {
@@ -90,25 +88,25 @@ TEST_P(JavaLines, RangesCarryOver) {
     ExpectSteps(Scan);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Java, JavaLines,
-    ::testing::Values(
-        MultiLineCase{"comment",
-                      {{"/* a", {K::Comment}, R::InComment},
-                       {"", {}, R::InComment},
-                       {"b */¦ ¦c", {K::Comment, K::Space, K::Identifier}, R::NoRange}}},
-        MultiLineCase{"documentation",
-                      {{"x¦ ¦/** a", {K::Identifier, K::Space, K::Document}, R::InDocument},
-                       {"b", {K::Document}, R::InDocument},
-                       {"*/¦y", {K::Document, K::Identifier}, R::NoRange}}},
-        MultiLineCase{"empty_doc_comment_stays_open",
-                      {{"/**/", {K::Document}, R::InDocument}, {"*/", {K::Document}, R::NoRange}}},
-        MultiLineCase{"slash_star_slash_stays_open",
-                      {{"/*/", {K::Comment}, R::InComment}, {"a", {K::Comment}, R::InComment}}},
-        MultiLineCase{"line_break_inside_comment_line",
-                      {{"/*", {K::Comment}, R::InComment},
-                       {"a¦\r¦b", {K::Comment, K::Space, K::Comment}, R::InComment}}}),
-    hltest::CaseName);
+const MultiLineCase kAcrossLines[] = {
+    {"comment",
+     {{"/* a", {K::Comment}, R::InComment},
+      {"", {}, R::InComment},
+      {"b */¦ ¦c", {K::Comment, K::Space, K::Identifier}, R::NoRange}}},
+    {"documentation",
+     {{"x¦ ¦/** a", {K::Identifier, K::Space, K::Document}, R::InDocument},
+      {"b", {K::Document}, R::InDocument},
+      {"*/¦y", {K::Document, K::Identifier}, R::NoRange}}},
+    {"empty_doc_comment_stays_open",
+     {{"/**/", {K::Document}, R::InDocument}, {"*/", {K::Document}, R::NoRange}}},
+    {"slash_star_slash_stays_open",
+     {{"/*/", {K::Comment}, R::InComment}, {"a", {K::Comment}, R::InComment}}},
+    {"line_break_inside_comment_line",
+     {{"/*", {K::Comment}, R::InComment},
+      {"a¦\r¦b", {K::Comment, K::Space, K::Comment}, R::InComment}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Java, JavaLines, ::testing::ValuesIn(kAcrossLines), hltest::CaseName);
 
 TEST(Java, RangeValues) {
     TJavaHighlighter h;

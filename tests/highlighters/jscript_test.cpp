@@ -28,54 +28,52 @@ TEST_P(JsLine, Tokens) {
     ExpectTokens(hltest::kCheckCover);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Js, JsLine,
-    ::testing::Values(
-        LineCase{"new_array",
-                 "var¦ ¦x¦ ¦=¦ ¦new¦ ¦Array¦(¦)¦;",
-                 {K::Key, K::Space, K::Identifier, K::Space, K::Symbol, K::Space, K::Key, K::Space,
-                  K::NonReservedKey, K::Symbol, K::Symbol, K::Symbol}},
-        LineCase{
-            "document_write",
-            "document¦.¦write¦(¦\"a\"¦)",
-            {K::NonReservedKey, K::Symbol, K::NonReservedKey, K::Symbol, K::String, K::Symbol}},
-        LineCase{"at_sign_unknown",
-                 "i¦ ¦+=¦ ¦@¦;",
-                 {K::Identifier, K::Space, K::Symbol, K::Space, K::Unknown, K::Symbol}},
-        LineCase{"unknown_chars",
-                 "$¦#¦\\¦^¦`¦\xE9",
-                 {K::Unknown, K::Unknown, K::Unknown, K::Unknown, K::Unknown, K::Unknown}},
-        LineCase{
-            "strict_equality_splits",
-            "x¦ ¦=¦=¦=¦ ¦y",
-            {K::Identifier, K::Space, K::Symbol, K::Symbol, K::Symbol, K::Space, K::Identifier}},
-        LineCase{"comparisons_are_single",
-                 "<¦=¦!¦=¦>¦=",
-                 {K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol}},
-        LineCase{"two_char_ops",
-                 "&&¦|=¦++¦->¦*=¦%=¦/=",
-                 {K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol}},
-        LineCase{"spread", "a¦...¦b", {K::Identifier, K::Symbol, K::Identifier}},
-        LineCase{"two_dots", "a¦.¦.¦b", {K::Identifier, K::Symbol, K::Symbol, K::Identifier}},
-        LineCase{"hex", "0x1F", {K::Number}},
-        LineCase{"decimal_then_letters", "12¦ab", {K::Number, K::Identifier}},
-        LineCase{"no_exponent", "1¦e5", {K::Number, K::Identifier}},
-        LineCase{"dotted", "1.2.3", {K::Number}},
-        LineCase{"bare_hex_prefix", "0¦x¦ ¦g", {K::Number, K::Identifier, K::Space, K::Identifier}},
-        LineCase{"x_not_second", "10¦x1", {K::Number, K::Identifier}},
-        LineCase{"number_range", "1¦.¦.¦2", {K::Number, K::Symbol, K::Symbol, K::Number}},
-        LineCase{"escaped_quote", "'it\\'s'", {K::String}},
-        LineCase{"backslash_before_last_quote", "'a\\\\' b", {K::String}},
-        LineCase{"empty_strings", "''¦\"\"", {K::String, K::String}},
-        LineCase{"tripled_quote", "'''a'¦b", {K::String, K::Identifier}},
-        LineCase{"open_string_ends_at_line_end", "\"abc", {K::String}},
-        LineCase{"string_takes_cr", "'a\r¦b", {K::String, K::Identifier}},
-        LineCase{"line_comment", "x¦ ¦// c */", {K::Identifier, K::Space, K::Comment}},
-        LineCase{"closed_block", "/* a */¦b", {K::Comment, K::Identifier}},
-        LineCase{"identifier_with_digits_and_underscore",
-                 "_a1¦ ¦a¦\xE9",
-                 {K::Identifier, K::Space, K::Identifier, K::Unknown}}),
-    hltest::CaseName);
+const LineCase kLines[] = {
+    {"new_array",
+     "var¦ ¦x¦ ¦=¦ ¦new¦ ¦Array¦(¦)¦;",
+     {K::Key, K::Space, K::Identifier, K::Space, K::Symbol, K::Space, K::Key, K::Space,
+      K::NonReservedKey, K::Symbol, K::Symbol, K::Symbol}},
+    {"document_write",
+     "document¦.¦write¦(¦\"a\"¦)",
+     {K::NonReservedKey, K::Symbol, K::NonReservedKey, K::Symbol, K::String, K::Symbol}},
+    {"at_sign_unknown",
+     "i¦ ¦+=¦ ¦@¦;",
+     {K::Identifier, K::Space, K::Symbol, K::Space, K::Unknown, K::Symbol}},
+    {"unknown_chars",
+     "$¦#¦\\¦^¦`¦\xE9",
+     {K::Unknown, K::Unknown, K::Unknown, K::Unknown, K::Unknown, K::Unknown}},
+    {"strict_equality_splits",
+     "x¦ ¦=¦=¦=¦ ¦y",
+     {K::Identifier, K::Space, K::Symbol, K::Symbol, K::Symbol, K::Space, K::Identifier}},
+    {"comparisons_are_single",
+     "<¦=¦!¦=¦>¦=",
+     {K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol}},
+    {"two_char_ops",
+     "&&¦|=¦++¦->¦*=¦%=¦/=",
+     {K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol}},
+    {"spread", "a¦...¦b", {K::Identifier, K::Symbol, K::Identifier}},
+    {"two_dots", "a¦.¦.¦b", {K::Identifier, K::Symbol, K::Symbol, K::Identifier}},
+    {"hex", "0x1F", {K::Number}},
+    {"decimal_then_letters", "12¦ab", {K::Number, K::Identifier}},
+    {"no_exponent", "1¦e5", {K::Number, K::Identifier}},
+    {"dotted", "1.2.3", {K::Number}},
+    {"bare_hex_prefix", "0¦x¦ ¦g", {K::Number, K::Identifier, K::Space, K::Identifier}},
+    {"x_not_second", "10¦x1", {K::Number, K::Identifier}},
+    {"number_range", "1¦.¦.¦2", {K::Number, K::Symbol, K::Symbol, K::Number}},
+    {"escaped_quote", "'it\\'s'", {K::String}},
+    {"backslash_before_last_quote", "'a\\\\' b", {K::String}},
+    {"empty_strings", "''¦\"\"", {K::String, K::String}},
+    {"tripled_quote", "'''a'¦b", {K::String, K::Identifier}},
+    {"open_string_ends_at_line_end", "\"abc", {K::String}},
+    {"string_takes_cr", "'a\r¦b", {K::String, K::Identifier}},
+    {"line_comment", "x¦ ¦// c */", {K::Identifier, K::Space, K::Comment}},
+    {"closed_block", "/* a */¦b", {K::Comment, K::Identifier}},
+    {"identifier_with_digits_and_underscore",
+     "_a1¦ ¦a¦\xE9",
+     {K::Identifier, K::Space, K::Identifier, K::Unknown}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Js, JsLine, ::testing::ValuesIn(kLines), hltest::CaseName);
 
 TEST(Js, KeywordListsAreCaseSensitive) {
     const std::pair<const char*, K> cases[] = {
@@ -117,23 +115,21 @@ TEST_P(JsLines, RangesCarryOver) {
     ExpectSteps(Scan);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Js, JsLines,
-    ::testing::Values(
-        MultiLineCase{"block_comment",
-                      {{"x¦ ¦/* a", {K::Identifier, K::Space, K::Comment}, R::InComment},
-                       {"", {}, R::InComment},
-                       {"b */¦ ¦c", {K::Comment, K::Space, K::Identifier}, R::NoRange}}},
-        MultiLineCase{"close_at_line_start",
-                      {{"/*/", {K::Comment}, R::InComment},
-                       {"*/¦x", {K::Comment, K::Identifier}, R::NoRange}}},
-        MultiLineCase{"line_break_inside_comment_line",
-                      {{"/*", {K::Comment}, R::InComment},
-                       {"a¦\r\n¦b", {K::Comment, K::Space, K::Comment}, R::InComment}}},
-        MultiLineCase{"string_does_not_continue",
-                      {{"'abc", {K::String}, R::NoRange},
-                       {"def¦'", {K::Identifier, K::String}, R::NoRange}}}),
-    hltest::CaseName);
+const MultiLineCase kAcrossLines[] = {
+    {"block_comment",
+     {{"x¦ ¦/* a", {K::Identifier, K::Space, K::Comment}, R::InComment},
+      {"", {}, R::InComment},
+      {"b */¦ ¦c", {K::Comment, K::Space, K::Identifier}, R::NoRange}}},
+    {"close_at_line_start",
+     {{"/*/", {K::Comment}, R::InComment}, {"*/¦x", {K::Comment, K::Identifier}, R::NoRange}}},
+    {"line_break_inside_comment_line",
+     {{"/*", {K::Comment}, R::InComment},
+      {"a¦\r\n¦b", {K::Comment, K::Space, K::Comment}, R::InComment}}},
+    {"string_does_not_continue",
+     {{"'abc", {K::String}, R::NoRange}, {"def¦'", {K::Identifier, K::String}, R::NoRange}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Js, JsLines, ::testing::ValuesIn(kAcrossLines), hltest::CaseName);
 
 TEST(Js, EndOfLineRepeatsAndKeepsRange) {
     TJScriptHighlighter h;

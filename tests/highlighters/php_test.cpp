@@ -30,55 +30,48 @@ TEST_P(PhpLine, Tokens) {
 
 const std::string DQ = "\"";
 
-INSTANTIATE_TEST_SUITE_P(
-    Php, PhpLine,
-    ::testing::Values(
-        LineCase{"assignment",
-                 "$x¦ ¦=¦ ¦1.5¦;",
-                 {K::Variable, K::Space, K::Symbol, K::Space, K::Number, K::Symbol}},
-        LineCase{"bare_dollar", "$¦ ¦$_a1", {K::Variable, K::Space, K::Variable}},
-        LineCase{"escaped_quote", "'it\\'s'", {K::String}},
-        LineCase{"two_backslashes_close", "'a\\\\'¦b", {K::String, K::Identifier}},
-        LineCase{"embedded_variable", DQ + "a ¦$b¦ c" + DQ, {K::String, K::Variable, K::String}},
-        LineCase{"escaped_dollar", DQ + "a \\$b" + DQ, {K::String}},
-        LineCase{"brace_variable", DQ + "¦{$a['x']}¦" + DQ, {K::String, K::Variable, K::String}},
-        LineCase{
-            "dollar_brace_nested", DQ + "¦${a{b}c}¦ d" + DQ, {K::String, K::Variable, K::String}},
-        LineCase{"escaped_brace", DQ + "\\{$a}" + DQ, {K::String}},
-        LineCase{
-            "accessors",
-            DQ + "¦$a[1]¦ ¦$a['k']¦ ¦$obj->name->x¦" + DQ,
-            {K::String, K::Variable, K::String, K::Variable, K::String, K::Variable, K::String}},
-        LineCase{
-            "incomplete_accessors",
-            DQ + "¦$a¦[¦$b¦] ¦$c¦->" + DQ,
-            {K::String, K::Variable, K::String, K::Variable, K::String, K::Variable, K::String}},
-        LineCase{"adjacent_variables",
-                 DQ + "¦$a¦$b¦" + DQ,
-                 {K::String, K::Variable, K::Variable, K::String}},
-        LineCase{"single_quotes_no_variables", "'$a'", {K::String}},
-        LineCase{"comments", "x¦ ¦# note", {K::Identifier, K::Space, K::Comment}},
-        LineCase{"line_comment", "// note", {K::Comment}},
-        LineCase{"closed_block", "/* a */¦b", {K::Comment, K::Identifier}},
-        LineCase{"shift_assign", "a¦<<=¦b", {K::Identifier, K::Symbol, K::Identifier}},
-        LineCase{"arrow", "a¦->¦b", {K::Identifier, K::Symbol, K::Identifier}},
-        LineCase{"identity",
-                 "==¦=¦!=¦=¦:¦:",
-                 {K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol}},
-        LineCase{"two_char_ops",
-                 "&&¦||¦++¦--¦=>¦>=¦/=",
-                 {K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol}},
-        LineCase{"unknown_chars", "\xE9¦\\¦`", {K::Unknown, K::Unknown, K::Unknown}},
-        LineCase{"accented_ends_identifier", "ab¦\xE9", {K::Identifier, K::Unknown}},
-        LineCase{"numbers",
-                 "0x1F¦ ¦1.5e3¦ ¦12-3",
-                 {K::Number, K::Space, K::Number, K::Space, K::Number}},
-        LineCase{"range_dots", "1¦.¦.¦9", {K::Number, K::Symbol, K::Symbol, K::Number}},
-        LineCase{"open_tag_is_not_special", "<¦?¦php", {K::Symbol, K::Symbol, K::Identifier}},
-        LineCase{"control_chars_and_cr_lf",
-                 "\t\x01 ¦a¦\r\n¦b",
-                 {K::Space, K::Identifier, K::Space, K::Identifier}}),
-    hltest::CaseName);
+const LineCase kLines[] = {
+    {"assignment",
+     "$x¦ ¦=¦ ¦1.5¦;",
+     {K::Variable, K::Space, K::Symbol, K::Space, K::Number, K::Symbol}},
+    {"bare_dollar", "$¦ ¦$_a1", {K::Variable, K::Space, K::Variable}},
+    {"escaped_quote", "'it\\'s'", {K::String}},
+    {"two_backslashes_close", "'a\\\\'¦b", {K::String, K::Identifier}},
+    {"embedded_variable", DQ + "a ¦$b¦ c" + DQ, {K::String, K::Variable, K::String}},
+    {"escaped_dollar", DQ + "a \\$b" + DQ, {K::String}},
+    {"brace_variable", DQ + "¦{$a['x']}¦" + DQ, {K::String, K::Variable, K::String}},
+    {"dollar_brace_nested", DQ + "¦${a{b}c}¦ d" + DQ, {K::String, K::Variable, K::String}},
+    {"escaped_brace", DQ + "\\{$a}" + DQ, {K::String}},
+    {"accessors",
+     DQ + "¦$a[1]¦ ¦$a['k']¦ ¦$obj->name->x¦" + DQ,
+     {K::String, K::Variable, K::String, K::Variable, K::String, K::Variable, K::String}},
+    {"incomplete_accessors",
+     DQ + "¦$a¦[¦$b¦] ¦$c¦->" + DQ,
+     {K::String, K::Variable, K::String, K::Variable, K::String, K::Variable, K::String}},
+    {"adjacent_variables", DQ + "¦$a¦$b¦" + DQ, {K::String, K::Variable, K::Variable, K::String}},
+    {"single_quotes_no_variables", "'$a'", {K::String}},
+    {"comments", "x¦ ¦# note", {K::Identifier, K::Space, K::Comment}},
+    {"line_comment", "// note", {K::Comment}},
+    {"closed_block", "/* a */¦b", {K::Comment, K::Identifier}},
+    {"shift_assign", "a¦<<=¦b", {K::Identifier, K::Symbol, K::Identifier}},
+    {"arrow", "a¦->¦b", {K::Identifier, K::Symbol, K::Identifier}},
+    {"identity",
+     "==¦=¦!=¦=¦:¦:",
+     {K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol}},
+    {"two_char_ops",
+     "&&¦||¦++¦--¦=>¦>=¦/=",
+     {K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol}},
+    {"unknown_chars", "\xE9¦\\¦`", {K::Unknown, K::Unknown, K::Unknown}},
+    {"accented_ends_identifier", "ab¦\xE9", {K::Identifier, K::Unknown}},
+    {"numbers", "0x1F¦ ¦1.5e3¦ ¦12-3", {K::Number, K::Space, K::Number, K::Space, K::Number}},
+    {"range_dots", "1¦.¦.¦9", {K::Number, K::Symbol, K::Symbol, K::Number}},
+    {"open_tag_is_not_special", "<¦?¦php", {K::Symbol, K::Symbol, K::Identifier}},
+    {"control_chars_and_cr_lf",
+     "\t\x01 ¦a¦\r\n¦b",
+     {K::Space, K::Identifier, K::Space, K::Identifier}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Php, PhpLine, ::testing::ValuesIn(kLines), hltest::CaseName);
 
 TEST(Php, KeywordsIgnoreCase) {
     const std::pair<const char*, K> cases[] = {
@@ -107,31 +100,31 @@ TEST_P(PhpLines, RangesCarryOver) {
     ExpectSteps(Scan);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Php, PhpLines,
-    ::testing::Values(
-        MultiLineCase{"block_comment",
-                      {{"/* a", {K::Comment}, R::InComment},
-                       {"", {}, R::InComment},
-                       {"b */¦ ¦c", {K::Comment, K::Space, K::Identifier}, R::NoRange}}},
-        MultiLineCase{"slash_star_slash_stays_open",
-                      {{"/*/", {K::Comment}, R::InComment}, {"*/", {K::Comment}, R::NoRange}}},
-        MultiLineCase{"double_quoted_continues",
-                      {{"x¦ ¦=¦ ¦\"ab",
-                        {K::Identifier, K::Space, K::Symbol, K::Space, K::String},
-                        R::InDoubleQuotedString},
-                       {"\\\"cd", {K::String}, R::InDoubleQuotedString},
-                       {"e\"¦ ¦f", {K::String, K::Space, K::Identifier}, R::NoRange}}},
-        MultiLineCase{"quote_as_last_character",
-                      {{"a¦ ¦'", {K::Identifier, K::Space, K::String}, R::InSingleQuotedString},
-                       {"b'", {K::String}, R::NoRange}}},
-        MultiLineCase{"variable_on_continued_line",
-                      {{"\"", {K::String}, R::InDoubleQuotedString},
-                       {"$v¦ x\"", {K::Variable, K::String}, R::NoRange}}},
-        MultiLineCase{"unclosed_brace_variable_ends_at_line_end",
-                      {{"\"¦{$a[", {K::String, K::Variable}, R::InDoubleQuotedString},
-                       {"b\"", {K::String}, R::NoRange}}}),
-    hltest::CaseName);
+const MultiLineCase kAcrossLines[] = {
+    {"block_comment",
+     {{"/* a", {K::Comment}, R::InComment},
+      {"", {}, R::InComment},
+      {"b */¦ ¦c", {K::Comment, K::Space, K::Identifier}, R::NoRange}}},
+    {"slash_star_slash_stays_open",
+     {{"/*/", {K::Comment}, R::InComment}, {"*/", {K::Comment}, R::NoRange}}},
+    {"double_quoted_continues",
+     {{"x¦ ¦=¦ ¦\"ab",
+       {K::Identifier, K::Space, K::Symbol, K::Space, K::String},
+       R::InDoubleQuotedString},
+      {"\\\"cd", {K::String}, R::InDoubleQuotedString},
+      {"e\"¦ ¦f", {K::String, K::Space, K::Identifier}, R::NoRange}}},
+    {"quote_as_last_character",
+     {{"a¦ ¦'", {K::Identifier, K::Space, K::String}, R::InSingleQuotedString},
+      {"b'", {K::String}, R::NoRange}}},
+    {"variable_on_continued_line",
+     {{"\"", {K::String}, R::InDoubleQuotedString},
+      {"$v¦ x\"", {K::Variable, K::String}, R::NoRange}}},
+    {"unclosed_brace_variable_ends_at_line_end",
+     {{"\"¦{$a[", {K::String, K::Variable}, R::InDoubleQuotedString},
+      {"b\"", {K::String}, R::NoRange}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Php, PhpLines, ::testing::ValuesIn(kAcrossLines), hltest::CaseName);
 
 TEST(Php, EmptyLineAndEndOfLineRepeat) {
     TPhpHighlighter h;

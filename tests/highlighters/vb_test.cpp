@@ -25,42 +25,39 @@ TEST_P(VbLine, Tokens) {
     ExpectTokens(hltest::kCheckNoRange);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Vb, VbLine,
-    ::testing::Values(
-        LineCase{"rem_is_a_keyword_not_a_comment", "Rem¦ ¦this", {K::Key, K::Space, K::Identifier}},
-        LineCase{"apostrophe_comment",
-                 "x¦ ¦=¦ ¦1¦ ¦' note",
-                 {K::Identifier, K::Space, K::Symbol, K::Space, K::Number, K::Space, K::Comment}},
-        LineCase{"comment_stops_at_line_break", "'a¦\r\n¦b", {K::Comment, K::Space, K::Identifier}},
-        LineCase{"date_literal", "#1/1/2000#¦ ¦x", {K::String, K::Space, K::Identifier}},
-        LineCase{"open_date_literal", "#1/1", {K::String}},
-        LineCase{"exponent", "1.5E3", {K::Number}},
-        LineCase{"negative_exponent", "1.5E¦-¦3", {K::Number, K::Symbol, K::Number}},
-        LineCase{"hex_literal", "&¦h4c", {K::Symbol, K::Identifier}},
-        LineCase{"not_equal",
-                 "a¦ ¦<>¦ ¦b",
-                 {K::Identifier, K::Space, K::Symbol, K::Space, K::Identifier}},
-        LineCase{"comparisons", "<=¦ ¦>=¦<", {K::Symbol, K::Space, K::Symbol, K::Symbol}},
-        LineCase{"arrow_is_two_symbols", "=¦>", {K::Symbol, K::Symbol}},
-        LineCase{
-            "one_byte_symbols",
-            "&¦(¦)¦*¦+¦,¦-¦.¦/¦:¦;¦=¦^¦{¦}",
-            {K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol,
-             K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol}},
-        LineCase{"stray_bytes",
-                 "@¦!¦$¦%¦?¦[¦\\¦]¦`¦|¦~¦\xE9",
-                 {K::Unknown, K::Unknown, K::Unknown, K::Unknown, K::Unknown, K::Unknown,
-                  K::Unknown, K::Unknown, K::Unknown, K::Unknown, K::Unknown, K::Unknown}},
-        LineCase{"type_suffix", "total¦$", {K::Identifier, K::Unknown}},
-        LineCase{"doubled_quotes_split", "\"a\"¦\"b\"", {K::String, K::String}},
-        LineCase{"empty_string", "\"\"¦ ¦x", {K::String, K::Space, K::Identifier}},
-        LineCase{"tripled_quote", "\"\"\"a\"", {K::String}},
-        LineCase{"open_string", "\"abc", {K::String}},
-        LineCase{"string_takes_line_break", "\"a\r¦b", {K::String, K::Identifier}},
-        LineCase{"backslash_is_text", "\"a\\\"¦ ¦b", {K::String, K::Space, K::Identifier}},
-        LineCase{"underscore_and_digits", "_x1¦ ¦x_y", {K::Identifier, K::Space, K::Identifier}}),
-    hltest::CaseName);
+const LineCase kLines[] = {
+    {"rem_is_a_keyword_not_a_comment", "Rem¦ ¦this", {K::Key, K::Space, K::Identifier}},
+    {"apostrophe_comment",
+     "x¦ ¦=¦ ¦1¦ ¦' note",
+     {K::Identifier, K::Space, K::Symbol, K::Space, K::Number, K::Space, K::Comment}},
+    {"comment_stops_at_line_break", "'a¦\r\n¦b", {K::Comment, K::Space, K::Identifier}},
+    {"date_literal", "#1/1/2000#¦ ¦x", {K::String, K::Space, K::Identifier}},
+    {"open_date_literal", "#1/1", {K::String}},
+    {"exponent", "1.5E3", {K::Number}},
+    {"negative_exponent", "1.5E¦-¦3", {K::Number, K::Symbol, K::Number}},
+    {"hex_literal", "&¦h4c", {K::Symbol, K::Identifier}},
+    {"not_equal", "a¦ ¦<>¦ ¦b", {K::Identifier, K::Space, K::Symbol, K::Space, K::Identifier}},
+    {"comparisons", "<=¦ ¦>=¦<", {K::Symbol, K::Space, K::Symbol, K::Symbol}},
+    {"arrow_is_two_symbols", "=¦>", {K::Symbol, K::Symbol}},
+    {"one_byte_symbols",
+     "&¦(¦)¦*¦+¦,¦-¦.¦/¦:¦;¦=¦^¦{¦}",
+     {K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol,
+      K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol, K::Symbol}},
+    {"stray_bytes",
+     "@¦!¦$¦%¦?¦[¦\\¦]¦`¦|¦~¦\xE9",
+     {K::Unknown, K::Unknown, K::Unknown, K::Unknown, K::Unknown, K::Unknown, K::Unknown,
+      K::Unknown, K::Unknown, K::Unknown, K::Unknown, K::Unknown}},
+    {"type_suffix", "total¦$", {K::Identifier, K::Unknown}},
+    {"doubled_quotes_split", "\"a\"¦\"b\"", {K::String, K::String}},
+    {"empty_string", "\"\"¦ ¦x", {K::String, K::Space, K::Identifier}},
+    {"tripled_quote", "\"\"\"a\"", {K::String}},
+    {"open_string", "\"abc", {K::String}},
+    {"string_takes_line_break", "\"a\r¦b", {K::String, K::Identifier}},
+    {"backslash_is_text", "\"a\\\"¦ ¦b", {K::String, K::Space, K::Identifier}},
+    {"underscore_and_digits", "_x1¦ ¦x_y", {K::Identifier, K::Space, K::Identifier}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Vb, VbLine, ::testing::ValuesIn(kLines), hltest::CaseName);
 
 TEST(Vb, KeywordsIgnoreCase) {
     const std::pair<const char*, K> cases[] = {
