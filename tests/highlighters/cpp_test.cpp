@@ -14,23 +14,17 @@ namespace {
 
 using K = TCppHighlighter::TtkTokenKind;
 using R = TCppHighlighter::TRangeState;
-
-using Tok = hltest::Tok<K>;
-
-// Scans one line from the given range.
-constexpr hltest::LanguageScan<K, R> Scan{hltest::kCheckEndOfLine};
-constexpr auto* RangeOf = &hltest::RangeOf<R>;
+using Cpp = hltest::Language<TCppHighlighter, K, R, hltest::kCheckEndOfLine>;
 
 const std::string DQ = "\"";
 
-using LineCase = hltest::LineCase<K, R>;
-using CppLine = hltest::LineTest<TCppHighlighter, LineCase>;
+using CppLine = Cpp::LineTest;
 
 TEST_P(CppLine, Tokens) {
-    ExpectTokens(hltest::kCheckEndOfLine);
+    ExpectTokens();
 }
 
-const LineCase kLines[] = {
+const Cpp::LineCase kLines[] = {
     {"keyword_case", "if¦ ¦IF¦ ¦If", {K::Key, K::Space, K::Identifier, K::Space, K::Identifier}},
     {"shared_slot", "__int64¦ ¦int¦ ¦__int8", {K::Key, K::Space, K::Key, K::Space, K::Key}},
     {"identifier_with_digits", "int2¦ ¦x_1", {K::Identifier, K::Space, K::Identifier}},
@@ -98,7 +92,7 @@ const LineCase kLines[] = {
 INSTANTIATE_TEST_SUITE_P(Cpp, CppLine, ::testing::ValuesIn(kLines));
 
 // Number forms: the whole line is the text given, the tokens as listed.
-const LineCase kNumbers[] = {
+const Cpp::LineCase kNumbers[] = {
     {"decimal", "123", {K::Number}},
     {"hex", "0x1F", {K::Hex}},
     {"hex_upper_with_suffix", "0XABCDEFul", {K::Hex}},
@@ -130,14 +124,13 @@ INSTANTIATE_TEST_SUITE_P(Numbers, CppLine, ::testing::ValuesIn(kNumbers));
 
 // ----- ranges across lines ---------------------------------------------------------------
 
-using MultiCase = hltest::MultiLineCase<K, R>;
-using CppLines = hltest::LinesTest<TCppHighlighter, MultiCase>;
+using CppLines = Cpp::LinesTest;
 
 TEST_P(CppLines, CarriesRange) {
-    ExpectSteps(Scan);
+    ExpectSteps();
 }
 
-const MultiCase kAcrossLines[] = {
+const Cpp::MultiLineCase kAcrossLines[] = {
     {"block_comment",
      {{"/* a", {K::Comment}, R::InComment},
       {"", {}, R::InComment},
@@ -197,13 +190,13 @@ TEST(CppKeywords, EveryKeywordIsFoundOnlyInItsOwnCase) {
     TCppHighlighter h;
     for (const std::string_view word : words) {
         const std::string w(word);
-        EXPECT_EQ(Scan(h, w), (std::vector<Tok>{{K::Key, w}})) << w;
+        EXPECT_EQ(Cpp::Scan(h, w), (std::vector<Cpp::Tok>{{K::Key, w}})) << w;
         const R expected = w.ends_with("asm") ? R::InAsm : R::NoRange;
-        EXPECT_EQ(RangeOf(h), expected) << w;
+        EXPECT_EQ(Cpp::RangeOf(h), expected) << w;
         std::string upper = w;
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        EXPECT_EQ(Scan(h, upper), (std::vector<Tok>{{K::Identifier, upper}})) << upper;
-        EXPECT_EQ(Scan(h, w + "x"), (std::vector<Tok>{{K::Identifier, w + "x"}})) << w;
+        EXPECT_EQ(Cpp::Scan(h, upper), (std::vector<Cpp::Tok>{{K::Identifier, upper}})) << upper;
+        EXPECT_EQ(Cpp::Scan(h, w + "x"), (std::vector<Cpp::Tok>{{K::Identifier, w + "x"}})) << w;
     }
     EXPECT_FALSE(h.KeywordTest("if"));
 }
@@ -254,7 +247,7 @@ TEST(CppAttributes, SampleTextHasTwentyOneLinesAndEndsClosed) {
     const auto kinds = hltest::KindsSeen<K>(h, lines);
     for (K k : {K::Asm, K::Hex, K::Octal, K::Float, K::Invalid})
         EXPECT_TRUE(kinds.contains(k)) << static_cast<int>(k);
-    EXPECT_EQ(RangeOf(h), R::NoRange);
+    EXPECT_EQ(Cpp::RangeOf(h), R::NoRange);
 }
 
 }  // namespace

@@ -20,15 +20,16 @@ namespace {
 
 constexpr auto* R = &hltest::Saved<Range>;
 
-// Each case starts from the range it names.
-using LineCase = hltest::LineCase<K, Range, std::optional<Range>>;
-using CssLine = hltest::FromRangeLineTest<TCssHighlighter, LineCase>;
+// Each case starts from the range it names (unset: NoRange).
+using Css = hltest::Language<TCssHighlighter, K, Range, hltest::kCheckEndOfLine,
+                             std::optional<Range>, &hltest::StartFrom<Range>>;
+using CssLine = Css::LineTest;
 
 TEST_P(CssLine, TokensAndRange) {
-    ExpectTokens(hltest::kCheckEndOfLine);
+    ExpectTokens();
 }
 
-const LineCase kLines[] = {
+const Css::LineCase kLines[] = {
     {"Rule",
      "h1 ¦{¦ ¦color¦:¦ ¦red¦;¦ ¦font¦:¦ ¦12¦px Arial ¦}",
      {K::Key, K::Symbol, K::Space, K::Property, K::Symbol, K::Space, K::Value, K::Symbol, K::Space,

@@ -19,15 +19,17 @@ namespace {
 
 constexpr auto* R = &hltest::Saved<Range>;
 
-// Each case starts from the range it names.
-using LineCase = hltest::LineCase<K, Range, std::optional<Range>>;
-using HtmlLine = hltest::FromRangeLineTest<THtmlHighlighter, LineCase>;
+// Each case starts from the range it names (unset: NoRange).
+using Html = hltest::Language<THtmlHighlighter, K, Range,
+                              hltest::kCheckEndOfLine | hltest::kAllowEmptyTokens,
+                              std::optional<Range>, &hltest::StartFrom<Range>>;
+using HtmlLine = Html::LineTest;
 
 TEST_P(HtmlLine, TokensAndRange) {
-    ExpectTokens(hltest::kCheckEndOfLine | hltest::kAllowEmptyTokens);
+    ExpectTokens();
 }
 
-const LineCase kLines[] = {
+const Html::LineCase kLines[] = {
     {"TagWithAttribute",
      "<¦p¦ ¦class¦=¦x¦>",
      {K::Symbol, K::Key, K::Space, K::Identifier, K::Symbol, K::Value, K::Symbol}},

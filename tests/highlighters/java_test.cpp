@@ -14,21 +14,15 @@ namespace {
 
 using K = TJavaHighlighter::Kind;
 using R = TJavaHighlighter::Range;
+using Java = hltest::Language<TJavaHighlighter, K, R, hltest::kCheckCover>;
 
-using Tok = hltest::Tok<K>;
-
-// Scans one line from the given range.
-constexpr hltest::LanguageScan<K, R> Scan{hltest::kCheckCover};
-constexpr auto* RangeOf = &hltest::RangeOf<R>;
-
-using LineCase = hltest::LineCase<K, R>;
-using JavaLine = hltest::LineTest<TJavaHighlighter, LineCase>;
+using JavaLine = Java::LineTest;
 
 TEST_P(JavaLine, Tokens) {
-    ExpectTokens(hltest::kCheckCover);
+    ExpectTokens();
 }
 
-const LineCase kLines[] = {
+const Java::LineCase kLines[] = {
     {"dollar_names", "$name¦ ¦a$b", {K::Identifier, K::Space, K::Identifier}},
     {"accented_letters_in_names", "\xE9t\xE9¦ ¦a\xFC", {K::Identifier, K::Space, K::Identifier}},
     {"times_and_divide_signs_are_stray",
@@ -78,17 +72,16 @@ TEST(Java, KeywordsAreCaseSensitive) {
         {"x_1", K::Identifier},   {"$x", K::Identifier}, {"synchronizedx", K::Identifier},
     };
     TJavaHighlighter h;
-    hltest::ExpectWordKinds(Scan, h, cases);
+    hltest::ExpectWordKinds(Java::Scan, h, cases);
 }
 
-using MultiLineCase = hltest::MultiLineCase<K, R>;
-using JavaLines = hltest::LinesTest<TJavaHighlighter, MultiLineCase>;
+using JavaLines = Java::LinesTest;
 
 TEST_P(JavaLines, RangesCarryOver) {
-    ExpectSteps(Scan);
+    ExpectSteps();
 }
 
-const MultiLineCase kAcrossLines[] = {
+const Java::MultiLineCase kAcrossLines[] = {
     {"comment",
      {{"/* a", {K::Comment}, R::InComment},
       {"", {}, R::InComment},
@@ -158,9 +151,9 @@ TEST(Java, SampleTextClosesItsComments) {
     h.ClearRange();
     bool doc = false;
     for (const auto& l : lines)
-        for (const auto& t : Scan(h, l, RangeOf(h))) doc = doc || t.kind == K::Document;
+        for (const auto& t : Java::Scan(h, l, Java::RangeOf(h))) doc = doc || t.kind == K::Document;
     EXPECT_TRUE(doc);
-    EXPECT_EQ(RangeOf(h), R::NoRange);
+    EXPECT_EQ(Java::RangeOf(h), R::NoRange);
 }
 
 }  // namespace

@@ -14,21 +14,15 @@ namespace {
 
 using K = TJScriptHighlighter::Kind;
 using R = TJScriptHighlighter::Range;
+using Js = hltest::Language<TJScriptHighlighter, K, R, hltest::kCheckCover>;
 
-using Tok = hltest::Tok<K>;
-
-// Scans one line from the given range.
-constexpr hltest::LanguageScan<K, R> Scan{hltest::kCheckCover};
-constexpr auto* RangeOf = &hltest::RangeOf<R>;
-
-using LineCase = hltest::LineCase<K, R>;
-using JsLine = hltest::LineTest<TJScriptHighlighter, LineCase>;
+using JsLine = Js::LineTest;
 
 TEST_P(JsLine, Tokens) {
-    ExpectTokens(hltest::kCheckCover);
+    ExpectTokens();
 }
 
-const LineCase kLines[] = {
+const Js::LineCase kLines[] = {
     {"new_array",
      "var¦ ¦x¦ ¦=¦ ¦new¦ ¦Array¦(¦)¦;",
      {K::Key, K::Space, K::Identifier, K::Space, K::Symbol, K::Space, K::Key, K::Space,
@@ -105,17 +99,16 @@ TEST(Js, KeywordListsAreCaseSensitive) {
         {"undefinedX", K::Identifier},
     };
     TJScriptHighlighter h;
-    hltest::ExpectWordKinds(Scan, h, cases);
+    hltest::ExpectWordKinds(Js::Scan, h, cases);
 }
 
-using MultiLineCase = hltest::MultiLineCase<K, R>;
-using JsLines = hltest::LinesTest<TJScriptHighlighter, MultiLineCase>;
+using JsLines = Js::LinesTest;
 
 TEST_P(JsLines, RangesCarryOver) {
-    ExpectSteps(Scan);
+    ExpectSteps();
 }
 
-const MultiLineCase kAcrossLines[] = {
+const Js::MultiLineCase kAcrossLines[] = {
     {"block_comment",
      {{"x¦ ¦/* a", {K::Identifier, K::Space, K::Comment}, R::InComment},
       {"", {}, R::InComment},
@@ -136,7 +129,7 @@ TEST(Js, EndOfLineRepeatsAndKeepsRange) {
     h.RestoreRange(static_cast<std::uintptr_t>(R::InComment));
     h.StartLine("", 0);
     EXPECT_TRUE(h.LineEnded());
-    EXPECT_EQ(RangeOf(h), R::InComment);
+    EXPECT_EQ(Js::RangeOf(h), R::InComment);
     h.ClearRange();
     hltest::ExpectSkipEndsLine(h, "a");
 }
@@ -173,7 +166,7 @@ TEST(Js, SampleTextHasFifteenLinesAndMarksTheAtSign) {
     h.ClearRange();
     int unknown = 0;
     for (const auto& l : lines)
-        for (const auto& t : Scan(h, l, RangeOf(h))) unknown += t.kind == K::Unknown;
+        for (const auto& t : Js::Scan(h, l, Js::RangeOf(h))) unknown += t.kind == K::Unknown;
     EXPECT_EQ(unknown, 1);
 }
 

@@ -15,32 +15,27 @@ using K = TPascalHighlighter::TtkTokenKind;
 using R = TPascalHighlighter::TRangeState;
 using V = TPascalHighlighter::TDelphiVersion;
 
-using Tok = hltest::Tok<K>;
-
-// Scans one line from the given range.
-constexpr hltest::LanguageScan<K, R> Scan{hltest::kCheckEndOfLine};
-constexpr auto* RangeOf = &hltest::RangeOf<R>;
-
 // The compiler version and whether the source is a package's.
 struct Settings {
     V version = V::dvDelphi2005;
     bool package = true;
 };
 
-// Lines of a case are scanned one after the other, each from the range the previous one left.
-using Case = hltest::MultiLineCase<K, R, Settings>;
-using Step = Case::StepType;
+void Apply(TPascalHighlighter& h, const Settings& s) {
+    h.SetDelphiVersion(s.version);
+    h.SetPackageSource(s.package);
+}
 
-class PascalScan : public hltest::LinesTest<TPascalHighlighter, Case> {
-  protected:
-    void Prepare(TPascalHighlighter& h, const Settings& s) override {
-        h.SetDelphiVersion(s.version);
-        h.SetPackageSource(s.package);
-    }
-};
+using Pascal =
+    hltest::Language<TPascalHighlighter, K, R, hltest::kCheckEndOfLine, Settings, &Apply>;
+
+// Lines of a case are scanned one after the other, each from the range the previous one left.
+using Case = Pascal::MultiLineCase;
+using Step = Case::StepType;
+using PascalScan = Pascal::LinesTest;
 
 TEST_P(PascalScan, Tokens) {
-    ExpectSteps(Scan);
+    ExpectSteps();
 }
 
 const Case kKeywords[] = {
@@ -188,7 +183,7 @@ TEST(PascalSettings, VersionAndPackageSourceKeepEachOtherConsistent) {
 
 TEST(PascalAttributes, RolesDefaultsAndReportedAttribute) {
     TPascalHighlighter h;
-    EXPECT_EQ(RangeOf(h), R::NoRange);
+    EXPECT_EQ(Pascal::RangeOf(h), R::NoRange);
     EXPECT_EQ(static_cast<int>(R::NoRange), 10);
     h.RestoreRange(0);
     h.ClearRange();
@@ -224,7 +219,7 @@ TEST(PascalAttributes, SampleTextHasTwentyOneLinesAndEndsClosed) {
     const auto kinds = hltest::KindsSeen<K>(h, lines);
     for (K k : {K::Asm, K::Hex, K::Char, K::Float, K::Directive})
         EXPECT_TRUE(kinds.contains(k)) << static_cast<int>(k);
-    EXPECT_EQ(RangeOf(h), R::NoRange);
+    EXPECT_EQ(Pascal::RangeOf(h), R::NoRange);
 }
 
 }  // namespace

@@ -12,20 +12,15 @@ namespace hl {
 namespace {
 
 using K = TPerlHighlighter::Kind;
+using Perl = hltest::Language<TPerlHighlighter, K, void, hltest::kCheckNoRange>;
 
-using Tok = hltest::Tok<K>;
-
-// Scans one line from the range the highlighter holds; the range after it must be 0.
-constexpr hltest::LanguageScan<K> Scan{hltest::kCheckNoRange};
-
-using LineCase = hltest::LineCase<K>;
-using PerlLine = hltest::LineTest<TPerlHighlighter, LineCase>;
+using PerlLine = Perl::LineTest;
 
 TEST_P(PerlLine, Tokens) {
-    ExpectTokens(hltest::kCheckNoRange);
+    ExpectTokens();
 }
 
-const LineCase kLines[] = {
+const Perl::LineCase kLines[] = {
     {"use_strict", "use¦ ¦strict¦;", {K::Key, K::Space, K::Pragma, K::Symbol}},
     {"underscore_variable", "$_¦foo", {K::Variable, K::Identifier}},
     {"punctuation_variables",
@@ -104,15 +99,16 @@ TEST(Perl, WordKinds) {
         {"$ARGV2", K::Identifier},
     };
     TPerlHighlighter h;
-    hltest::ExpectWordKinds(Scan, h, cases);
+    hltest::ExpectWordKinds(Perl::Scan, h, cases);
 }
 
 TEST(Perl, LinesScanOnTheirOwn) {
     TPerlHighlighter h;
     h.StartLine("", 0);
     EXPECT_TRUE(h.LineEnded());
-    Scan(h, "\"open");
-    EXPECT_EQ(Scan(h, "x\""), (std::vector<Tok>{{K::Identifier, "x"}, {K::String, "\""}}));
+    Perl::Scan(h, "\"open");
+    EXPECT_EQ(Perl::Scan(h, "x\""),
+              (std::vector<Perl::Tok>{{K::Identifier, "x"}, {K::String, "\""}}));
     hltest::ExpectSkipEndsLine(h, "ab");
 }
 

@@ -14,23 +14,17 @@ namespace {
 
 using K = TPhpHighlighter::Kind;
 using R = TPhpHighlighter::Range;
+using Php = hltest::Language<TPhpHighlighter, K, R, hltest::kCheckCover>;
 
-using Tok = hltest::Tok<K>;
-
-// Scans one line from the given range.
-constexpr hltest::LanguageScan<K, R> Scan{hltest::kCheckCover};
-constexpr auto* RangeOf = &hltest::RangeOf<R>;
-
-using LineCase = hltest::LineCase<K, R>;
-using PhpLine = hltest::LineTest<TPhpHighlighter, LineCase>;
+using PhpLine = Php::LineTest;
 
 TEST_P(PhpLine, Tokens) {
-    ExpectTokens(hltest::kCheckCover);
+    ExpectTokens();
 }
 
 const std::string DQ = "\"";
 
-const LineCase kLines[] = {
+const Php::LineCase kLines[] = {
     {"assignment",
      "$x¦ ¦=¦ ¦1.5¦;",
      {K::Variable, K::Space, K::Symbol, K::Space, K::Number, K::Symbol}},
@@ -90,17 +84,16 @@ TEST(Php, KeywordsIgnoreCase) {
         {"zzzzzzzzzz", K::Identifier},  // hash above the table
     };
     TPhpHighlighter h;
-    hltest::ExpectWordKinds(Scan, h, cases);
+    hltest::ExpectWordKinds(Php::Scan, h, cases);
 }
 
-using MultiLineCase = hltest::MultiLineCase<K, R>;
-using PhpLines = hltest::LinesTest<TPhpHighlighter, MultiLineCase>;
+using PhpLines = Php::LinesTest;
 
 TEST_P(PhpLines, RangesCarryOver) {
-    ExpectSteps(Scan);
+    ExpectSteps();
 }
 
-const MultiLineCase kAcrossLines[] = {
+const Php::MultiLineCase kAcrossLines[] = {
     {"block_comment",
      {{"/* a", {K::Comment}, R::InComment},
       {"", {}, R::InComment},
@@ -132,7 +125,7 @@ TEST(Php, EmptyLineAndEndOfLineRepeat) {
         h.RestoreRange(static_cast<std::uintptr_t>(r));
         h.StartLine("", 0);
         EXPECT_TRUE(h.LineEnded());
-        EXPECT_EQ(RangeOf(h), r);
+        EXPECT_EQ(Php::RangeOf(h), r);
     }
     h.ClearRange();
     h.StartLine("ab", 3);
@@ -150,7 +143,7 @@ TEST(Php, UnknownRangeValueScansAsNoRange) {
     h.RestoreRange(0x1234);  // low byte 0x34: not a state of this language
     h.StartLine("a", 0);
     EXPECT_EQ(static_cast<K>(h.TokenKindOf()), K::Identifier);
-    EXPECT_EQ(RangeOf(h), R::NoRange);
+    EXPECT_EQ(Php::RangeOf(h), R::NoRange);
 }
 
 TEST(Php, AttributesAndRoles) {
@@ -186,11 +179,11 @@ TEST(Php, SampleTextScansWithoutOpenRange) {
     h.ClearRange();
     bool sawEmbedded = false;
     for (const auto& l : lines) {
-        for (const auto& t : Scan(h, l, RangeOf(h)))
+        for (const auto& t : Php::Scan(h, l, Php::RangeOf(h)))
             sawEmbedded = sawEmbedded || (t.kind == K::Variable && t.text == "$number");
     }
     EXPECT_TRUE(sawEmbedded);
-    EXPECT_EQ(RangeOf(h), R::NoRange);
+    EXPECT_EQ(Php::RangeOf(h), R::NoRange);
 }
 
 }  // namespace

@@ -17,28 +17,24 @@ using K = TSqlHighlighter::TtkTokenKind;
 using R = TSqlHighlighter::TRangeState;
 using D = TSqlHighlighter::TSQLDialect;
 
-using Tok = hltest::Tok<K>;
+// A case's setting is the dialect it is scanned in.
+void SetDialect(TSqlHighlighter& h, D dialect) {
+    h.SetSQLDialect(dialect);
+}
 
-// Scans one line from the given range.
-constexpr hltest::LanguageScan<K, R> Scan{hltest::kCheckEndOfLine};
-constexpr auto* RangeOf = &hltest::RangeOf<R>;
+using Sql = hltest::Language<TSqlHighlighter, K, R, hltest::kCheckEndOfLine, D, &SetDialect>;
 
 const std::string DQ = "\"";
 
 // ----- single lines ------------------------------------------------------------------------
 
-using LineCase = hltest::LineCase<K, R, D>;
-
-class SqlLine : public hltest::LineTest<TSqlHighlighter, LineCase> {
-  protected:
-    void Prepare(TSqlHighlighter& h, const D& dialect) override { h.SetSQLDialect(dialect); }
-};
+using SqlLine = Sql::LineTest;
 
 TEST_P(SqlLine, Tokens) {
-    ExpectTokens(hltest::kCheckEndOfLine);
+    ExpectTokens();
 }
 
-const LineCase kSybaseLines[] = {
+const Sql::LineCase kSybaseLines[] = {
     {"select_from",
      "SELECT¦ ¦*¦ ¦FROM¦ ¦t",
      {K::Key, K::Space, K::Symbol, K::Space, K::Key, K::Space, K::Identifier},
@@ -113,14 +109,14 @@ class SqlOperator : public ::testing::TestWithParam<const char*> {};
 TEST_P(SqlOperator, OneSymbol) {
     TSqlHighlighter h;
     h.SetSQLDialect(D::sqlSybase);
-    EXPECT_EQ(Scan(h, GetParam()), (std::vector<Tok>{{K::Symbol, GetParam()}}));
+    EXPECT_EQ(Sql::Scan(h, GetParam()), (std::vector<Sql::Tok>{{K::Symbol, GetParam()}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sybase, SqlOperator,
                          ::testing::Values("<=", ">=", "!=", "%=", "*=", "^=", "||", "|=", "&&",
                                            "&=", "++", "+=", "==", "=>", ">>", "<<", "<<="));
 
-const LineCase kDialectLines[] = {
+const Sql::LineCase kDialectLines[] = {
     {"mysql_hash_comment",
      "a¦ ¦# b",
      {K::Identifier, K::Space, K::Comment},
@@ -213,18 +209,13 @@ INSTANTIATE_TEST_SUITE_P(Dialects, SqlLine, ::testing::ValuesIn(kDialectLines));
 
 // ----- ranges across lines -----------------------------------------------------------------
 
-using MultiCase = hltest::MultiLineCase<K, R, D>;
-
-class SqlLines : public hltest::LinesTest<TSqlHighlighter, MultiCase> {
-  protected:
-    void Prepare(TSqlHighlighter& h, const D& dialect) override { h.SetSQLDialect(dialect); }
-};
+using SqlLines = Sql::LinesTest;
 
 TEST_P(SqlLines, CarriesRange) {
-    ExpectSteps(Scan);
+    ExpectSteps();
 }
 
-const MultiCase kAcrossLines[] = {
+const Sql::MultiLineCase kAcrossLines[] = {
     {"string",
      {{"'abc", {K::String}, R::InString},
       {"", {}, R::InString},
@@ -306,7 +297,7 @@ TEST(SqlKeywords, EveryDialectFindsEveryWord) {
             std::string upper = e->Word;
             for (char& c : upper) c = static_cast<char>(AnsiUpper(static_cast<unsigned char>(c)));
             for (const std::string& w : {e->Word, upper}) {
-                const auto toks = Scan(h, w);
+                const auto toks = Sql::Scan(h, w);
                 ASSERT_EQ(toks.size(), 1u) << d << " " << w;
                 EXPECT_EQ(toks[0].kind, kind) << d << " " << w;
             }
@@ -363,20 +354,21 @@ TEST(SqlSettings, TableNamesBecomeTokensUnlessKeywords) {
     h.AddChangeListener({&Listener::Proc, &l});
     h.SetTableNames({"Customers", "SELECT", "customers", "two words"});
     EXPECT_EQ(l.senders, std::vector<TPersistent*>{&h});
-    EXPECT_EQ(Scan(h, "select CUSTOMERS"),
-              (std::vector<Tok>{{K::Key, "select"}, {K::Space, " "}, {K::TableName, "CUSTOMERS"}}));
+    EXPECT_EQ(
+        Sql::Scan(h, "select CUSTOMERS"),
+        (std::vector<Sql::Tok>{{K::Key, "select"}, {K::Space, " "}, {K::TableName, "CUSTOMERS"}}));
     EXPECT_FALSE(h.KeywordTest("customers"));
     // A name with a blank is stored but never found as one identifier.
-    EXPECT_EQ(Scan(h, "two"), (std::vector<Tok>{{K::Identifier, "two"}}));
+    EXPECT_EQ(Sql::Scan(h, "two"), (std::vector<Sql::Tok>{{K::Identifier, "two"}}));
     EXPECT_EQ(Entries(h.Keywords()).size(), 373u + 2u);
 
     h.AddTableName("Orders");
-    EXPECT_EQ(Scan(h, "orders"), (std::vector<Tok>{{K::TableName, "orders"}}));
+    EXPECT_EQ(Sql::Scan(h, "orders"), (std::vector<Sql::Tok>{{K::TableName, "orders"}}));
     // The names survive a change of dialect.
     h.SetSQLDialect(D::sqlOracle);
-    EXPECT_EQ(Scan(h, "orders"), (std::vector<Tok>{{K::TableName, "orders"}}));
+    EXPECT_EQ(Sql::Scan(h, "orders"), (std::vector<Sql::Tok>{{K::TableName, "orders"}}));
     h.ClearTableNames();
-    EXPECT_EQ(Scan(h, "orders"), (std::vector<Tok>{{K::Identifier, "orders"}}));
+    EXPECT_EQ(Sql::Scan(h, "orders"), (std::vector<Sql::Tok>{{K::Identifier, "orders"}}));
     EXPECT_EQ(l.senders.size(), 4u);
 }
 
@@ -447,7 +439,7 @@ TEST(SqlSettings, SampleTextsScanInEveryDialect) {
         EXPECT_NE(text.find("\r\n"), std::string::npos);
         // Keywords show up and nothing stays open at the end.
         EXPECT_TRUE(hltest::KindsSeen<K>(h, hltest::SampleLines(h)).contains(K::Key)) << d;
-        EXPECT_EQ(RangeOf(h), R::NoRange) << d;
+        EXPECT_EQ(Sql::RangeOf(h), R::NoRange) << d;
     }
     h.SetSQLDialect(D::sqlSybase);
     EXPECT_EQ(h.SampleText().rfind("/* SyBase example source */", 0), 0u);

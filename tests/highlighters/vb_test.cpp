@@ -12,20 +12,15 @@ namespace hl {
 namespace {
 
 using K = TVBHighlighter::Kind;
+using Vb = hltest::Language<TVBHighlighter, K, void, hltest::kCheckNoRange>;
 
-using Tok = hltest::Tok<K>;
-
-// Scans one line from the range the highlighter holds; the range after it must be 0.
-constexpr hltest::LanguageScan<K> Scan{hltest::kCheckNoRange};
-
-using LineCase = hltest::LineCase<K>;
-using VbLine = hltest::LineTest<TVBHighlighter, LineCase>;
+using VbLine = Vb::LineTest;
 
 TEST_P(VbLine, Tokens) {
-    ExpectTokens(hltest::kCheckNoRange);
+    ExpectTokens();
 }
 
-const LineCase kLines[] = {
+const Vb::LineCase kLines[] = {
     {"rem_is_a_keyword_not_a_comment", "Rem¦ ¦this", {K::Key, K::Space, K::Identifier}},
     {"apostrophe_comment",
      "x¦ ¦=¦ ¦1¦ ¦' note",
@@ -78,7 +73,7 @@ TEST(Vb, KeywordsIgnoreCase) {
         {"zzzzzzzz", K::Identifier},
     };
     TVBHighlighter h;
-    hltest::ExpectWordKinds(Scan, h, cases);
+    hltest::ExpectWordKinds(Vb::Scan, h, cases);
 }
 
 TEST(Vb, LinesScanOnTheirOwn) {
@@ -86,9 +81,9 @@ TEST(Vb, LinesScanOnTheirOwn) {
     h.StartLine("", 0);
     EXPECT_TRUE(h.LineEnded());
     // No state carries over: an open string ends with its line.
-    Scan(h, "\"open");
+    Vb::Scan(h, "\"open");
     h.RestoreRange(5);
-    EXPECT_EQ(Scan(h, "x\""), (std::vector<Tok>{{K::Identifier, "x"}, {K::String, "\""}}));
+    EXPECT_EQ(Vb::Scan(h, "x\""), (std::vector<Vb::Tok>{{K::Identifier, "x"}, {K::String, "\""}}));
     hltest::ExpectSkipEndsLine(h, "a");
 }
 

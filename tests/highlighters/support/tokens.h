@@ -139,38 +139,38 @@ struct LineCase {
     friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 };
 
-// The fixture of a language's LineCase table.
-template <class Highlighter, class Case>
+// Applies a case's setting before its scan: `Apply(h, setting)`, or nothing when Apply is
+// nullptr.
+template <auto Apply, class Highlighter, class Setting>
+void ApplySetting(Highlighter& h, const Setting& setting) {
+    if constexpr (!std::is_null_pointer_v<decltype(Apply)>) Apply(h, setting);
+}
+
+// The fixture of a language's LineCase table: each line is scanned with `Checks`.
+template <class Highlighter, class Case, unsigned Checks, auto Apply = nullptr>
 class LineTest : public ::testing::TestWithParam<Case> {
   protected:
-    // Scans the case's line in a new highlighter and checks its tokens (with `checks`) and the
-    // range after it.
-    void ExpectTokens(unsigned checks) {
+    // Scans the case's line in a new highlighter and checks its tokens and the range after it.
+    void ExpectTokens() {
         const Case& c = this->GetParam();
         Highlighter h;
         h.ClearRange();
         const std::uintptr_t cleared = h.SaveRange();
-        Prepare(h, c.setting);
+        ApplySetting<Apply>(h, c.setting);
         using Kind = typename Case::KindType;
         using Range = typename Case::RangeType;
-        EXPECT_EQ((ScanTokens<Kind, Range>(h, c.line, std::nullopt, checks)), c.tokens);
+        EXPECT_EQ((ScanTokens<Kind, Range>(h, c.line, std::nullopt, Checks)), c.tokens);
         const std::uintptr_t expected =
             c.rangeAfter ? static_cast<std::uintptr_t>(*c.rangeAfter) : cleared;
         EXPECT_EQ(h.SaveRange(), expected);
     }
-    virtual void Prepare(Highlighter&, const decltype(Case::setting)&) {}
 };
 
-// The fixture of a table whose cases start from the range they name as their setting (unset:
-// NoRange).
-template <class Highlighter, class Case>
-class FromRangeLineTest : public LineTest<Highlighter, Case> {
-  protected:
-    void Prepare(Highlighter& h, const decltype(Case::setting)& start) override {
-        using Range = typename Case::RangeType;
-        h.RestoreRange(static_cast<std::uintptr_t>(start.value_or(Range::NoRange)));
-    }
-};
+// A setting for cases that start from the range they name (unset: NoRange).
+template <class Range>
+void StartFrom(hl::TCustomHighlighter& h, const std::optional<Range>& start) {
+    h.RestoreRange(static_cast<std::uintptr_t>(start.value_or(Range::NoRange)));
+}
 
 // The value SaveRange gives for a range.
 template <class Range>
@@ -208,6 +208,8 @@ struct LanguageScan<Kind, void> {
 // leaves.
 template <class Kind, class Range>
 struct Step {
+    using KindType = Kind;
+    using RangeType = Range;
     std::string line;
     std::vector<Tok<Kind>> tokens;
     Range rangeAfter;
@@ -241,20 +243,36 @@ struct MultiLineCase {
     friend void PrintTo(const MultiLineCase& c, std::ostream* os) { *os << c.name; }
 };
 
-// The fixture of a language's MultiLineCase table.
-template <class Highlighter, class Case>
+// The fixture of a language's MultiLineCase table: each line is scanned with `Checks`.
+template <class Highlighter, class Case, unsigned Checks, auto Apply = nullptr>
 class LinesTest : public ::testing::TestWithParam<Case> {
   protected:
-    // Scans the case's steps in a new highlighter, checking each line with `scan`.
-    template <class Scan>
-    void ExpectSteps(const Scan& scan) {
+    // Scans the case's steps in a new highlighter.
+    void ExpectSteps() {
         const Case& c = this->GetParam();
         Highlighter h;
         h.ClearRange();
-        Prepare(h, c.setting);
-        hltest::ExpectSteps(scan, h, c.steps);
+        ApplySetting<Apply>(h, c.setting);
+        using Step = typename Case::StepType;
+        hltest::ExpectSteps(LanguageScan<typename Step::KindType, typename Step::RangeType>{Checks},
+                            h, c.steps);
     }
-    virtual void Prepare(Highlighter&, const decltype(Case::setting)&) {}
+};
+
+// A language's test vocabulary: its tokens, its scan of one line, its case tables and their
+// fixtures, all with the same checks. `Range` is void for a language without ranges; `Apply`
+// applies a case's `Setting` before the scan (nullptr: none).
+template <class Highlighter, class Kind, class Range, unsigned Checks, class Setting = int,
+          auto Apply = nullptr>
+struct Language {
+    using Tok = hltest::Tok<Kind>;
+    using LineCase =
+        hltest::LineCase<Kind, std::conditional_t<std::is_void_v<Range>, int, Range>, Setting>;
+    using MultiLineCase = hltest::MultiLineCase<Kind, Range, Setting>;
+    using LineTest = hltest::LineTest<Highlighter, LineCase, Checks, Apply>;
+    using LinesTest = hltest::LinesTest<Highlighter, MultiLineCase, Checks, Apply>;
+    static constexpr LanguageScan<Kind, Range> Scan{Checks};
+    static Range RangeOf(const hl::TCustomHighlighter& h) { return hltest::RangeOf<Range>(h); }
 };
 
 // A parameterised test's name: the case's own.
