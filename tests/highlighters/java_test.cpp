@@ -64,15 +64,12 @@ const Java::LineCase kLines[] = {
 INSTANTIATE_TEST_SUITE_P(Java, JavaLine, ::testing::ValuesIn(kLines), hltest::CaseName);
 
 TEST(Java, KeywordsAreCaseSensitive) {
-    const std::pair<const char*, K> cases[] = {
-        {"if", K::Key},           {"If", K::Identifier}, {"IF", K::Identifier},
-        {"null", K::Key},         {"true", K::Key},      {"String", K::Identifier},
-        {"synchronized", K::Key}, {"strictfp", K::Key},  {"assert", K::Key},
-        {"instanceof", K::Key},   {"while", K::Key},     {"whiles", K::Identifier},
-        {"x_1", K::Identifier},   {"$x", K::Identifier}, {"synchronizedx", K::Identifier},
-    };
     TJavaHighlighter h;
-    hltest::ExpectWordKinds(Java::Scan, h, cases);
+    hltest::ExpectWordsOfKind(
+        Java::Scan, h, K::Key,
+        {"if", "null", "true", "synchronized", "strictfp", "assert", "instanceof", "while"});
+    hltest::ExpectWordsOfKind(Java::Scan, h, K::Identifier,
+                              {"If", "IF", "String", "whiles", "x_1", "$x", "synchronizedx"});
 }
 
 using JavaLines = Java::LinesTest;

@@ -70,36 +70,16 @@ const Js::LineCase kLines[] = {
 INSTANTIATE_TEST_SUITE_P(Js, JsLine, ::testing::ValuesIn(kLines), hltest::CaseName);
 
 TEST(Js, KeywordListsAreCaseSensitive) {
-    const std::pair<const char*, K> cases[] = {
-        {"var", K::Key},
-        {"Var", K::Identifier},
-        {"NaN", K::Key},
-        {"nan", K::Identifier},
-        {"synchronized", K::Key},
-        {"Array", K::NonReservedKey},
-        {"array", K::Identifier},
-        {"ARRAY", K::Identifier},
-        {"All", K::NonReservedKey},
-        {"all", K::NonReservedKey},
-        {"ALL", K::Identifier},
-        {"Select", K::NonReservedKey},
-        {"select", K::NonReservedKey},
-        {"E", K::NonReservedKey},
-        {"e", K::Identifier},
-        {"MAX_VALUE", K::NonReservedKey},
-        {"SQRT1_2", K::NonReservedKey},
-        {"SQRT2", K::NonReservedKey},
-        {"LN10", K::NonReservedKey},
-        {"getUTCMilliseconds", K::NonReservedKey},
-        {"POSITIVE_INFINITY", K::NonReservedKey},
-        {"onClick", K::Event},
-        {"onclick", K::Identifier},
-        {"onMouseOver", K::Event},
-        {"onUnload", K::Event},
-        {"undefinedX", K::Identifier},
-    };
     TJScriptHighlighter h;
-    hltest::ExpectWordKinds(Js::Scan, h, cases);
+    hltest::ExpectWordsOfKind(Js::Scan, h, K::Key, {"var", "NaN", "synchronized"});
+    hltest::ExpectWordsOfKind(
+        Js::Scan, h, K::Identifier,
+        {"Var", "nan", "array", "ARRAY", "ALL", "e", "onclick", "undefinedX"});
+    hltest::ExpectWordsOfKind(
+        Js::Scan, h, K::NonReservedKey,
+        {"Array", "All", "all", "Select", "select", "E", "MAX_VALUE", "SQRT1_2", "SQRT2", "LN10",
+         "getUTCMilliseconds", "POSITIVE_INFINITY"});
+    hltest::ExpectWordsOfKind(Js::Scan, h, K::Event, {"onClick", "onMouseOver", "onUnload"});
 }
 
 using JsLines = Js::LinesTest;

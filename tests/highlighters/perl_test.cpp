@@ -76,40 +76,21 @@ const Perl::LineCase kLines[] = {
 INSTANTIATE_TEST_SUITE_P(Perl, PerlLine, ::testing::ValuesIn(kLines), hltest::CaseName);
 
 TEST(Perl, WordKinds) {
-    const std::pair<const char*, K> cases[] = {
-        {"if", K::Key},
-        {"If", K::Identifier},
-        {"print", K::Key},
-        {"PRINT", K::Identifier},
-        {"my", K::Key},
-        {"qw", K::Key},
-        {"getprotobynumber", K::Key},
-        {"eq", K::Operator},
-        {"and", K::Operator},
-        {"cmp", K::Operator},
-        {"xor", K::Operator},
-        {"diagnostics", K::Pragma},
-        {"$ARGV", K::Variable},
-        {"@ARGV", K::Variable},
-        {"%INC", K::Variable},
-        {"$FORMAT_LINE_BREAK_CHARACTERS", K::Variable},  // the largest hash of all
-        {"$argv", K::Identifier},
-        {"$foo", K::Identifier},
-        {"@list", K::Identifier},
-        {"$ARGV2", K::Identifier},
-    };
     TPerlHighlighter h;
-    hltest::ExpectWordKinds(Perl::Scan, h, cases);
+    hltest::ExpectWordsOfKind(Perl::Scan, h, K::Key,
+                              {"if", "print", "my", "qw", "getprotobynumber"});
+    hltest::ExpectWordsOfKind(Perl::Scan, h, K::Identifier,
+                              {"If", "PRINT", "$argv", "$foo", "@list", "$ARGV2"});
+    hltest::ExpectWordsOfKind(Perl::Scan, h, K::Operator, {"eq", "and", "cmp", "xor"});
+    hltest::ExpectWordsOfKind(Perl::Scan, h, K::Pragma, {"diagnostics"});
+    // $FORMAT_LINE_BREAK_CHARACTERS has the largest hash of all.
+    hltest::ExpectWordsOfKind(Perl::Scan, h, K::Variable,
+                              {"$ARGV", "@ARGV", "%INC", "$FORMAT_LINE_BREAK_CHARACTERS"});
 }
 
 TEST(Perl, LinesScanOnTheirOwn) {
     TPerlHighlighter h;
-    h.StartLine("", 0);
-    EXPECT_TRUE(h.LineEnded());
-    Perl::Scan(h, "\"open");
-    EXPECT_EQ(Perl::Scan(h, "x\""),
-              (std::vector<Perl::Tok>{{K::Identifier, "x"}, {K::String, "\""}}));
-    hltest::ExpectSkipEndsLine(h, "ab");
+    hltest::ExpectLinesScanOnTheirOwn(Perl::Scan, h, K::Identifier, K::String);
 }
 
 TEST(Perl, AttributesAndRoles) {

@@ -68,23 +68,13 @@ const Php::LineCase kLines[] = {
 INSTANTIATE_TEST_SUITE_P(Php, PhpLine, ::testing::ValuesIn(kLines), hltest::CaseName);
 
 TEST(Php, KeywordsIgnoreCase) {
-    const std::pair<const char*, K> cases[] = {
-        {"echo", K::Key},
-        {"ECHO", K::Key},
-        {"Echo", K::Key},
-        {"echoes", K::Identifier},
-        {"__FILE__", K::Key},
-        {"__line__", K::Key},
-        {"highlight_string", K::Key},
-        {"old_function", K::Key},
-        {"foreach", K::Key},
-        {"xor", K::Key},
-        {"php", K::Identifier},
-        {"function1", K::Identifier},
-        {"zzzzzzzzzz", K::Identifier},  // hash above the table
-    };
     TPhpHighlighter h;
-    hltest::ExpectWordKinds(Php::Scan, h, cases);
+    hltest::ExpectWordsOfKind(Php::Scan, h, K::Key,
+                              {"echo", "ECHO", "Echo", "__FILE__", "__line__", "highlight_string",
+                               "old_function", "foreach", "xor"});
+    // zzzzzzzzzz hashes above the table.
+    hltest::ExpectWordsOfKind(Php::Scan, h, K::Identifier,
+                              {"echoes", "php", "function1", "zzzzzzzzzz"});
 }
 
 using PhpLines = Php::LinesTest;

@@ -55,36 +55,17 @@ const Vb::LineCase kLines[] = {
 INSTANTIATE_TEST_SUITE_P(Vb, VbLine, ::testing::ValuesIn(kLines), hltest::CaseName);
 
 TEST(Vb, KeywordsIgnoreCase) {
-    const std::pair<const char*, K> cases[] = {
-        {"Dim", K::Key},
-        {"DIM", K::Key},
-        {"dim", K::Key},
-        {"Dimension", K::Identifier},
-        {"Response", K::Identifier},
-        {"PROPERTY", K::Key},
-        {"CreateObject", K::Key},
-        {"isNumeric", K::Key},
-        {"xor", K::Key},
-        {"fv", K::Key},
-        {"Name", K::Key},
-        {"wend", K::Key},
-        {"end1", K::Identifier},
-        {"e_nd", K::Identifier},
-        {"zzzzzzzz", K::Identifier},
-    };
     TVBHighlighter h;
-    hltest::ExpectWordKinds(Vb::Scan, h, cases);
+    hltest::ExpectWordsOfKind(Vb::Scan, h, K::Key,
+                              {"Dim", "DIM", "dim", "PROPERTY", "CreateObject", "isNumeric", "xor",
+                               "fv", "Name", "wend"});
+    hltest::ExpectWordsOfKind(Vb::Scan, h, K::Identifier,
+                              {"Dimension", "Response", "end1", "e_nd", "zzzzzzzz"});
 }
 
 TEST(Vb, LinesScanOnTheirOwn) {
     TVBHighlighter h;
-    h.StartLine("", 0);
-    EXPECT_TRUE(h.LineEnded());
-    // No state carries over: an open string ends with its line.
-    Vb::Scan(h, "\"open");
-    h.RestoreRange(5);
-    EXPECT_EQ(Vb::Scan(h, "x\""), (std::vector<Vb::Tok>{{K::Identifier, "x"}, {K::String, "\""}}));
-    hltest::ExpectSkipEndsLine(h, "a");
+    hltest::ExpectLinesScanOnTheirOwn(Vb::Scan, h, K::Identifier, K::String);
 }
 
 TEST(Vb, AttributesAndRoles) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -323,15 +324,28 @@ std::set<Kind> KindsSeen(hl::TCustomHighlighter& h, const std::vector<std::strin
     return kinds;
 }
 
-// Each word alone on a line is one token of the kind it is paired with.
-template <class Scan, class Kind, std::size_t N>
-void ExpectWordKinds(const Scan& scan, hl::TCustomHighlighter& h,
-                     const std::pair<const char*, Kind> (&cases)[N]) {
-    for (const auto& [word, kind] : cases) {
+// Each word alone on a line is one token of the given kind.
+template <class Scan, class Kind>
+void ExpectWordsOfKind(const Scan& scan, hl::TCustomHighlighter& h, Kind kind,
+                       std::initializer_list<const char*> words) {
+    for (const char* word : words) {
         const auto toks = scan(h, word);
         ASSERT_EQ(toks.size(), 1u) << word;
         EXPECT_EQ(toks[0].kind, kind) << word;
     }
+}
+
+// In a language without ranges no state carries over: an empty line ends at once and a string
+// left open on a line ends with it, whatever range is restored after it.
+template <class Kind>
+void ExpectLinesScanOnTheirOwn(const LanguageScan<Kind>& scan, hl::TCustomHighlighter& h,
+                               Kind identifier, Kind string) {
+    h.StartLine("", 0);
+    EXPECT_TRUE(h.LineEnded());
+    scan(h, "\"open");
+    h.RestoreRange(5);
+    EXPECT_EQ(scan(h, "x\""), (std::vector<Tok<Kind>>{{identifier, "x"}, {string, "\""}}));
+    ExpectSkipEndsLine(h, "ab");
 }
 
 }  // namespace hltest
