@@ -147,23 +147,33 @@ void ApplySetting(Highlighter& h, const Setting& setting) {
     if constexpr (!std::is_null_pointer_v<decltype(Apply)>) Apply(h, setting);
 }
 
+// The base of a case table's fixture: a new highlighter in its cleared range with the case's
+// setting applied.
+template <class Highlighter, class Case, auto Apply>
+class CaseTest : public ::testing::TestWithParam<Case> {
+  protected:
+    void SetUp() override {
+        h.ClearRange();
+        cleared = h.SaveRange();
+        ApplySetting<Apply>(h, this->GetParam().setting);
+    }
+    Highlighter h;
+    std::uintptr_t cleared = 0;  // SaveRange in the cleared range
+};
+
 // The fixture of a language's LineCase table: each line is scanned with `Checks`.
 template <class Highlighter, class Case, unsigned Checks, auto Apply = nullptr>
-class LineTest : public ::testing::TestWithParam<Case> {
+class LineTest : public CaseTest<Highlighter, Case, Apply> {
   protected:
-    // Scans the case's line in a new highlighter and checks its tokens and the range after it.
+    // Scans the case's line and checks its tokens and the range after it.
     void ExpectTokens() {
         const Case& c = this->GetParam();
-        Highlighter h;
-        h.ClearRange();
-        const std::uintptr_t cleared = h.SaveRange();
-        ApplySetting<Apply>(h, c.setting);
         using Kind = typename Case::KindType;
         using Range = typename Case::RangeType;
-        EXPECT_EQ((ScanTokens<Kind, Range>(h, c.line, std::nullopt, Checks)), c.tokens);
+        EXPECT_EQ((ScanTokens<Kind, Range>(this->h, c.line, std::nullopt, Checks)), c.tokens);
         const std::uintptr_t expected =
-            c.rangeAfter ? static_cast<std::uintptr_t>(*c.rangeAfter) : cleared;
-        EXPECT_EQ(h.SaveRange(), expected);
+            c.rangeAfter ? static_cast<std::uintptr_t>(*c.rangeAfter) : this->cleared;
+        EXPECT_EQ(this->h.SaveRange(), expected);
     }
 };
 
@@ -246,17 +256,13 @@ struct MultiLineCase {
 
 // The fixture of a language's MultiLineCase table: each line is scanned with `Checks`.
 template <class Highlighter, class Case, unsigned Checks, auto Apply = nullptr>
-class LinesTest : public ::testing::TestWithParam<Case> {
+class LinesTest : public CaseTest<Highlighter, Case, Apply> {
   protected:
-    // Scans the case's steps in a new highlighter.
+    // Scans the case's steps one after the other.
     void ExpectSteps() {
-        const Case& c = this->GetParam();
-        Highlighter h;
-        h.ClearRange();
-        ApplySetting<Apply>(h, c.setting);
         using Step = typename Case::StepType;
-        hltest::ExpectSteps(LanguageScan<typename Step::KindType, typename Step::RangeType>{Checks},
-                            h, c.steps);
+        using Scan = LanguageScan<typename Step::KindType, typename Step::RangeType>;
+        hltest::ExpectSteps(Scan{Checks}, this->h, this->GetParam().steps);
     }
 };
 
