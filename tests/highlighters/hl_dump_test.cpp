@@ -13,11 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class HlDump : public ::testing::Test {
+class HlDump : public testsupport::ToolTest {
   protected:
+    HlDump() : ToolTest("hl-dump") {}
     void SetUp() override {
-        tool_ = testsupport::BesideTests("hl-dump");
-        if (tool_.empty()) GTEST_SKIP() << "hl-dump not built";
+        ToolTest::SetUp();
         tmp_ = fs::temp_directory_path() / ("hl_dump_test_" + std::to_string(::getpid()));
         fs::create_directories(tmp_);
     }
@@ -31,12 +31,6 @@ class HlDump : public ::testing::Test {
         return p;
     }
 
-    // Runs the tool; returns stdout, sets the exit code.
-    std::string Run(const std::string& args, int* code) {
-        return testsupport::RunCommand(tool_.string() + " " + args + " 2>/dev/null", code);
-    }
-
-    fs::path tool_;
     fs::path tmp_;
 };
 

@@ -12,23 +12,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RxRun : public ::testing::Test {
+class RxRun : public testsupport::ToolTest {
   protected:
+    RxRun() : ToolTest("rx-run") {}
     void SetUp() override {
-        tool_ = testsupport::BesideTests("rx-run");
-        ASSERT_FALSE(tool_.empty()) << "rx-run is built beside the tests";
+        ToolTest::SetUp();
         subject_ = fs::temp_directory_path() / ("rx_run_test_" + std::to_string(::getpid()));
         // A NUL ends the subject: "abd" behind it is never searched.
         std::ofstream(subject_, std::ios::binary) << std::string("xx abc ABD\0abd", 14);
     }
     void TearDown() override { fs::remove(subject_); }
 
-    std::string Run(const std::string& args, int* code) {
-        return testsupport::RunCommand(
-            tool_.string() + " " + args + " " + subject_.string() + " 2>/dev/null", code);
+    // Runs the tool on the subject file.
+    std::string Run(const std::string& args, int* code) const {
+        return ToolTest::Run(args + " " + subject_.string(), code);
     }
 
-    fs::path tool_, subject_;
+    fs::path subject_;
 };
 
 TEST_F(RxRun, PrintsGroupsOfMatchesAndErrors) {

@@ -1,6 +1,7 @@
 // Running the command-line tools that are built beside the test programs.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -31,5 +32,23 @@ inline std::string RunCommand(const std::string& command, int* code) {
     *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return out;
 }
+
+// The fixture of a tool's tests: the tool built beside the test program.
+class ToolTest : public ::testing::Test {
+  protected:
+    explicit ToolTest(const char* name) : name_(name), tool_(BesideTests(name)) {}
+
+    void SetUp() override { ASSERT_FALSE(tool_.empty()) << name_ << " is built beside the tests"; }
+
+    // Runs the tool with `args` (shell words), its error output dropped; returns its standard
+    // output and sets its exit code.
+    std::string Run(const std::string& args, int* code) const {
+        return RunCommand(tool_.string() + " " + args + " 2>/dev/null", code);
+    }
+
+  private:
+    const char* name_;
+    std::filesystem::path tool_;
+};
 
 }  // namespace testsupport
