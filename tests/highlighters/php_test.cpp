@@ -4,7 +4,6 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "support/scan.h"
 #include "support/tokens.h"
