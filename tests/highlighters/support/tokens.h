@@ -1,5 +1,6 @@
 // Test helpers: a line's tokens as (kind, text) pairs of one language's kind enum, with the
-// protocol checks every language's tests make on the way.
+// protocol checks every language's tests make on the way, and the case tables and fixtures the
+// languages' tests share.
 #pragma once
 
 #include <gtest/gtest.h>
