@@ -1,10 +1,7 @@
 // The token dump tool: line splitting, escaping, range rows and its errors.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "../support/tool_run.h"
@@ -16,22 +13,6 @@ namespace {
 class HlDump : public testsupport::ToolTest {
   protected:
     HlDump() : ToolTest("hl-dump") {}
-    void SetUp() override {
-        ToolTest::SetUp();
-        tmp_ = fs::temp_directory_path() / ("hl_dump_test_" + std::to_string(::getpid()));
-        fs::create_directories(tmp_);
-    }
-    void TearDown() override {
-        if (!tmp_.empty()) fs::remove_all(tmp_);
-    }
-
-    fs::path Write(const std::string& name, const std::string& bytes) {
-        const fs::path p = tmp_ / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-
-    fs::path tmp_;
 };
 
 TEST_F(HlDump, SplitsMixedLineBreaksAndCarriesRanges) {
@@ -83,8 +64,8 @@ TEST_F(HlDump, ErrorsExitWithTwo) {
     const fs::path f = Write("d.html", "x");
     int code = 0;
     const std::string cases[] = {"--lang klingon " + f.string(),
-                                 "--lang html " + (tmp_ / "missing").string(),
-                                 "--lang html " + tmp_.string(), "--lang html", f.string()};
+                                 "--lang html " + (Scratch() / "missing").string(),
+                                 "--lang html " + Scratch().string(), "--lang html", f.string()};
     for (const std::string& args : cases) {
         EXPECT_EQ(Run(args, &code), "") << args;
         EXPECT_EQ(code, 2) << args;

@@ -1,9 +1,7 @@
 // The command-line runner: its output lines, exit codes and options.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "../support/tool_run.h"
@@ -17,11 +15,9 @@ class RxRun : public testsupport::ToolTest {
     RxRun() : ToolTest("rx-run") {}
     void SetUp() override {
         ToolTest::SetUp();
-        subject_ = fs::temp_directory_path() / ("rx_run_test_" + std::to_string(::getpid()));
         // A NUL ends the subject: "abd" behind it is never searched.
-        std::ofstream(subject_, std::ios::binary) << std::string("xx abc ABD\0abd", 14);
+        subject_ = Write("subject", std::string("xx abc ABD\0abd", 14));
     }
-    void TearDown() override { fs::remove(subject_); }
 
     // Runs the tool on the subject file.
     std::string Run(const std::string& args, int* code) const {

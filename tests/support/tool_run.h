@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -33,12 +35,28 @@ inline std::string RunCommand(const std::string& command, int* code) {
     return out;
 }
 
-// The fixture of a tool's tests: the tool built beside the test program.
+// The fixture of a tool's tests: the tool built beside the test program and a scratch folder
+// for the files it reads.
 class ToolTest : public ::testing::Test {
   protected:
-    explicit ToolTest(const char* name) : name_(name), tool_(BesideTests(name)) {}
+    explicit ToolTest(const char* name)
+        : name_(name),
+          tool_(BesideTests(name)),
+          scratch_(std::filesystem::temp_directory_path() /
+                   (std::string(name) + "_test_" + std::to_string(::getpid()))) {}
 
-    void SetUp() override { ASSERT_FALSE(tool_.empty()) << name_ << " is built beside the tests"; }
+    void SetUp() override {
+        ASSERT_FALSE(tool_.empty()) << name_ << " is built beside the tests";
+        std::filesystem::create_directories(scratch_);
+    }
+    void TearDown() override { std::filesystem::remove_all(scratch_); }
+
+    // Writes a file into the scratch folder; returns its path.
+    std::filesystem::path Write(const std::string& name, const std::string& bytes) const {
+        const std::filesystem::path p = scratch_ / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
 
     // Runs the tool with `args` (shell words), its error output dropped; returns its standard
     // output and sets its exit code.
@@ -46,9 +64,12 @@ class ToolTest : public ::testing::Test {
         return RunCommand(tool_.string() + " " + args + " 2>/dev/null", code);
     }
 
+    const std::filesystem::path& Scratch() const { return scratch_; }
+
   private:
     const char* name_;
     std::filesystem::path tool_;
+    std::filesystem::path scratch_;
 };
 
 }  // namespace testsupport
