@@ -111,11 +111,19 @@ void TResultModel::AppendLine(QByteArrayView text, qsizetype number) {
     if (!text.isEmpty())
         std::memcpy(text_.Extend(static_cast<std::size_t>(text.size())), text.data(),
                     static_cast<std::size_t>(text.size()));
-    RepeatLine();
+    // While every line has one entry, entry i is line i and needs no record.
+    if (entries_.size() > 0) entries_.Append(static_cast<quint32>(LineCount() - 1));
+    ++entryCount_;
 }
 
 void TResultModel::RepeatLine() {
     if (LineCount() == 0) return;
+    if (entries_.size() == 0) {
+        // The first line with a second entry: from now on each entry names its line.
+        auto* lines = reinterpret_cast<quint32*>(entries_.Extend(entryCount_ * sizeof(quint32)));
+        for (std::size_t entry = 0; entry < entryCount_; ++entry)
+            lines[entry] = static_cast<quint32>(entry);
+    }
     entries_.Append(static_cast<quint32>(LineCount() - 1));
     ++entryCount_;
 }
@@ -141,12 +149,12 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
 
 qsizetype TResultModel::LineNumber(int row) const {
     if (row < 0 || row >= published_) return 0;
-    return lines_.At<Line>(entries_.At<quint32>(static_cast<std::size_t>(row))).number;
+    return lines_.At<Line>(LineOf(static_cast<std::size_t>(row))).number;
 }
 
 QString TResultModel::EntryText(int row, qsizetype characters) const {
     if (row < 0 || row >= published_) return {};
-    const std::size_t index = entries_.At<quint32>(static_cast<std::size_t>(row));
+    const std::size_t index = LineOf(static_cast<std::size_t>(row));
     const Line& line = lines_.At<Line>(index);
     const qsizetype lineEnd = index + 1 < LineCount() ? lines_.At<Line>(index + 1).offset
                                                       : static_cast<qsizetype>(text_.size());

@@ -103,12 +103,18 @@ class TResultModel : public QAbstractListModel {
         qsizetype number;
     };
     std::size_t LineCount() const { return lines_.size() / sizeof(Line); }
+    // The index of an entry's line.
+    std::size_t LineOf(std::size_t entry) const {
+        return entries_.size() > 0 ? entries_.At<quint32>(entry) : entry;
+    }
     // The entry's text, at most `characters` of the line when >= 0.
     QString EntryText(int row, qsizetype characters) const;
 
     TGrowingBytes text_;
     TGrowingBytes lines_;
-    TGrowingBytes entries_;  // per entry the index of its line, a quint32
+    // Per entry the index of its line, a quint32; empty as long as no line
+    // has more than one entry.
+    TGrowingBytes entries_;
     std::size_t entryCount_ = 0;
     int published_ = 0;
     quint64 generation_ = 0;

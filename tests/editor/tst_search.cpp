@@ -362,6 +362,44 @@ class TestSearch : public QObject {
         }
     }
 
+    // Entries of the result list's model, given as the line numbers they are
+    // made for in order: a number equal to the one before is another entry for
+    // the same line. A refill after Clear() starts over.
+    void resultModelEntries_data() {
+        QTest::addColumn<QList<int>>("first");
+        QTest::addColumn<QList<int>>("second");
+        QTest::newRow("one entry per line") << QList<int>{1, 2, 5} << QList<int>{3};
+        QTest::newRow("repeats from the start") << QList<int>{4, 4, 4, 7} << QList<int>{2, 9};
+        QTest::newRow("a late repeat, then single lines")
+            << QList<int>{1, 2, 3, 3, 6, 8} << QList<int>{5, 6};
+        QTest::newRow("single lines after a refill with repeats")
+            << QList<int>{2, 2} << QList<int>{1, 3, 4};
+    }
+    void resultModelEntries() {
+        QFETCH(QList<int>, first);
+        QFETCH(QList<int>, second);
+        TResultModel model;
+        for (const QList<int>& numbers : {first, second}) {
+            model.Clear();
+            QStringList expected;
+            for (qsizetype i = 0; i < numbers.size(); ++i) {
+                const QByteArray text = "line " + QByteArray::number(numbers[i]);
+                if (i > 0 && numbers[i] == numbers[i - 1])
+                    model.RepeatLine();
+                else
+                    model.AppendLine(text, numbers[i]);
+                expected << QString::fromLatin1(text) + "~" + QString::number(numbers[i]);
+            }
+            model.Publish();
+            QStringList entries;
+            for (int row = 0; row < model.rowCount(); ++row) {
+                entries << model.Entry(row);
+                QCOMPARE(model.LineNumber(row), numbers[row]);
+            }
+            QCOMPARE(entries, expected);
+        }
+    }
+
     void extendedSearchWithoutTextKeepsTheList() {
         ShowPanel(true);
         SetDocument("ab\nab");
