@@ -11,7 +11,13 @@
 // without answering (the longest gap between two ticks), up to the point where
 // the list is laid out and the window is idle again.
 //
+// The first search also shows how much memory it had to make resident: on a
+// virtual machine whose host takes back free guest memory, that memory costs
+// far more on its first touch than memory the process had used before.
+//
 // Usage: bench_search [megabytes] [hits]   (defaults: 50, 100000)
+// QP_BENCH_IDLE_MS=n lets the window idle n ms before the first search, as a
+// user would take to type the word (default 0).
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -128,8 +134,18 @@ struct SearchRun {
     double shownSeconds;    // until the list has been painted with the result
     double maxGapMs;        // longest time the window did not answer
     int entries;
-    long pageFaults;  // minor page faults during the command
+    long pageFaults;   // minor page faults during the command
+    long residentKiB;  // growth of the resident memory during the command
 };
+
+long ResidentKiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
 
 long MinorFaults() {
     rusage usage{};
@@ -139,14 +155,15 @@ long MinorFaults() {
 
 SearchRun RunSearch(TfrmViewer& w) {
     QElapsedTimer clock;
-    qint64 lastTick = -1;
+    std::vector<qint64> ticks;
+    ticks.reserve(4096);
     qint64 maxGap = 0;
     QTimer ticker;
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (lastTick >= 0) maxGap = std::max(maxGap, now - lastTick);
-        lastTick = now;
+        if (!ticks.empty()) maxGap = std::max(maxGap, now - ticks.back());
+        ticks.push_back(now);
     });
     struct PaintWatch : QObject {
         QElapsedTimer* clock = nullptr;
@@ -162,31 +179,40 @@ SearchRun RunSearch(TfrmViewer& w) {
     ticker.start();
     // The command runs from the event loop, as a click would run it.
     qint64 start = 0, end = 0;
-    long faults = 0;
+    long faults = 0, resident = 0;
     bool done = false;
     QTimer::singleShot(5, [&] {
         faults = MinorFaults();
+        resident = ResidentKiB();
         start = clock.nsecsElapsed();
         w.btnSearchClick();
         end = clock.nsecsElapsed();
         faults = MinorFaults() - faults;
+        resident = ResidentKiB() - resident;
         done = true;
     });
     while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     // The list lays itself out and paints after the command: the time until
-    // then counts, and so do the gaps it makes.
-    qint64 shown = -1;
+    // then counts, and so do the gaps it makes. The list is shown once its
+    // last paint (which may have come while the command let the window
+    // answer) is over and the window answers again.
     const qint64 deadline = end + 500 * 1000 * 1000;
-    while (clock.nsecsElapsed() < deadline) {
+    while (clock.nsecsElapsed() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (shown < 0 && paints.last > end && lastTick > paints.last) shown = lastTick;
-    }
     ticker.stop();
     w.lstFundstellen->viewport()->removeEventFilter(&paints);
-    if (shown < 0) shown = deadline;
-    return {(end - start) / 1e9, (shown - start) / 1e9, maxGap / 1e6, w.lstFundstellen->count(),
-            faults};
+    qint64 shown = deadline;
+    if (paints.last >= start) {
+        const auto after = std::upper_bound(ticks.begin(), ticks.end(), std::max(end, paints.last));
+        if (after != ticks.end()) shown = *after;
+    }
+    return {(end - start) / 1e9,
+            (shown - start) / 1e9,
+            maxGap / 1e6,
+            w.lstFundstellen->count(),
+            faults,
+            resident};
 }
 
 }  // namespace
@@ -244,13 +270,22 @@ int main(int argc, char** argv) {
             std::printf("peer %-24s: %8.3f s (best of 3, %lld lines read from its output)\n",
                         peer.name, peer.run.seconds, peer.run.lines);
     }
+    const int idleMs = qEnvironmentVariableIntValue("QP_BENCH_IDLE_MS");
+    if (idleMs > 0) {
+        std::printf("the window idles %d ms before the first search\n", idleMs);
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < idleMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            idleMs);
+    }
     for (int run = 1; run <= 3; ++run) {
         const SearchRun r = RunSearch(*w);
         std::printf(
             "extended search, run %d: %8.3f s until shown (command %.3f s), %d entries, longest "
-            "gap %.1f ms, %ld page faults (%s)\n",
+            "gap %.1f ms, %ld page faults, %.1f MiB made resident (%s)\n",
             run, r.shownSeconds, r.commandSeconds, r.entries, r.maxGapMs, r.pageFaults,
-            qPrintable(w->lblFundstellen->text()));
+            r.residentKiB / 1024.0, qPrintable(w->lblFundstellen->text()));
     }
     // Where the time goes: the scan alone over the same bytes, and the scan
     // filling the result list's model without a view.

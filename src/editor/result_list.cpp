@@ -13,6 +13,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 // ---- TGrowingBytes ---------------------------------------------------------------
@@ -20,44 +21,76 @@
 namespace {
 
 constexpr std::size_t kHugePage = 2u << 20;
+// Below a huge page, memory is made ready in steps of this size.
+constexpr std::size_t kSmallStep = 64u << 10;
 // A list this large keeps its memory for the next search; a larger one gives it back.
 constexpr std::size_t kKeptBytes = 64u << 20;
+
+char* Reserve(std::size_t bytes) {
+    void* memory =
+        mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+    // Only a hint: without it the pages come 4 KiB at a time.
+    if (bytes >= kHugePage) madvise(memory, bytes, MADV_HUGEPAGE);
+    return static_cast<char*>(memory);
+}
 
 }  // namespace
 
 char* TGrowingBytes::Extend(std::size_t bytes) {
-    if (size_ + bytes > mapped_) {
-        std::size_t wanted = std::max<std::size_t>(mapped_ * 2, 64 * 1024);
-        while (wanted < size_ + bytes) wanted *= 2;
-        // Growing moves the pages, it does not copy them.
-        void* memory = data_ ? mremap(data_, mapped_, wanted, MREMAP_MAYMOVE)
-                             : mmap(nullptr, wanted, PROT_READ | PROT_WRITE,
-                                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED) throw std::bad_alloc();
-        data_ = static_cast<char*>(memory);
-        // Only hints: without them the pages come one by one on first write.
-        if (wanted >= kHugePage) madvise(data_, wanted, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-        madvise(data_ + mapped_, wanted - mapped_, MADV_POPULATE_WRITE);
-#endif
-        mapped_ = wanted;
-    }
+    const std::size_t needed = size_ + bytes;
+    if (needed > ready_) MakeReady(needed);
     char* end = data_ + size_;
-    size_ += bytes;
+    size_ = needed;
     return end;
 }
 
-void TGrowingBytes::Clear() {
-    if (mapped_ > kKeptBytes) {
-        munmap(data_, mapped_);
-        data_ = nullptr;
-        mapped_ = 0;
+void TGrowingBytes::MakeReady(std::size_t needed) {
+    if (needed < size_) throw std::bad_alloc();  // the size wrapped around
+    // Up to the end of the step that holds the last byte needed.
+    const std::size_t step = needed >= kHugePage ? kHugePage : kSmallStep;
+    const auto base = reinterpret_cast<std::uintptr_t>(data_);
+    std::size_t upTo = ((base + needed + step - 1) / step) * step - base;
+    if (upTo > reserved_) {
+        std::size_t reserve = std::max(reserved_ * 2, firstReserve_);
+        while (reserve < upTo) reserve *= 2;
+        char* moved = Reserve(reserve);
+        // The ready pages move over, they are not copied.
+        if (ready_ > 0 &&
+            mremap(data_, ready_, ready_, MREMAP_MAYMOVE | MREMAP_FIXED, moved) == MAP_FAILED) {
+            munmap(moved, reserve);
+            throw std::bad_alloc();
+        }
+        if (data_) munmap(data_ + ready_, reserved_ - ready_);
+        data_ = moved;
+        reserved_ = reserve;
+        const auto newBase = reinterpret_cast<std::uintptr_t>(data_);
+        upTo = std::min(reserved_, ((newBase + needed + step - 1) / step) * step - newBase);
     }
+    if (mprotect(data_ + ready_, upTo - ready_, PROT_READ | PROT_WRITE) != 0)
+        throw std::bad_alloc();
+#ifdef MADV_POPULATE_WRITE
+    // Present in one call, not one page fault per 4 KiB on the first write.
+    madvise(data_ + ready_, upTo - ready_, MADV_POPULATE_WRITE);
+#endif
+    ready_ = upTo;
+}
+
+void TGrowingBytes::Clear() {
+    if (ready_ > kKeptBytes) Release();
+    size_ = 0;
+}
+
+void TGrowingBytes::Release() {
+    if (data_) munmap(data_, reserved_);
+    data_ = nullptr;
+    reserved_ = 0;
+    ready_ = 0;
     size_ = 0;
 }
 
 TGrowingBytes::~TGrowingBytes() {
-    if (data_) munmap(data_, mapped_);
+    Release();
 }
 
 // ---- TResultModel ---------------------------------------------------------------
@@ -78,11 +111,19 @@ void TResultModel::AppendLine(QByteArrayView text, qsizetype number) {
     if (!text.isEmpty())
         std::memcpy(text_.Extend(static_cast<std::size_t>(text.size())), text.data(),
                     static_cast<std::size_t>(text.size()));
-    RepeatLine();
+    // While every line has one entry, entry i is line i and needs no record.
+    if (entries_.size() > 0) entries_.Append(static_cast<quint32>(LineCount() - 1));
+    ++entryCount_;
 }
 
 void TResultModel::RepeatLine() {
     if (LineCount() == 0) return;
+    if (entries_.size() == 0) {
+        // The first line with a second entry: from now on each entry names its line.
+        auto* lines = reinterpret_cast<quint32*>(entries_.Extend(entryCount_ * sizeof(quint32)));
+        for (std::size_t entry = 0; entry < entryCount_; ++entry)
+            lines[entry] = static_cast<quint32>(entry);
+    }
     entries_.Append(static_cast<quint32>(LineCount() - 1));
     ++entryCount_;
 }
@@ -108,12 +149,12 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
 
 qsizetype TResultModel::LineNumber(int row) const {
     if (row < 0 || row >= published_) return 0;
-    return lines_.At<Line>(entries_.At<quint32>(static_cast<std::size_t>(row))).number;
+    return lines_.At<Line>(LineOf(static_cast<std::size_t>(row))).number;
 }
 
 QString TResultModel::EntryText(int row, qsizetype characters) const {
     if (row < 0 || row >= published_) return {};
-    const std::size_t index = entries_.At<quint32>(static_cast<std::size_t>(row));
+    const std::size_t index = LineOf(static_cast<std::size_t>(row));
     const Line& line = lines_.At<Line>(index);
     const qsizetype lineEnd = index + 1 < LineCount() ? lines_.At<Line>(index + 1).offset
                                                       : static_cast<qsizetype>(text_.size());

@@ -8,16 +8,25 @@
 #include <cstddef>
 #include <cstring>
 
-// Bytes that grow at their end, in memory mapped for them alone. Growing
-// moves the pages instead of copying them, and each new stretch is made
-// present in one call (in huge pages once it is large) where the system
-// offers that, instead of through one page fault per 4 KiB on first write:
-// filling a result list of 100,000 entries would otherwise spend most of its
-// time in page faults. Clearing keeps the memory for the next filling, unless
-// it is very large.
+// Bytes that grow at their end, in memory mapped for them alone.
+//
+// The first growth reserves a large stretch of address space (no memory), so
+// that growing normally stays in place; beyond it the ready pages move to a
+// larger stretch instead of being copied. Only what is about to be written is
+// made ready, up to the end of its step (64 KiB, or a huge page once large),
+// and made present in one call where the system offers that, instead of
+// through one page fault per 4 KiB on the first write. Fresh memory is dear
+// on its first touch (on a virtual machine its host may have to back it
+// first): filling a result list of 100,000 entries spends much of its time on
+// it, so none is touched ahead of need. Clearing keeps the memory for the
+// next filling, unless it is very large.
 class TGrowingBytes {
   public:
-    TGrowingBytes() = default;
+    static constexpr std::size_t kFirstReserve = 256u << 20;
+
+    // `firstReserve`: the address space the first growth takes.
+    explicit TGrowingBytes(std::size_t firstReserve = kFirstReserve)
+        : firstReserve_(firstReserve) {}
     TGrowingBytes(const TGrowingBytes&) = delete;
     TGrowingBytes& operator=(const TGrowingBytes&) = delete;
     ~TGrowingBytes();
@@ -28,6 +37,8 @@ class TGrowingBytes {
 
     const char* data() const { return data_; }
     std::size_t size() const { return size_; }
+    // Bytes ready to be written without another system call (at least size()).
+    std::size_t ready() const { return ready_; }
     template <class T>
     const T& At(std::size_t index) const {
         return reinterpret_cast<const T*>(data_)[index];
@@ -38,9 +49,14 @@ class TGrowingBytes {
     }
 
   private:
+    void MakeReady(std::size_t needed);
+    void Release();
+
     char* data_ = nullptr;
     std::size_t size_ = 0;
-    std::size_t mapped_ = 0;
+    std::size_t ready_ = 0;     // readable and writable, present, from data_ on
+    std::size_t reserved_ = 0;  // address space from data_ on
+    std::size_t firstReserve_;
 };
 
 // The entries of the extended search's result list: for every occurrence the
@@ -87,12 +103,18 @@ class TResultModel : public QAbstractListModel {
         qsizetype number;
     };
     std::size_t LineCount() const { return lines_.size() / sizeof(Line); }
+    // The index of an entry's line.
+    std::size_t LineOf(std::size_t entry) const {
+        return entries_.size() > 0 ? entries_.At<quint32>(entry) : entry;
+    }
     // The entry's text, at most `characters` of the line when >= 0.
     QString EntryText(int row, qsizetype characters) const;
 
     TGrowingBytes text_;
     TGrowingBytes lines_;
-    TGrowingBytes entries_;  // per entry the index of its line, a quint32
+    // Per entry the index of its line, a quint32; empty as long as no line
+    // has more than one entry.
+    TGrowingBytes entries_;
     std::size_t entryCount_ = 0;
     int published_ = 0;
     quint64 generation_ = 0;

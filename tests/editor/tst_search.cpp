@@ -318,6 +318,88 @@ class TestSearch : public QObject {
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
+    // The result list's storage: what was written stays, across growing in
+    // place, moving to a larger reserve and refilling after Clear(); and no
+    // more memory is made ready than the step that holds the last byte.
+    void growingBytesKeepWhatWasWritten_data() {
+        QTest::addColumn<qsizetype>("firstReserve");
+        QTest::addColumn<qsizetype>("piece");
+        QTest::addColumn<qsizetype>("total");
+        const qsizetype standard = TGrowingBytes::kFirstReserve;
+        QTest::newRow("small pieces") << standard << qsizetype(7) << qsizetype(7000);
+        QTest::newRow("into huge pages") << standard << qsizetype(4093) << qsizetype(5 << 20);
+        QTest::newRow("moved to larger reserves")
+            << qsizetype(128 << 10) << qsizetype(1000) << qsizetype(3 << 20);
+        QTest::newRow("a piece larger than the reserve")
+            << qsizetype(64 << 10) << qsizetype(1 << 20) << qsizetype(3 << 20);
+    }
+    void growingBytesKeepWhatWasWritten() {
+        QFETCH(qsizetype, firstReserve);
+        QFETCH(qsizetype, piece);
+        QFETCH(qsizetype, total);
+        auto byteAt = [](qsizetype i, int seed) { return char((i * 131 + seed) & 0xFF); };
+        TGrowingBytes bytes(static_cast<std::size_t>(firstReserve));
+        const char* firstFilling = nullptr;
+        for (int seed : {7, 61}) {
+            bytes.Clear();
+            for (qsizetype written = 0; written < total; written += piece) {
+                char* out = bytes.Extend(static_cast<std::size_t>(piece));
+                for (qsizetype i = 0; i < piece; ++i) out[i] = byteAt(written + i, seed);
+                const std::size_t size = bytes.size();
+                const std::size_t step = size >= (2u << 20) ? (2u << 20) : (64u << 10);
+                QVERIFY(bytes.ready() >= size);
+                // The refilling reuses what the first filling made ready.
+                if (!firstFilling)
+                    QVERIFY2(bytes.ready() - size < step,
+                             qPrintable(QString::number(bytes.ready())));
+            }
+            if (firstFilling) QCOMPARE(bytes.data(), firstFilling);
+            firstFilling = bytes.data();
+            qsizetype wrong = 0;
+            for (qsizetype i = 0; i < qsizetype(bytes.size()); ++i)
+                wrong += bytes.data()[i] != byteAt(i, seed);
+            QCOMPARE(wrong, 0);
+        }
+    }
+
+    // Entries of the result list's model, given as the line numbers they are
+    // made for in order: a number equal to the one before is another entry for
+    // the same line. A refill after Clear() starts over.
+    void resultModelEntries_data() {
+        QTest::addColumn<QList<int>>("first");
+        QTest::addColumn<QList<int>>("second");
+        QTest::newRow("one entry per line") << QList<int>{1, 2, 5} << QList<int>{3};
+        QTest::newRow("repeats from the start") << QList<int>{4, 4, 4, 7} << QList<int>{2, 9};
+        QTest::newRow("a late repeat, then single lines")
+            << QList<int>{1, 2, 3, 3, 6, 8} << QList<int>{5, 6};
+        QTest::newRow("single lines after a refill with repeats")
+            << QList<int>{2, 2} << QList<int>{1, 3, 4};
+    }
+    void resultModelEntries() {
+        QFETCH(QList<int>, first);
+        QFETCH(QList<int>, second);
+        TResultModel model;
+        for (const QList<int>& numbers : {first, second}) {
+            model.Clear();
+            QStringList expected;
+            for (qsizetype i = 0; i < numbers.size(); ++i) {
+                const QByteArray text = "line " + QByteArray::number(numbers[i]);
+                if (i > 0 && numbers[i] == numbers[i - 1])
+                    model.RepeatLine();
+                else
+                    model.AppendLine(text, numbers[i]);
+                expected << QString::fromLatin1(text) + "~" + QString::number(numbers[i]);
+            }
+            model.Publish();
+            QStringList entries;
+            for (int row = 0; row < model.rowCount(); ++row) {
+                entries << model.Entry(row);
+                QCOMPARE(model.LineNumber(row), numbers[row]);
+            }
+            QCOMPARE(entries, expected);
+        }
+    }
+
     void extendedSearchWithoutTextKeepsTheList() {
         ShowPanel(true);
         SetDocument("ab\nab");
