@@ -592,11 +592,7 @@ void TfrmViewer::OpenStartFile(const QString& argument) {
         synMirror->CopyDocumentLater(*synDoc);
         setWindowTitle(argument);
         RememberFileOnDisk(argument, stamp);
-        if (argument.endsWith(QLatin1Char(']'))) {
-            SelectFileType(QStringLiteral("htm"));
-            SelectFileType(QStringLiteral("html"));
-            SelectFileType(QStringLiteral("shtml"));
-        }
+        if (argument.endsWith(QLatin1Char(']'))) mnuHTMLClick();
     } catch (const std::exception&) {
         platform::ShowMessage(this, argument + QStringLiteral(" kann nicht geöffnet werden!"));
     }

@@ -106,6 +106,10 @@ void TfrmViewer::SelectFileType(const QString& name) {
     ApplyDocumentKind(SelectFileTypeKindOf(name), false, name);
 }
 
+void TfrmViewer::SelectFileTypes(std::initializer_list<QStringView> names) {
+    for (QStringView name : names) SelectFileType(name.toString());
+}
+
 void TfrmViewer::LoadPicture(const QString& fileName) {
     picture_->LoadPicture(fileName);
 }
@@ -237,41 +241,4 @@ bool TfrmViewer::mnuSaveAsClick() {
     SetTaskbarTitle(windowTitle(), false);
     SetDocumentModified(false);
     return true;
-}
-
-void TfrmViewer::mnuPHPClick() {
-    SelectFileType(QStringLiteral("php"));
-    SelectFileType(QStringLiteral("inc"));
-}
-void TfrmViewer::mnuHTMLClick() {
-    SelectFileType(QStringLiteral("htm"));
-    SelectFileType(QStringLiteral("html"));
-    SelectFileType(QStringLiteral("shtml"));
-}
-void TfrmViewer::mnuSQLClick() {
-    SelectFileType(QStringLiteral("sql"));
-}
-void TfrmViewer::mnuJavaScriptClick() {
-    SelectFileType(QStringLiteral("js"));
-}
-void TfrmViewer::mnuPerlClick() {
-    SelectFileType(QStringLiteral("pl"));
-}
-void TfrmViewer::mnuCSSClick() {
-    SelectFileType(QStringLiteral("css"));
-}
-void TfrmViewer::mnuCPPClick() {
-    SelectFileType(QStringLiteral("cpp"));
-}
-void TfrmViewer::mnuPascalClick() {
-    SelectFileType(QStringLiteral("pas"));
-}
-void TfrmViewer::mnuBasicClick() {
-    SelectFileType(QStringLiteral("bas"));
-}
-void TfrmViewer::mnuJavaClick() {
-    SelectFileType(QStringLiteral("java"));
-}
-void TfrmViewer::mnuTextClick() {
-    SelectFileType(QString());
 }
