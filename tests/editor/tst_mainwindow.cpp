@@ -14,6 +14,7 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "../support/data_rows.h"
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
 #include "platform/application.h"
@@ -22,6 +23,8 @@
 #include "window_fixture.h"
 
 namespace {
+
+using testsupport::AddRow;
 
 using windowtest::CheckedHighlighting;
 
@@ -166,34 +169,16 @@ class TestMainWindow : public windowtest::WindowTest {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("checked");
         QTest::addColumn<bool>("splitter");
-        QTest::newRow("php") << "index.php"
-                             << "index.php"
-                             << "mnuPHP" << true;
+        AddRow("php", "index.php", "index.php", "mnuPHP", true);
         // A Windows path: the title is what follows the last backslash.
-        QTest::newRow("backslashes") << "C:\\web\\index.php"
-                                     << "index.php"
-                                     << "mnuPHP" << true;
-        QTest::newRow("upper case") << "REPORT.HTML"
-                                    << "REPORT.HTML"
-                                    << "mnuHTML" << true;
-        QTest::newRow("vbs at start-up") << "script.vbs"
-                                         << "script.vbs"
-                                         << "mnuBasic" << true;
-        QTest::newRow("ending not extension") << "apl"
-                                              << "apl"
-                                              << "mnuPerl" << true;
-        QTest::newRow("css keeps the splitter hidden") << "site.css"
-                                                       << "site.css"
-                                                       << "mnuCSS" << false;
-        QTest::newRow("plain") << "notes.txt"
-                               << "notes.txt"
-                               << "mnuText" << true;
-        QTest::newRow("bracket rule") << "Seite[2]"
-                                      << "Seite[2]"
-                                      << "mnuHTML" << true;
-        QTest::newRow("bracket after php") << "x.php[1]"
-                                           << "x.php[1]"
-                                           << "mnuHTML" << true;
+        AddRow("backslashes", "C:\\web\\index.php", "index.php", "mnuPHP", true);
+        AddRow("upper case", "REPORT.HTML", "REPORT.HTML", "mnuHTML", true);
+        AddRow("vbs at start-up", "script.vbs", "script.vbs", "mnuBasic", true);
+        AddRow("ending not extension", "apl", "apl", "mnuPerl", true);
+        AddRow("css keeps the splitter hidden", "site.css", "site.css", "mnuCSS", false);
+        AddRow("plain", "notes.txt", "notes.txt", "mnuText", true);
+        AddRow("bracket rule", "Seite[2]", "Seite[2]", "mnuHTML", true);
+        AddRow("bracket after php", "x.php[1]", "x.php[1]", "mnuHTML", true);
     }
     void startWithFile() {
         QFETCH(QString, argument);
@@ -281,13 +266,11 @@ class TestMainWindow : public windowtest::WindowTest {
         QTest::addColumn<QString>("saveName");
         QTest::addColumn<bool>("asks");
         QTest::addColumn<bool>("ends");
-        QTest::newRow("unchanged") << false << false << QString() << false << true;
-        QTest::newRow("changed, No") << true << false << QString() << true << true;
+        AddRow("unchanged", false, false, QString(), false, true);
+        AddRow("changed, No", true, false, QString(), true, true);
         // Yes on a new document: the save dialog; cancelled, the program stays.
-        QTest::newRow("changed, Yes, dialog cancelled")
-            << true << true << QString() << true << false;
-        QTest::newRow("changed, Yes, saved")
-            << true << true << QStringLiteral("saved.txt") << true << true;
+        AddRow("changed, Yes, dialog cancelled", true, true, QString(), true, false);
+        AddRow("changed, Yes, saved", true, true, QStringLiteral("saved.txt"), true, true);
     }
     void ending() {
         QFETCH(bool, modified);
