@@ -20,10 +20,11 @@ namespace {
 const QString kUntitled = QStringLiteral("unbenannt");
 const QString kProduct = QStringLiteral("Corvane");
 
-// "*.*" of the Windows dialogs means every file; here that is "*", which
-// also lists files without an extension.
-const QStringList& OpenFilters() {
-    static const QStringList filters = {
+// Both dialogs list the source files first, then their own `rest`. "*.*" of the
+// Windows dialogs means every file; here that is "*", which also lists files
+// without an extension.
+QStringList SourceFiltersAnd(const QStringList& rest) {
+    QStringList filters = {
         QStringLiteral("PHP-Dateien (*.php *.inc)"),
         QStringLiteral("HTML-Dateien (*.htm *.html *.shtml)"),
         QStringLiteral("CSS-Dateien (*.css)"),
@@ -34,31 +35,27 @@ const QStringList& OpenFilters() {
         QStringLiteral("Pascal-/Delphi-Dateien (*.pas)"),
         QStringLiteral("Perl-Dateien (*.pl)"),
         QStringLiteral("Basic-/VB-Dateien (*.bas)"),
+    };
+    return filters + rest;
+}
+
+const QStringList& OpenFilters() {
+    static const QStringList filters = SourceFiltersAnd({
         QStringLiteral("TEXT-Dateien (*.txt)"),
         QStringLiteral("BMP-Dateien (*.bmp)"),
         QStringLiteral("ICO-Dateien (*.ico)"),
         QStringLiteral("WMF-/EMF-Dateien (*.wmf *.emf)"),
         QStringLiteral("JPG-Dateien (*.jpg)"),
         QStringLiteral("Alle Dateien (*)"),
-    };
+    });
     return filters;
 }
 
 const QStringList& SaveFilters() {
-    static const QStringList filters = {
-        QStringLiteral("PHP-Dateien (*.php *.inc)"),
-        QStringLiteral("HTML-Dateien (*.htm *.html *.shtml)"),
-        QStringLiteral("CSS-Dateien (*.css)"),
-        QStringLiteral("JavaScript-Dateien (*.js)"),
-        QStringLiteral("SQL-Dateien (*.sql)"),
-        QStringLiteral("Java-Dateien (*.java)"),
-        QStringLiteral("CPP-Dateien (*.cpp)"),
-        QStringLiteral("Pascal-/Delphi-Dateien (*.pas)"),
-        QStringLiteral("Perl-Dateien (*.pl)"),
-        QStringLiteral("Basic-/VB-Dateien (*.bas)"),
+    static const QStringList filters = SourceFiltersAnd({
         QStringLiteral("Text-Dateien (*.txt)"),
         QStringLiteral("Alle (*)"),
-    };
+    });
     return filters;
 }
 
