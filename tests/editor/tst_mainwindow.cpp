@@ -17,6 +17,7 @@
 #include "../support/data_rows.h"
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
+#include "highlighters/highlighter.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
@@ -162,6 +163,34 @@ class TestMainWindow : public windowtest::WindowTest {
         QCOMPARE(pages, (QStringList{"Code", "Vorschau", "Bildviewer"}));
         // Start-up never starts the web engine.
         QVERIFY(!w->webBrowserCreated());
+    }
+
+    // C++, Java, JavaScript, Perl and Visual Basic are given the same five colours
+    // and no style; C++ and Perl also a filter text.
+    void codeHighlightersShareOneColourScheme() {
+        TfrmViewer* w = Start(QString());
+        const struct {
+            const char* attribute;
+            hl::TColor colour;
+        } scheme[] = {{"Comment", hl::clGreen},
+                      {"Identifier", hl::clNavy},
+                      {"Reserved Word", hl::clRed},
+                      {"Space", hl::clPurple},
+                      {"Symbol", hl::clPurple}};
+        for (const auto* h : {w->synCpp.get(), w->synJava.get(), w->synJS.get(), w->synPerl.get(),
+                              w->synVB.get()}) {
+            QVERIFY(h);
+            for (const auto& s : scheme) {
+                const hl::THighlighterAttributes* a = h->AttributeByName(s.attribute);
+                QVERIFY2(a, s.attribute);
+                QCOMPARE(a->Foreground(), s.colour);
+                QVERIFY(a->Style() == a->StyleDefault());
+            }
+        }
+        QCOMPARE(QString::fromStdString(w->synCpp->DefaultFilter()),
+                 QStringLiteral("C++ Files (*.c,*.cpp,*.h,*.hpp)|*.c;*.cpp;*.h;*.hpp"));
+        QCOMPARE(QString::fromStdString(w->synPerl->DefaultFilter()),
+                 QStringLiteral("Perl Files (*.pl,*.pm,*.cgi)|*.pl;*.pm;*.cgi"));
     }
 
     void startWithFile_data() {
