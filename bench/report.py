@@ -30,6 +30,19 @@ def load(results, name):
     return out
 
 
+def matching(b, pattern):
+    """The benchmarks whose name matches `pattern`, each with its match."""
+    for name, value in b.items():
+        m = re.match(pattern, name)
+        if m:
+            yield m, value
+
+
+def first_named(b, prefix):
+    """The first benchmark whose name starts with `prefix`, or None."""
+    return next((v for name, v in b.items() if name.startswith(prefix)), None)
+
+
 def ms(b):
     factor = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
     return b["real_time"] * factor
@@ -47,10 +60,7 @@ def add(group, case, ours, ours_unit, peer_name, peer, better_is_lower, note="")
 
 def highlighters(results):
     b = load(results, "highlighters")
-    for name, walk in b.items():
-        m = re.match(r"TokenWalk/(\w+)$", name)
-        if not m:
-            continue
+    for m, walk in matching(b, r"TokenWalk/(\w+)$"):
         lang = m.group(1)
         peer = b.get("ByteClassWalk/" + lang)
         add("token walk", lang, walk.get("bytes_per_second", 0) / 1e6, "MB/s", "byte-class walk",
@@ -71,23 +81,17 @@ def colouring(results):
 
 def regex(results):
     b = load(results, "regex")
-    for name, ours in b.items():
-        m = re.match(r"ours/(\w+)", name)
-        if not m:
-            continue
+    for m, ours in matching(b, r"ours/(\w+)"):
         pat = m.group(1)
-        pcre = next((v for k, v in b.items() if k.startswith("pcre2/" + pat + "/")), None)
-        std = next((v for k, v in b.items() if k.startswith("std/" + pat + "/")), None)
+        pcre = first_named(b, "pcre2/" + pat + "/")
+        std = first_named(b, "std/" + pat + "/")
         add("regex", pat, ms(ours), "ms", "PCRE2 interpreter", pcre and ms(pcre), True)
         add("regex", pat, ms(ours), "ms", "std::regex", std and ms(std), True)
 
 
 def paired(results, name, group, ours_re, peer_fmt, peer_label, case_fmt="{}"):
     b = load(results, name)
-    for key, ours in b.items():
-        m = re.match(ours_re, key)
-        if not m:
-            continue
+    for m, ours in matching(b, ours_re):
         peer = b.get(peer_fmt.format(*m.groups()))
         note = ""
         if "peak_MB" in ours:
@@ -107,10 +111,7 @@ def paired(results, name, group, ours_re, peer_fmt, peer_label, case_fmt="{}"):
 
 def longline(results):
     b = load(results, "longline")
-    for key, ours in b.items():
-        m = re.match(r"BM_Quillpad_(Line\w+)$", key)
-        if not m:
-            continue
+    for m, ours in matching(b, r"BM_Quillpad_(Line\w+)$"):
         peer = b.get("BM_BareQScintilla_" + m.group(1)) or {}
         for phase in ("open", "move", "type", "delete", "paste", "select", "scroll", "undo"):
             k = phase + "_ms"

@@ -54,6 +54,32 @@ QVBoxLayout* StackLayout(QWidget* w) {
     return layout;
 }
 
+// The highlighting menu in its order (Ctrl+F1 onwards) and the document kind
+// whose item is ticked.
+struct HighlightingRow {
+    QAction* TfrmViewer::*item;
+    const char* name;
+    const char* caption;
+    void (TfrmViewer::*handler)();
+    DocumentKind kind;
+};
+const HighlightingRow kHighlightingMenu[] = {
+    {&TfrmViewer::mnuPHP, "mnuPHP", "PHP", &TfrmViewer::mnuPHPClick, DocumentKind::PHP},
+    {&TfrmViewer::mnuHTML, "mnuHTML", "HTML", &TfrmViewer::mnuHTMLClick, DocumentKind::HTML},
+    {&TfrmViewer::mnuSQL, "mnuSQL", "SQL", &TfrmViewer::mnuSQLClick, DocumentKind::SQL},
+    {&TfrmViewer::mnuJavaScript, "mnuJavaScript", "JavaScript", &TfrmViewer::mnuJavaScriptClick,
+     DocumentKind::JavaScript},
+    {&TfrmViewer::mnuPerl, "mnuPerl", "Perl", &TfrmViewer::mnuPerlClick, DocumentKind::Perl},
+    {&TfrmViewer::mnuCSS, "mnuCSS", "CSS", &TfrmViewer::mnuCSSClick, DocumentKind::CSS},
+    {&TfrmViewer::mnuCPP, "mnuCPP", "C++", &TfrmViewer::mnuCPPClick, DocumentKind::Cpp},
+    {&TfrmViewer::mnuPascal, "mnuPascal", "Pascal", &TfrmViewer::mnuPascalClick,
+     DocumentKind::Pascal},
+    {&TfrmViewer::mnuBasic, "mnuBasic", "Basic", &TfrmViewer::mnuBasicClick,
+     DocumentKind::VisualBasic},
+    {&TfrmViewer::mnuJava, "mnuJava", "Java", &TfrmViewer::mnuJavaClick, DocumentKind::Java},
+    {&TfrmViewer::mnuText, "mnuText", "kein", &TfrmViewer::mnuTextClick, DocumentKind::PlainText},
+};
+
 }  // namespace
 
 // ---- Construction -----------------------------------------------------------
@@ -234,28 +260,9 @@ void TfrmViewer::CreateMenu() {
 
     Syntaxhighlighting1 =
         menu(mnuFunktionen, "Syntaxhighlighting1", QStringLiteral("&Syntaxhighlighting"));
-    struct Highlighting {
-        QAction** slot;
-        const char* name;
-        const char* caption;
-        void (TfrmViewer::*handler)();
-    };
-    const Highlighting highlighting[] = {
-        {&mnuPHP, "mnuPHP", "PHP", &TfrmViewer::mnuPHPClick},
-        {&mnuHTML, "mnuHTML", "HTML", &TfrmViewer::mnuHTMLClick},
-        {&mnuSQL, "mnuSQL", "SQL", &TfrmViewer::mnuSQLClick},
-        {&mnuJavaScript, "mnuJavaScript", "JavaScript", &TfrmViewer::mnuJavaScriptClick},
-        {&mnuPerl, "mnuPerl", "Perl", &TfrmViewer::mnuPerlClick},
-        {&mnuCSS, "mnuCSS", "CSS", &TfrmViewer::mnuCSSClick},
-        {&mnuCPP, "mnuCPP", "C++", &TfrmViewer::mnuCPPClick},
-        {&mnuPascal, "mnuPascal", "Pascal", &TfrmViewer::mnuPascalClick},
-        {&mnuBasic, "mnuBasic", "Basic", &TfrmViewer::mnuBasicClick},
-        {&mnuJava, "mnuJava", "Java", &TfrmViewer::mnuJavaClick},
-        {&mnuText, "mnuText", "kein", &TfrmViewer::mnuTextClick},
-    };
     int fkey = 0;
-    for (const Highlighting& h : highlighting) {
-        *h.slot =
+    for (const HighlightingRow& h : kHighlightingMenu) {
+        this->*h.item =
             item(Syntaxhighlighting1, h.name, QString::fromUtf8(h.caption),
                  QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_F1 + fkey++)), h.handler, true, false);
     }
@@ -346,33 +353,9 @@ void TfrmViewer::ApplyStartupType(const QString& name) {
 }
 
 QAction* TfrmViewer::HighlightingItem(DocumentKind kind) const {
-    switch (kind) {
-        case DocumentKind::PHP:
-            return mnuPHP;
-        case DocumentKind::HTML:
-            return mnuHTML;
-        case DocumentKind::SQL:
-            return mnuSQL;
-        case DocumentKind::JavaScript:
-            return mnuJavaScript;
-        case DocumentKind::Perl:
-            return mnuPerl;
-        case DocumentKind::CSS:
-            return mnuCSS;
-        case DocumentKind::Cpp:
-            return mnuCPP;
-        case DocumentKind::Pascal:
-            return mnuPascal;
-        case DocumentKind::VisualBasic:
-            return mnuBasic;
-        case DocumentKind::Java:
-            return mnuJava;
-        case DocumentKind::PlainText:
-            return mnuText;
-        case DocumentKind::Picture:
-            break;
-    }
-    return nullptr;
+    for (const HighlightingRow& h : kHighlightingMenu)
+        if (h.kind == kind) return this->*h.item;
+    return nullptr;  // a picture ticks no item
 }
 
 void TfrmViewer::CheckHighlightingItem(QAction* checked) {
@@ -592,11 +575,7 @@ void TfrmViewer::OpenStartFile(const QString& argument) {
         synMirror->CopyDocumentLater(*synDoc);
         setWindowTitle(argument);
         RememberFileOnDisk(argument, stamp);
-        if (argument.endsWith(QLatin1Char(']'))) {
-            SelectFileType(QStringLiteral("htm"));
-            SelectFileType(QStringLiteral("html"));
-            SelectFileType(QStringLiteral("shtml"));
-        }
+        if (argument.endsWith(QLatin1Char(']'))) mnuHTMLClick();
     } catch (const std::exception&) {
         platform::ShowMessage(this, argument + QStringLiteral(" kann nicht geöffnet werden!"));
     }

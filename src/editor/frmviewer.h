@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringView>
+#include <initializer_list>
 #include <memory>
 
 #include "editor/code_page.h"
@@ -115,6 +117,7 @@ class TfrmViewer : public QMainWindow, public TSearchPanelWidgets {
     // ---- Documents (frmviewer_documents.cpp) --------------------------------
 
     void SelectFileType(const QString& name);
+    void SelectFileTypes(std::initializer_list<QStringView> names);
     // The file the document was read from or written to, as it was on disk
     // then: a save asks before overwriting it once another program changed it.
     void RememberFileOnDisk(const QString& path, const platform::FileStamp& stamp);
@@ -166,17 +169,18 @@ class TfrmViewer : public QMainWindow, public TSearchPanelWidgets {
     void mnuIEClick();
     void mnuWordwrapClick();
     void mnuPfadNameClick();
-    void mnuPHPClick();
-    void mnuHTMLClick();
-    void mnuSQLClick();
-    void mnuJavaScriptClick();
-    void mnuPerlClick();
-    void mnuCSSClick();
-    void mnuCPPClick();
-    void mnuPascalClick();
-    void mnuBasicClick();
-    void mnuJavaClick();
-    void mnuTextClick();
+    // Highlighting menu: each item hands its names to SelectFileType in turn.
+    void mnuPHPClick() { SelectFileTypes({u"php", u"inc"}); }
+    void mnuHTMLClick() { SelectFileTypes({u"htm", u"html", u"shtml"}); }
+    void mnuSQLClick() { SelectFileTypes({u"sql"}); }
+    void mnuJavaScriptClick() { SelectFileTypes({u"js"}); }
+    void mnuPerlClick() { SelectFileTypes({u"pl"}); }
+    void mnuCSSClick() { SelectFileTypes({u"css"}); }
+    void mnuCPPClick() { SelectFileTypes({u"cpp"}); }
+    void mnuPascalClick() { SelectFileTypes({u"pas"}); }
+    void mnuBasicClick() { SelectFileTypes({u"bas"}); }
+    void mnuJavaClick() { SelectFileTypes({u"java"}); }
+    void mnuTextClick() { SelectFileType(QString()); }
     void mnuCompleterKeineClick();
     void mnuCompleterPHPClick();
     void mnuCompleterHTMLClick();

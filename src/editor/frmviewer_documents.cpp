@@ -20,10 +20,11 @@ namespace {
 const QString kUntitled = QStringLiteral("unbenannt");
 const QString kProduct = QStringLiteral("Corvane");
 
-// "*.*" of the Windows dialogs means every file; here that is "*", which
-// also lists files without an extension.
-const QStringList& OpenFilters() {
-    static const QStringList filters = {
+// Both dialogs list the source files first, then their own `rest`. "*.*" of the
+// Windows dialogs means every file; here that is "*", which also lists files
+// without an extension.
+QStringList SourceFiltersAnd(const QStringList& rest) {
+    QStringList filters = {
         QStringLiteral("PHP-Dateien (*.php *.inc)"),
         QStringLiteral("HTML-Dateien (*.htm *.html *.shtml)"),
         QStringLiteral("CSS-Dateien (*.css)"),
@@ -34,31 +35,27 @@ const QStringList& OpenFilters() {
         QStringLiteral("Pascal-/Delphi-Dateien (*.pas)"),
         QStringLiteral("Perl-Dateien (*.pl)"),
         QStringLiteral("Basic-/VB-Dateien (*.bas)"),
+    };
+    return filters + rest;
+}
+
+const QStringList& OpenFilters() {
+    static const QStringList filters = SourceFiltersAnd({
         QStringLiteral("TEXT-Dateien (*.txt)"),
         QStringLiteral("BMP-Dateien (*.bmp)"),
         QStringLiteral("ICO-Dateien (*.ico)"),
         QStringLiteral("WMF-/EMF-Dateien (*.wmf *.emf)"),
         QStringLiteral("JPG-Dateien (*.jpg)"),
         QStringLiteral("Alle Dateien (*)"),
-    };
+    });
     return filters;
 }
 
 const QStringList& SaveFilters() {
-    static const QStringList filters = {
-        QStringLiteral("PHP-Dateien (*.php *.inc)"),
-        QStringLiteral("HTML-Dateien (*.htm *.html *.shtml)"),
-        QStringLiteral("CSS-Dateien (*.css)"),
-        QStringLiteral("JavaScript-Dateien (*.js)"),
-        QStringLiteral("SQL-Dateien (*.sql)"),
-        QStringLiteral("Java-Dateien (*.java)"),
-        QStringLiteral("CPP-Dateien (*.cpp)"),
-        QStringLiteral("Pascal-/Delphi-Dateien (*.pas)"),
-        QStringLiteral("Perl-Dateien (*.pl)"),
-        QStringLiteral("Basic-/VB-Dateien (*.bas)"),
+    static const QStringList filters = SourceFiltersAnd({
         QStringLiteral("Text-Dateien (*.txt)"),
         QStringLiteral("Alle (*)"),
-    };
+    });
     return filters;
 }
 
@@ -104,6 +101,10 @@ bool Utf8WhereNeeded(QWidget* window, const QString& path, platform::TextFile& f
 
 void TfrmViewer::SelectFileType(const QString& name) {
     ApplyDocumentKind(SelectFileTypeKindOf(name), false, name);
+}
+
+void TfrmViewer::SelectFileTypes(std::initializer_list<QStringView> names) {
+    for (QStringView name : names) SelectFileType(name.toString());
 }
 
 void TfrmViewer::LoadPicture(const QString& fileName) {
@@ -237,41 +238,4 @@ bool TfrmViewer::mnuSaveAsClick() {
     SetTaskbarTitle(windowTitle(), false);
     SetDocumentModified(false);
     return true;
-}
-
-void TfrmViewer::mnuPHPClick() {
-    SelectFileType(QStringLiteral("php"));
-    SelectFileType(QStringLiteral("inc"));
-}
-void TfrmViewer::mnuHTMLClick() {
-    SelectFileType(QStringLiteral("htm"));
-    SelectFileType(QStringLiteral("html"));
-    SelectFileType(QStringLiteral("shtml"));
-}
-void TfrmViewer::mnuSQLClick() {
-    SelectFileType(QStringLiteral("sql"));
-}
-void TfrmViewer::mnuJavaScriptClick() {
-    SelectFileType(QStringLiteral("js"));
-}
-void TfrmViewer::mnuPerlClick() {
-    SelectFileType(QStringLiteral("pl"));
-}
-void TfrmViewer::mnuCSSClick() {
-    SelectFileType(QStringLiteral("css"));
-}
-void TfrmViewer::mnuCPPClick() {
-    SelectFileType(QStringLiteral("cpp"));
-}
-void TfrmViewer::mnuPascalClick() {
-    SelectFileType(QStringLiteral("pas"));
-}
-void TfrmViewer::mnuBasicClick() {
-    SelectFileType(QStringLiteral("bas"));
-}
-void TfrmViewer::mnuJavaClick() {
-    SelectFileType(QStringLiteral("java"));
-}
-void TfrmViewer::mnuTextClick() {
-    SelectFileType(QString());
 }

@@ -27,6 +27,12 @@ struct LanguageColours {
     const char* filter = nullptr;  // DefaultFilter text, where the window sets one
 };
 
+// C++, Java, JavaScript, Perl and Visual Basic share one scheme.
+const std::initializer_list<ColourSetting> kCodeColours = {
+    {"CommentAttri", hl::clGreen}, {"IdentifierAttri", hl::clNavy}, {"KeyAttri", hl::clRed},
+    {"SpaceAttri", hl::clPurple},  {"SymbolAttri", hl::clPurple},
+};
+
 const LanguageColours kWindowColours[] = {
     {"html",
      {{"AndAttri", hl::clTeal},
@@ -54,19 +60,8 @@ const LanguageColours kWindowColours[] = {
       {"SymbolAttri", hl::clRed},
       {"VariableAttri", hl::clRed}},
      "PHP Files (*.php,*.php3,*.phtml,*.inc)|*.php;*.php3;*.phtml;*.inc"},
-    {"cpp",
-     {{"CommentAttri", hl::clGreen},
-      {"IdentifierAttri", hl::clNavy},
-      {"KeyAttri", hl::clRed},
-      {"SpaceAttri", hl::clPurple},
-      {"SymbolAttri", hl::clPurple}},
-     "C++ Files (*.c,*.cpp,*.h,*.hpp)|*.c;*.cpp;*.h;*.hpp"},
-    {"java",
-     {{"CommentAttri", hl::clGreen},
-      {"IdentifierAttri", hl::clNavy},
-      {"KeyAttri", hl::clRed},
-      {"SpaceAttri", hl::clPurple},
-      {"SymbolAttri", hl::clPurple}}},
+    {"cpp", kCodeColours, "C++ Files (*.c,*.cpp,*.h,*.hpp)|*.c;*.cpp;*.h;*.hpp"},
+    {"java", kCodeColours},
     {"pas",
      {{"AsmAttri", hl::clMaroon},
       {"CommentAttri", hl::clGreen},
@@ -80,30 +75,14 @@ const LanguageColours kWindowColours[] = {
       {"StringAttri", hl::clMaroon},
       {"CharAttri", hl::clMaroon},
       {"SymbolAttri", hl::clPurple}}},
-    {"js",
-     {{"CommentAttri", hl::clGreen},
-      {"IdentifierAttri", hl::clNavy},
-      {"KeyAttri", hl::clRed},
-      {"SpaceAttri", hl::clPurple},
-      {"SymbolAttri", hl::clPurple}}},
-    {"perl",
-     {{"CommentAttri", hl::clGreen},
-      {"IdentifierAttri", hl::clNavy},
-      {"KeyAttri", hl::clRed},
-      {"SpaceAttri", hl::clPurple},
-      {"SymbolAttri", hl::clPurple}},
-     "Perl Files (*.pl,*.pm,*.cgi)|*.pl;*.pm;*.cgi"},
+    {"js", kCodeColours},
+    {"perl", kCodeColours, "Perl Files (*.pl,*.pm,*.cgi)|*.pl;*.pm;*.cgi"},
     {"css",
      {{"CommentAttri", hl::clGreen},
       {"KeyAttri", hl::clRed},
       {"SpaceAttri", hl::clPurple},
       {"SymbolAttri", hl::clPurple}}},
-    {"vb",
-     {{"CommentAttri", hl::clGreen},
-      {"IdentifierAttri", hl::clNavy},
-      {"KeyAttri", hl::clRed},
-      {"SpaceAttri", hl::clPurple},
-      {"SymbolAttri", hl::clPurple}}},
+    {"vb", kCodeColours},
 };
 
 // The display name every language gives the attribute of a member name.
@@ -137,6 +116,26 @@ const char* DisplayNameOf(std::string_view member) {
         if (member == n.member) return n.name;
     return nullptr;
 }
+
+// The window's highlighter objects: the language each is made from and the
+// document kind it shows.
+struct HighlighterMember {
+    const char* language;
+    std::unique_ptr<hl::TCustomHighlighter> TfrmViewer::*member;
+    DocumentKind kind;
+};
+const HighlighterMember kHighlighterMembers[] = {
+    {"html", &TfrmViewer::synHTML, DocumentKind::HTML},
+    {"sql", &TfrmViewer::synSQL, DocumentKind::SQL},
+    {"php", &TfrmViewer::synPHP, DocumentKind::PHP},
+    {"cpp", &TfrmViewer::synCpp, DocumentKind::Cpp},
+    {"java", &TfrmViewer::synJava, DocumentKind::Java},
+    {"pas", &TfrmViewer::synPas, DocumentKind::Pascal},
+    {"js", &TfrmViewer::synJS, DocumentKind::JavaScript},
+    {"perl", &TfrmViewer::synPerl, DocumentKind::Perl},
+    {"css", &TfrmViewer::synCss, DocumentKind::CSS},
+    {"vb", &TfrmViewer::synVB, DocumentKind::VisualBasic},
+};
 
 }  // namespace
 
@@ -173,17 +172,7 @@ void ApplyWindowColours(const char* language, hl::TCustomHighlighter& highlighte
 
 void TfrmViewer::CreateHighlighters() {
     hl::RegisterHighlighterClasses();
-    const struct {
-        const char* language;
-        std::unique_ptr<hl::TCustomHighlighter> TfrmViewer::*member;
-    } kObjects[] = {
-        {"html", &TfrmViewer::synHTML}, {"sql", &TfrmViewer::synSQL},
-        {"php", &TfrmViewer::synPHP},   {"cpp", &TfrmViewer::synCpp},
-        {"java", &TfrmViewer::synJava}, {"pas", &TfrmViewer::synPas},
-        {"js", &TfrmViewer::synJS},     {"perl", &TfrmViewer::synPerl},
-        {"css", &TfrmViewer::synCss},   {"vb", &TfrmViewer::synVB},
-    };
-    for (const auto& o : kObjects) {
+    for (const HighlighterMember& o : kHighlighterMembers) {
         auto& slot = this->*o.member;
         slot = hl::CreateHighlighter(o.language);
         if (slot) ApplyWindowColours(o.language, *slot);
@@ -193,32 +182,9 @@ void TfrmViewer::CreateHighlighters() {
 }
 
 hl::TCustomHighlighter* TfrmViewer::HighlighterOfKind(DocumentKind kind) const {
-    switch (kind) {
-        case DocumentKind::PHP:
-            return synPHP.get();
-        case DocumentKind::HTML:
-            return synHTML.get();
-        case DocumentKind::SQL:
-            return synSQL.get();
-        case DocumentKind::JavaScript:
-            return synJS.get();
-        case DocumentKind::Perl:
-            return synPerl.get();
-        case DocumentKind::CSS:
-            return synCss.get();
-        case DocumentKind::Cpp:
-            return synCpp.get();
-        case DocumentKind::Pascal:
-            return synPas.get();
-        case DocumentKind::VisualBasic:
-            return synVB.get();
-        case DocumentKind::Java:
-            return synJava.get();
-        case DocumentKind::PlainText:
-        case DocumentKind::Picture:
-            break;
-    }
-    return nullptr;
+    for (const HighlighterMember& o : kHighlighterMembers)
+        if (o.kind == kind) return (this->*o.member).get();
+    return nullptr;  // plain text and pictures
 }
 
 void TfrmViewer::AttachHighlighter(DocumentKind kind) {

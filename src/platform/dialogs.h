@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/scoped_hooks.h"
+
 class QWidget;
 
 // Message boxes, questions and file dialogs of both programs, in one place so
@@ -43,16 +45,6 @@ struct DialogHooks {
 // Sets the hooks and returns the previous ones.
 DialogHooks SetDialogHooks(DialogHooks hooks);
 
-// Installs hooks for the lifetime of a scope.
-class ScopedDialogHooks {
-  public:
-    explicit ScopedDialogHooks(DialogHooks hooks) : previous_(SetDialogHooks(std::move(hooks))) {}
-    ~ScopedDialogHooks() { SetDialogHooks(std::move(previous_)); }
-    ScopedDialogHooks(const ScopedDialogHooks&) = delete;
-    ScopedDialogHooks& operator=(const ScopedDialogHooks&) = delete;
-
-  private:
-    DialogHooks previous_;
-};
+using ScopedDialogHooks = ScopedHooks<DialogHooks, SetDialogHooks>;
 
 }  // namespace platform

@@ -180,48 +180,28 @@ QImage PlayEmf(const QByteArray& data, const PictureLimits& limits) {
             case emf::kDeleteObject:
                 objects.erase(r.u32(8));
                 break;
-            case emf::kCreatePen: {
-                GdiObject o;
-                o.kind = GdiObject::PenObj;
-                const uint32_t style = r.u32(12);
-                o.pen.style = int(style & 0x0F);
-                o.pen.flags = int(style & 0xFF00);
-                o.pen.width = r.i32(16);
-                o.pen.color = ColorRef(r.u32(24));
-                objects[r.u32(8)] = o;
+            case emf::kCreatePen:
+                objects[r.u32(8)] = PenObject(r.u32(12), r.i32(16), ColorRef(r.u32(24)));
                 break;
-            }
             case emf::kExtCreatePen: {
-                GdiObject o;
-                o.kind = GdiObject::PenObj;
                 const uint32_t style = r.u32(28);
-                o.pen.style = int(style & 0x0F);
-                o.pen.flags = int(style & 0xFF00);
                 // Cosmetic pens are one pixel whatever their width says.
-                o.pen.width = (style & 0x10000) ? double(r.u32(32)) : 0;
+                GdiObject o = PenObject(style, (style & 0x10000) ? double(r.u32(32)) : 0,
+                                        ColorRef(r.u32(40)));
                 if (r.u32(36) == BS_NULL) o.pen.style = PS_NULL;
-                o.pen.color = ColorRef(r.u32(40));
                 objects[r.u32(8)] = o;
                 break;
             }
-            case emf::kCreateBrushIndirect: {
-                GdiObject o;
-                o.kind = GdiObject::BrushObj;
-                o.brush.style = int(r.u32(12));
-                o.brush.color = ColorRef(r.u32(16));
-                o.brush.hatch = int(r.u32(20));
-                objects[r.u32(8)] = o;
+            case emf::kCreateBrushIndirect:
+                objects[r.u32(8)] =
+                    BrushObject(int(r.u32(12)), ColorRef(r.u32(16)), int(r.u32(20)));
                 break;
-            }
             case emf::kCreateMonoBrush:
             case emf::kCreateDibPatternBrushPt: {
-                GdiObject o;
-                o.kind = GdiObject::BrushObj;
-                o.brush.style = BS_DIBPATTERNPT;
-                o.brush.color = Qt::black;
                 QByteArray info;
-                o.brush.pattern = EmfDib(p, r, r.u32(16), r.u32(20), r.u32(24), r.u32(28), &info);
-                objects[r.u32(8)] = o;
+                objects[r.u32(8)] =
+                    BrushObject(BS_DIBPATTERNPT, Qt::black, 0,
+                                EmfDib(p, r, r.u32(16), r.u32(20), r.u32(24), r.u32(28), &info));
                 break;
             }
             case emf::kExtCreateFontIndirectW: {

@@ -7,6 +7,15 @@
 #include <algorithm>
 
 namespace platform::metafile {
+namespace {
+
+// The entry of `table` at `index`; `fallback` for an index outside it.
+template <typename T, size_t N>
+T Pick(const T (&table)[N], int index, T fallback) {
+    return index >= 0 && size_t(index) < N ? table[index] : fallback;
+}
+
+}  // namespace
 
 QTransform Player::Page() const {
     double sx = 1, sy = 1;
@@ -55,45 +64,14 @@ QPen Player::MakePen() const {
     if (!(w >= 1)) w = 1;  // also catches NaN
     w = std::min(w, double(std::max(image_.width(), image_.height())) * 2);
     QPen pen(p.color, w);
-    switch (p.style) {
-        case PS_DASH:
-            pen.setStyle(Qt::DashLine);
-            break;
-        case PS_DOT:
-            pen.setStyle(Qt::DotLine);
-            break;
-        case PS_DASHDOT:
-            pen.setStyle(Qt::DashDotLine);
-            break;
-        case PS_DASHDOTDOT:
-            pen.setStyle(Qt::DashDotDotLine);
-            break;
-        default:
-            pen.setStyle(Qt::SolidLine);
-            break;
-    }
-    switch (p.flags & 0xF00) {
-        case 0x100:
-            pen.setCapStyle(Qt::SquareCap);
-            break;
-        case 0x200:
-            pen.setCapStyle(Qt::FlatCap);
-            break;
-        default:
-            pen.setCapStyle(Qt::RoundCap);
-            break;
-    }
-    switch (p.flags & 0xF000) {
-        case 0x1000:
-            pen.setJoinStyle(Qt::BevelJoin);
-            break;
-        case 0x2000:
-            pen.setJoinStyle(Qt::MiterJoin);
-            break;
-        default:
-            pen.setJoinStyle(Qt::RoundJoin);
-            break;
-    }
+    // Dashes by the pen style; end caps and joins by the extended pen's flags.
+    static constexpr Qt::PenStyle kDashes[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine,
+                                               Qt::DashDotLine, Qt::DashDotDotLine};
+    static constexpr Qt::PenCapStyle kCaps[] = {Qt::RoundCap, Qt::SquareCap, Qt::FlatCap};
+    static constexpr Qt::PenJoinStyle kJoins[] = {Qt::RoundJoin, Qt::BevelJoin, Qt::MiterJoin};
+    pen.setStyle(Pick(kDashes, p.style, Qt::SolidLine));
+    pen.setCapStyle(Pick(kCaps, (p.flags >> 8) & 0xF, Qt::RoundCap));
+    pen.setJoinStyle(Pick(kJoins, (p.flags >> 12) & 0xF, Qt::RoundJoin));
     return pen;
 }
 
@@ -106,8 +84,7 @@ QBrush Player::MakeBrush() const {
             static const Qt::BrushStyle kHatch[] = {Qt::HorPattern,   Qt::VerPattern,
                                                     Qt::FDiagPattern, Qt::BDiagPattern,
                                                     Qt::CrossPattern, Qt::DiagCrossPattern};
-            return QBrush(b.color,
-                          b.hatch >= 0 && b.hatch < 6 ? kHatch[b.hatch] : Qt::SolidPattern);
+            return QBrush(b.color, Pick(kHatch, b.hatch, Qt::SolidPattern));
         }
         case BS_PATTERN:
         case BS_DIBPATTERN:

@@ -87,6 +87,29 @@ struct GdiObject {
     Font font;
 };
 
+// A pen from a GDI pen style word: dashes in its low four bits, end caps and
+// joins in its second byte.
+inline GdiObject PenObject(uint32_t style, double width, const QColor& color) {
+    GdiObject o;
+    o.kind = GdiObject::PenObj;
+    o.pen.style = int(style & 0x0F);
+    o.pen.flags = int(style & 0xFF00);
+    o.pen.width = width;
+    o.pen.color = color;
+    return o;
+}
+
+inline GdiObject BrushObject(int style, const QColor& color, int hatch = 0,
+                             const QImage& pattern = QImage()) {
+    GdiObject o;
+    o.kind = GdiObject::BrushObj;
+    o.brush.style = style;
+    o.brush.color = color;
+    o.brush.hatch = hatch;
+    o.brush.pattern = pattern;
+    return o;
+}
+
 struct DcState {
     int mapMode = MM_TEXT;
     QPointF winOrg{0, 0}, winExt{1, 1}, vpOrg{0, 0}, vpExt{1, 1};

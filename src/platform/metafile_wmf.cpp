@@ -217,39 +217,22 @@ QImage PlayWmf(const QByteArray& data, const PictureLimits& limits) {
             case wmf::kDeleteObject:
                 objects.Delete(r.u16(0));
                 break;
-            case wmf::kCreatePenIndirect: {
-                GdiObject o;
-                o.kind = GdiObject::PenObj;
-                const uint16_t style = r.u16(0);
-                o.pen.style = style & 0x0F;
-                o.pen.flags = style & 0xFF00;
-                o.pen.width = r.i16(2);
-                o.pen.color = ColorRef(r.u32(6));
-                objects.Add(o);
+            case wmf::kCreatePenIndirect:
+                objects.Add(PenObject(r.u16(0), r.i16(2), ColorRef(r.u32(6))));
                 break;
-            }
-            case wmf::kCreateBrushIndirect: {
-                GdiObject o;
-                o.kind = GdiObject::BrushObj;
-                o.brush.style = r.u16(0);
-                o.brush.color = ColorRef(r.u32(2));
-                o.brush.hatch = r.has(6, 2) ? r.u16(6) : 0;
-                objects.Add(o);
+            case wmf::kCreateBrushIndirect:
+                objects.Add(BrushObject(r.u16(0), ColorRef(r.u32(2)), r.has(6, 2) ? r.u16(6) : 0));
                 break;
-            }
             case wmf::kDibCreatePatternBrush: {
-                GdiObject o;
-                o.kind = GdiObject::BrushObj;
-                o.brush.style = BS_DIBPATTERN;
+                QImage pattern;
                 const Bytes dib = r.slice(4, r.size() - 4);
                 if (dib.size() >= 12) {
                     const qint64 infoSize = Player::DibInfoSize(dib);
                     if (infoSize <= dib.size())
-                        o.brush.pattern = p.DecodeDib(dib.copy(0, infoSize),
-                                                      dib.copy(infoSize, dib.size() - infoSize));
+                        pattern = p.DecodeDib(dib.copy(0, infoSize),
+                                              dib.copy(infoSize, dib.size() - infoSize));
                 }
-                o.brush.color = Qt::black;
-                objects.Add(o);
+                objects.Add(BrushObject(BS_DIBPATTERN, Qt::black, 0, pattern));
                 break;
             }
             case wmf::kCreateFontIndirect: {

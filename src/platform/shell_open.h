@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <functional>
 
+#include "platform/scoped_hooks.h"
+
 class QPrinter;
 class QWidget;
 
@@ -27,15 +29,6 @@ struct ShellHooks {
 // Sets the hooks and returns the previous ones.
 ShellHooks SetShellHooks(ShellHooks hooks);
 
-class ScopedShellHooks {
-  public:
-    explicit ScopedShellHooks(ShellHooks hooks) : previous_(SetShellHooks(std::move(hooks))) {}
-    ~ScopedShellHooks() { SetShellHooks(std::move(previous_)); }
-    ScopedShellHooks(const ScopedShellHooks&) = delete;
-    ScopedShellHooks& operator=(const ScopedShellHooks&) = delete;
-
-  private:
-    ShellHooks previous_;
-};
+using ScopedShellHooks = ScopedHooks<ShellHooks, SetShellHooks>;
 
 }  // namespace platform

@@ -12,86 +12,51 @@
 
 namespace tester {
 
-const QStringList& TfmReferenz::Tokens() {
-    static const QStringList tokens = {
-        QStringLiteral("\\"),
-        QString(),
-        QStringLiteral("^"),
-        QStringLiteral("$"),
-        QString(),
-        QStringLiteral("."),
-        QStringLiteral("[...]"),
-        QStringLiteral("[^...]"),
-        QString(),
-        QStringLiteral("|"),
-        QString(),
-        QStringLiteral("{n,m}"),
-        QStringLiteral("?"),
-        QStringLiteral("*"),
-        QStringLiteral("+"),
-        QString(),
-        QString(),
-        QStringLiteral("\\b"),
-        QStringLiteral("\\f"),
-        QStringLiteral("\\n"),
-        QStringLiteral("\\r"),
-        QStringLiteral("\\t"),
-        QStringLiteral("\\xhh"),
-        QStringLiteral("\\0ddd"),
-        QStringLiteral("\\s"),
-        QStringLiteral("\\S"),
-        QString(),
-        QString(),
-        QStringLiteral("(?="),
-        QStringLiteral("(?!"),
-        QStringLiteral("(?<="),
-        QStringLiteral("(?<!"),
-        QStringLiteral("(?#rem"),
-    };
-    return tokens;
-}
-
-const QStringList& TfmReferenz::Explanations() {
-    static const QStringList lines = {
-        QStringLiteral("Escape Zeichen"),
-        QString(),
-        QStringLiteral("Beginn einer Zeile oder des gesamten Musters"),
-        QStringLiteral("Ende eines Wortes oder einer Zeile (Mehrzeilenmodus)"),
-        QString(),
-        QStringLiteral("Belibiges Zeichen"),
-        QStringLiteral("Zeichenklassendefinition (enthällt) - z.B.: [a-zA-Z0-9_ .]"),
-        QStringLiteral("Zeichenklassendefinition (enthällt nicht) - z.B.: [^0-9abc]"),
-        QString(),
-        QStringLiteral("Startet einen alternativen Zweig (ODER)"),
-        QString(),
-        QStringLiteral("Min. n bis max. m Zeichen - z.B.: {4,} - 4 bis unendlich"),
-        QStringLiteral("{0,1} - Kein oder ein Zeichen"),
-        QStringLiteral("{0,} - Kein oder beliebig viele Zeichen"),
-        QStringLiteral("{1,} - Ein oder mehr Zeichen"),
-        QString(),
-        QStringLiteral("* Ersatzsymbole *"),
-        QStringLiteral("Backspace / Rückschritt"),
-        QStringLiteral("Seitenumbruch"),
-        QStringLiteral("Zeilenumbruch"),
-        QStringLiteral("Carriage return / Wagenrücklauf"),
-        QStringLiteral("Tabulator"),
-        QStringLiteral("Hexcode"),
-        QStringLiteral("Oktalcode"),
-        QStringLiteral("Jedes nicht sichtbare Zeichen (Whitespaces)"),
-        QStringLiteral("Jedes Zeichen, dass kein Whitespace ist"),
-        QString(),
-        QStringLiteral("* Spezielle Steuersequenzen *"),
-        QStringLiteral("Übereinstimmende Bedingung, vorausschauend"),
-        QStringLiteral("Nicht übereinstimmende Bedingung, vorausschauend"),
-        QStringLiteral("Übereinstimmende Bedingung, zurückschauend"),
-        QStringLiteral("Nicht übereinstimmende Bedingung, zurückschauend"),
-        QStringLiteral("Kommentar"),
-        QStringLiteral("(?(cond)ja|nein) - Allgemeine Bedingung"),
-    };
-    return lines;
-}
-
 namespace {
+
+// The reference, one row per line: a token (none on headings and gaps) and what it means.
+struct ReferenceRow {
+    const char* token;
+    const char* explanation;
+};
+constexpr ReferenceRow kReference[] = {
+    {"\\", "Escape Zeichen"},
+    {"", ""},
+    {"^", "Beginn einer Zeile oder des gesamten Musters"},
+    {"$", "Ende eines Wortes oder einer Zeile (Mehrzeilenmodus)"},
+    {"", ""},
+    {".", "Belibiges Zeichen"},
+    {"[...]", "Zeichenklassendefinition (enthällt) - z.B.: [a-zA-Z0-9_ .]"},
+    {"[^...]", "Zeichenklassendefinition (enthällt nicht) - z.B.: [^0-9abc]"},
+    {"", ""},
+    {"|", "Startet einen alternativen Zweig (ODER)"},
+    {"", ""},
+    {"{n,m}", "Min. n bis max. m Zeichen - z.B.: {4,} - 4 bis unendlich"},
+    {"?", "{0,1} - Kein oder ein Zeichen"},
+    {"*", "{0,} - Kein oder beliebig viele Zeichen"},
+    {"+", "{1,} - Ein oder mehr Zeichen"},
+    {"", ""},
+    {"", "* Ersatzsymbole *"},
+    {"\\b", "Backspace / Rückschritt"},
+    {"\\f", "Seitenumbruch"},
+    {"\\n", "Zeilenumbruch"},
+    {"\\r", "Carriage return / Wagenrücklauf"},
+    {"\\t", "Tabulator"},
+    {"\\xhh", "Hexcode"},
+    {"\\0ddd", "Oktalcode"},
+    {"\\s", "Jedes nicht sichtbare Zeichen (Whitespaces)"},
+    {"\\S", "Jedes Zeichen, dass kein Whitespace ist"},
+    {"", ""},
+    {"", "* Spezielle Steuersequenzen *"},
+    {"(?=", "Übereinstimmende Bedingung, vorausschauend"},
+    {"(?!", "Nicht übereinstimmende Bedingung, vorausschauend"},
+    {"(?<=", "Übereinstimmende Bedingung, zurückschauend"},
+    {"(?<!", "Nicht übereinstimmende Bedingung, zurückschauend"},
+    {"(?#rem", "Kommentar"},
+};
+// The last line explains a construct spelled out in its own text: the token column
+// ends one row earlier.
+constexpr const char* kLastExplanation = "(?(cond)ja|nein) - Allgemeine Bedingung";
 
 void FillMemo(QTextEdit* memo, const QStringList& lines, Qt::Alignment align) {
     memo->setPlainText(lines.join(QLatin1Char('\n')));
@@ -105,6 +70,24 @@ void FillMemo(QTextEdit* memo, const QStringList& lines, Qt::Alignment align) {
 }
 
 }  // namespace
+
+const QStringList& TfmReferenz::Tokens() {
+    static const QStringList tokens = [] {
+        QStringList column;
+        for (const ReferenceRow& row : kReference) column << QString::fromUtf8(row.token);
+        return column;
+    }();
+    return tokens;
+}
+
+const QStringList& TfmReferenz::Explanations() {
+    static const QStringList lines = [] {
+        QStringList column;
+        for (const ReferenceRow& row : kReference) column << QString::fromUtf8(row.explanation);
+        return column << QString::fromUtf8(kLastExplanation);
+    }();
+    return lines;
+}
 
 TfmReferenz::TfmReferenz(TfmTestRE* mainWindow) : QWidget(nullptr), main_(mainWindow) {
     setAttribute(Qt::WA_DeleteOnClose);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../support/data_rows.h"
 #include "../support/files.h"
 #include "editor/frmviewer.h"
 #include "platform/application.h"
@@ -20,6 +21,8 @@
 #include "window_fixture.h"
 
 namespace {
+
+using testsupport::AddRow;
 
 QStringList Shown(const platform::CompletionPopup* popup) {
     QStringList out;
@@ -124,11 +127,8 @@ class TestCompletion : public QObject {
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("entries");
         QTest::addColumn<QString>("checked");
-        QTest::newRow("html") << "html"
-                              << "<&/!" << 1000 << "HTML" << 6 << "HTML";
-        QTest::newRow("PHP in capitals")
-            << "PHP"
-            << "abcdefghijklmnopqrstuvwxyz" << 1500 << "PHP" << 4 << "PHP";
+        AddRow("html", "html", "<&/!", 1000, "HTML", 6, "HTML");
+        AddRow("PHP in capitals", "PHP", "abcdefghijklmnopqrstuvwxyz", 1500, "PHP", 4, "PHP");
     }
     void modesSetTriggersDelayTitleAndLists() {
         QFETCH(QString, mode);
@@ -284,29 +284,19 @@ class TestCompletion : public QObject {
     void formattedEntries_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("runs");
-        QTest::newRow("plain") << "<table"
-                               << "<table";
-        QTest::newRow("named colours") << "\\color{clNavy}func\\color{clRed}tion"
-                                       << "#000080func #ff0000tion";
-        QTest::newRow("colour as $BBGGRR") << "\\color{$00FF00}x"
-                                           << "#00ff00x";
-        QTest::newRow("styles on, off, toggled")
-            << "a\\style{+B}b\\style{-B,+I}c\\style{~I~U}d\\style{S}e"
-            << "a {B}b {I}c {U}d {US}e";
-        QTest::newRow("column and space") << "\\color{clBlue}int\\column{}\\hspace{3}strlen"
-                                          << "#0000ffint | _3 #0000ffstrlen";
-        QTest::newRow("image draws nothing") << "\\image{2}echo"
-                                             << "echo";
-        QTest::newRow("unknown command is text") << "\\bold{x}y"
-                                                 << "\\bold{x}y";
-        QTest::newRow("unknown colour is text") << "\\color{lila}y"
-                                                << "\\color{lila}y";
-        QTest::newRow("bad style is text") << "\\style{+Q}y"
-                                           << "\\style{+Q}y";
-        QTest::newRow("unclosed is text") << "a\\color{clRed"
-                                          << "a\\color{clRed";
-        QTest::newRow("lone backslash") << "\\n\\"
-                                        << "\\n\\";
+        AddRow("plain", "<table", "<table");
+        AddRow("named colours", "\\color{clNavy}func\\color{clRed}tion", "#000080func #ff0000tion");
+        AddRow("colour as $BBGGRR", "\\color{$00FF00}x", "#00ff00x");
+        AddRow("styles on, off, toggled", "a\\style{+B}b\\style{-B,+I}c\\style{~I~U}d\\style{S}e",
+               "a {B}b {I}c {U}d {US}e");
+        AddRow("column and space", "\\color{clBlue}int\\column{}\\hspace{3}strlen",
+               "#0000ffint | _3 #0000ffstrlen");
+        AddRow("image draws nothing", "\\image{2}echo", "echo");
+        AddRow("unknown command is text", "\\bold{x}y", "\\bold{x}y");
+        AddRow("unknown colour is text", "\\color{lila}y", "\\color{lila}y");
+        AddRow("bad style is text", "\\style{+Q}y", "\\style{+Q}y");
+        AddRow("unclosed is text", "a\\color{clRed", "a\\color{clRed");
+        AddRow("lone backslash", "\\n\\", "\\n\\");
     }
     void formattedEntries() {
         QFETCH(QString, line);

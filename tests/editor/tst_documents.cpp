@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "../platform/metafile_builder.h"
+#include "../support/data_rows.h"
 #include "../support/files.h"
 #include "../support/unprivileged.h"
 #include "editor/app_state.h"
@@ -26,6 +27,8 @@
 #include "window_fixture.h"
 
 namespace {
+
+using testsupport::AddRow;
 
 using windowtest::CheckedHighlighting;
 
@@ -566,20 +569,18 @@ class TestDocuments : public windowtest::WindowTest {
 
     void roundTrip_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("CR LF with final break") << QByteArray("a\r\nb\r\n");
-        QTest::newRow("LF") << QByteArray("a\nb\nc\n");
-        QTest::newRow("CR") << QByteArray("a\rb\r");
-        QTest::newRow("no final break") << QByteArray("a\r\nb");
-        QTest::newRow("mixed breaks") << QByteArray("a\r\nb\nc\rd");
-        QTest::newRow("NUL byte") << QByteArray("vor\0nach\r\nende", 15);
-        QTest::newRow("1252 bytes") << QByteArray(
-            "Gr\xFC\xDF"
-            "e \x80 \x81\x9D\r\n");
-        QTest::newRow("UTF-8") << QByteArray(
-            "Gr\xC3\xBC\xC3\x9F"
-            "e \xE2\x82\xAC\n");
-        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBFx\r\n");
-        QTest::newRow("empty") << QByteArray();
+        AddRow("CR LF with final break", QByteArray("a\r\nb\r\n"));
+        AddRow("LF", QByteArray("a\nb\nc\n"));
+        AddRow("CR", QByteArray("a\rb\r"));
+        AddRow("no final break", QByteArray("a\r\nb"));
+        AddRow("mixed breaks", QByteArray("a\r\nb\nc\rd"));
+        AddRow("NUL byte", QByteArray("vor\0nach\r\nende", 15));
+        AddRow("1252 bytes", QByteArray("Gr\xFC\xDF"
+                                        "e \x80 \x81\x9D\r\n"));
+        AddRow("UTF-8", QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                   "e \xE2\x82\xAC\n"));
+        AddRow("UTF-8 with BOM", QByteArray("\xEF\xBB\xBFx\r\n"));
+        AddRow("empty", QByteArray());
     }
     void roundTrip() {
         QFETCH(QByteArray, bytes);
@@ -737,12 +738,9 @@ class TestDocuments : public windowtest::WindowTest {
     void openRefusesWhatIsNotAFile_data() {
         QTest::addColumn<QString>("name");  // a FIFO in the test folder, or a path of its own
         QTest::addColumn<QString>("reason");
-        QTest::newRow("FIFO") << "pipe.txt"
-                              << "Pipe (FIFO)";
-        QTest::newRow("/dev/zero") << "/dev/zero"
-                                   << "Gerät";
-        QTest::newRow("folder") << "/"
-                                << "Verzeichnis";
+        AddRow("FIFO", "pipe.txt", "Pipe (FIFO)");
+        AddRow("/dev/zero", "/dev/zero", "Gerät");
+        AddRow("folder", "/", "Verzeichnis");
     }
     void openRefusesWhatIsNotAFile() {
         QFETCH(QString, name);

@@ -14,14 +14,18 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "../support/data_rows.h"
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
+#include "highlighters/highlighter.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/editor_control.h"
 #include "window_fixture.h"
 
 namespace {
+
+using testsupport::AddRow;
 
 using windowtest::CheckedHighlighting;
 
@@ -161,39 +165,49 @@ class TestMainWindow : public windowtest::WindowTest {
         QVERIFY(!w->webBrowserCreated());
     }
 
+    // C++, Java, JavaScript, Perl and Visual Basic are given the same five colours
+    // and no style; C++ and Perl also a filter text.
+    void codeHighlightersShareOneColourScheme() {
+        TfrmViewer* w = Start(QString());
+        const struct {
+            const char* attribute;
+            hl::TColor colour;
+        } scheme[] = {{"Comment", hl::clGreen},
+                      {"Identifier", hl::clNavy},
+                      {"Reserved Word", hl::clRed},
+                      {"Space", hl::clPurple},
+                      {"Symbol", hl::clPurple}};
+        for (const auto* h : {w->synCpp.get(), w->synJava.get(), w->synJS.get(), w->synPerl.get(),
+                              w->synVB.get()}) {
+            QVERIFY(h);
+            for (const auto& s : scheme) {
+                const hl::THighlighterAttributes* a = h->AttributeByName(s.attribute);
+                QVERIFY2(a, s.attribute);
+                QCOMPARE(a->Foreground(), s.colour);
+                QVERIFY(a->Style() == a->StyleDefault());
+            }
+        }
+        QCOMPARE(QString::fromStdString(w->synCpp->DefaultFilter()),
+                 QStringLiteral("C++ Files (*.c,*.cpp,*.h,*.hpp)|*.c;*.cpp;*.h;*.hpp"));
+        QCOMPARE(QString::fromStdString(w->synPerl->DefaultFilter()),
+                 QStringLiteral("Perl Files (*.pl,*.pm,*.cgi)|*.pl;*.pm;*.cgi"));
+    }
+
     void startWithFile_data() {
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("checked");
         QTest::addColumn<bool>("splitter");
-        QTest::newRow("php") << "index.php"
-                             << "index.php"
-                             << "mnuPHP" << true;
+        AddRow("php", "index.php", "index.php", "mnuPHP", true);
         // A Windows path: the title is what follows the last backslash.
-        QTest::newRow("backslashes") << "C:\\web\\index.php"
-                                     << "index.php"
-                                     << "mnuPHP" << true;
-        QTest::newRow("upper case") << "REPORT.HTML"
-                                    << "REPORT.HTML"
-                                    << "mnuHTML" << true;
-        QTest::newRow("vbs at start-up") << "script.vbs"
-                                         << "script.vbs"
-                                         << "mnuBasic" << true;
-        QTest::newRow("ending not extension") << "apl"
-                                              << "apl"
-                                              << "mnuPerl" << true;
-        QTest::newRow("css keeps the splitter hidden") << "site.css"
-                                                       << "site.css"
-                                                       << "mnuCSS" << false;
-        QTest::newRow("plain") << "notes.txt"
-                               << "notes.txt"
-                               << "mnuText" << true;
-        QTest::newRow("bracket rule") << "Seite[2]"
-                                      << "Seite[2]"
-                                      << "mnuHTML" << true;
-        QTest::newRow("bracket after php") << "x.php[1]"
-                                           << "x.php[1]"
-                                           << "mnuHTML" << true;
+        AddRow("backslashes", "C:\\web\\index.php", "index.php", "mnuPHP", true);
+        AddRow("upper case", "REPORT.HTML", "REPORT.HTML", "mnuHTML", true);
+        AddRow("vbs at start-up", "script.vbs", "script.vbs", "mnuBasic", true);
+        AddRow("ending not extension", "apl", "apl", "mnuPerl", true);
+        AddRow("css keeps the splitter hidden", "site.css", "site.css", "mnuCSS", false);
+        AddRow("plain", "notes.txt", "notes.txt", "mnuText", true);
+        AddRow("bracket rule", "Seite[2]", "Seite[2]", "mnuHTML", true);
+        AddRow("bracket after php", "x.php[1]", "x.php[1]", "mnuHTML", true);
     }
     void startWithFile() {
         QFETCH(QString, argument);
@@ -281,13 +295,11 @@ class TestMainWindow : public windowtest::WindowTest {
         QTest::addColumn<QString>("saveName");
         QTest::addColumn<bool>("asks");
         QTest::addColumn<bool>("ends");
-        QTest::newRow("unchanged") << false << false << QString() << false << true;
-        QTest::newRow("changed, No") << true << false << QString() << true << true;
+        AddRow("unchanged", false, false, QString(), false, true);
+        AddRow("changed, No", true, false, QString(), true, true);
         // Yes on a new document: the save dialog; cancelled, the program stays.
-        QTest::newRow("changed, Yes, dialog cancelled")
-            << true << true << QString() << true << false;
-        QTest::newRow("changed, Yes, saved")
-            << true << true << QStringLiteral("saved.txt") << true << true;
+        AddRow("changed, Yes, dialog cancelled", true, true, QString(), true, false);
+        AddRow("changed, Yes, saved", true, true, QStringLiteral("saved.txt"), true, true);
     }
     void ending() {
         QFETCH(bool, modified);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "../support/data_rows.h"
 #include "../support/files.h"
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
@@ -23,6 +24,8 @@
 #include "platform/plugin_host.h"
 
 namespace {
+
+using testsupport::AddRow;
 
 const QString kLoadError = QStringLiteral("Fehler beim Laden der Plugins!");
 
@@ -225,22 +228,16 @@ class TestPlugins : public QObject {
         QTest::addColumn<QString>("after");
 
         // A name with blanks is found again from the caption.
-        QTest::newRow("name with blanks") << "UpMINUSCaseSPACEToolPUNKTdll"
-                                          << "hello world" << 6 << 11 << "hello [full:world]";
-        QTest::newRow("no pluginname") << "NonamePUNKTdll"
-                                       << "abc" << 0 << 2 << "[noname:ab]c";
-        QTest::newRow("nothing selected: inserted at the caret") << "UpMINUSCaseSPACEToolPUNKTdll"
-                                                                 << "abc" << 1 << 1 << "a[full:]bc";
-        QTest::newRow("null result deletes the selection") << "NullPUNKTdll"
-                                                           << "keep drop" << 4 << 9 << "keep";
-        QTest::newRow("kind 7 runs like any other") << "AaaPUNKTdll"
-                                                    << "x" << 0 << 1 << "[seven:x]";
-        QTest::newRow("no pluginrun: nothing") << "StummPUNKTdll"
-                                               << "abc" << 0 << 3 << "abc";
-        QTest::newRow("not a library: nothing") << "textPUNKTdll"
-                                                << "abc" << 0 << 3 << "abc";
-        QTest::newRow(".EXE is tried as a DLL: nothing") << "ToolPUNKTEXE"
-                                                         << "abc" << 0 << 3 << "abc";
+        AddRow("name with blanks", "UpMINUSCaseSPACEToolPUNKTdll", "hello world", 6, 11,
+               "hello [full:world]");
+        AddRow("no pluginname", "NonamePUNKTdll", "abc", 0, 2, "[noname:ab]c");
+        AddRow("nothing selected: inserted at the caret", "UpMINUSCaseSPACEToolPUNKTdll", "abc", 1,
+               1, "a[full:]bc");
+        AddRow("null result deletes the selection", "NullPUNKTdll", "keep drop", 4, 9, "keep");
+        AddRow("kind 7 runs like any other", "AaaPUNKTdll", "x", 0, 1, "[seven:x]");
+        AddRow("no pluginrun: nothing", "StummPUNKTdll", "abc", 0, 3, "abc");
+        AddRow("not a library: nothing", "textPUNKTdll", "abc", 0, 3, "abc");
+        AddRow(".EXE is tried as a DLL: nothing", "ToolPUNKTEXE", "abc", 0, 3, "abc");
     }
 
     void dllPluginReplacesTheSelection() {
@@ -316,19 +313,17 @@ class TestPlugins : public QObject {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QStringList>("captions");
         QTest::addColumn<QString>("error");
-        QTest::newRow("not an identifier")
-            << QStringList{"a(1).dll", "b.dll", "c.exe"} << QStringList{}
-            << "'a(1)PUNKTdll' ist kein gültiger Komponentenname";
-        QTest::newRow("starts with a digit") << QStringList{"1b.dll", "c.dll"} << QStringList{}
-                                             << "'1bPUNKTdll' ist kein gültiger Komponentenname";
-        QTest::newRow("later file") << QStringList{"a.dll", "b+c.dll", "d.dll", "e.exe"}
-                                    << QStringList{"Up Case | test plug-in | Text zum/vom Plugin"}
-                                    << "'b+cPUNKTdll' ist kein gültiger Komponentenname";
+        AddRow("not an identifier", QStringList{"a(1).dll", "b.dll", "c.exe"}, QStringList{},
+               "'a(1)PUNKTdll' ist kein gültiger Komponentenname");
+        AddRow("starts with a digit", QStringList{"1b.dll", "c.dll"}, QStringList{},
+               "'1bPUNKTdll' ist kein gültiger Komponentenname");
+        AddRow("later file", QStringList{"a.dll", "b+c.dll", "d.dll", "e.exe"},
+               QStringList{"Up Case | test plug-in | Text zum/vom Plugin"},
+               "'b+cPUNKTdll' ist kein gültiger Komponentenname");
         // x-y.dll and xMINUSy.dll both encode to xMINUSyPUNKTdll.
-        QTest::newRow("duplicate")
-            << QStringList{"x-y.dll", "xMINUSy.dll", "z.dll"}
-            << QStringList{"Up Case | test plug-in | Text zum/vom Plugin"}
-            << "Eine Komponente mit der Bezeichnung xMINUSyPUNKTdll existiert bereits";
+        AddRow("duplicate", QStringList{"x-y.dll", "xMINUSy.dll", "z.dll"},
+               QStringList{"Up Case | test plug-in | Text zum/vom Plugin"},
+               "Eine Komponente mit der Bezeichnung xMINUSyPUNKTdll existiert bereits");
     }
 
     void refusedIdentifierStopsTheScan() {
@@ -414,13 +409,11 @@ class TestPlugins : public QObject {
     void misbehavingPluginLeavesTheTextAlone_data() {
         QTest::addColumn<QString>("plugin");
         QTest::addColumn<QString>("error");
-        QTest::newRow("crash in run")
-            << "tp_runcrash"
-            << "Das Plugin „Absturz“ ist abgestürzt. Der Text bleibt unverändert.";
-        QTest::newRow("result over the limit")
-            << "tp_huge"
-            << "Das Plugin „Riesig“ hat 300,0 MiB Text zurückgegeben, angenommen werden "
-               "höchstens 256,0 MiB. Der Text bleibt unverändert.";
+        AddRow("crash in run", "tp_runcrash",
+               "Das Plugin „Absturz“ ist abgestürzt. Der Text bleibt unverändert.");
+        AddRow("result over the limit", "tp_huge",
+               "Das Plugin „Riesig“ hat 300,0 MiB Text zurückgegeben, angenommen werden "
+               "höchstens 256,0 MiB. Der Text bleibt unverändert.");
     }
 
     void misbehavingPluginLeavesTheTextAlone() {

@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "../support/data_rows.h"
 #include "../support/files.h"
 #include "../support/unprivileged.h"
 #include "editor/frmviewer.h"
@@ -22,6 +23,8 @@
 using testsupport::ReadAll;
 
 namespace {
+
+using testsupport::AddRow;
 
 const QString kExplorer = QStringLiteral("SOFTWARE\\Microsoft\\Internet Explorer");
 const QString kEditorName = kExplorer + QStringLiteral("\\View Source Editor\\Editor Name");
@@ -97,10 +100,10 @@ class TestRegistration : public QObject {
     void switchSetsAndRestoresTheDefaults_data() {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QByteArray>("list");
-        QTest::newRow("fresh, no list") << QString() << QByteArray();
-        QTest::newRow("fresh, user's list") << QString() << kUserList;
-        QTest::newRow("another program, user's list")
-            << QStringLiteral("C:\\Programme\\Notepad++\\notepad++.exe") << kUserList;
+        AddRow("fresh, no list", QString(), QByteArray());
+        AddRow("fresh, user's list", QString(), kUserList);
+        AddRow("another program, user's list",
+               QStringLiteral("C:\\Programme\\Notepad++\\notepad++.exe"), kUserList);
     }
     void switchSetsAndRestoresTheDefaults() {
         QFETCH(QString, before);

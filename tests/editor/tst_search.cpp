@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "../support/data_rows.h"
 #include "editor/app_state.h"
 #include "editor/frmviewer.h"
 #include "editor/result_list.h"
@@ -23,6 +24,8 @@
 #include "window_fixture.h"
 
 namespace {
+
+using testsupport::AddRow;
 
 QStringList Entries(const QListWidget* list) {
     QStringList out;
@@ -179,31 +182,23 @@ class TestSearch : public QObject {
         QTest::addColumn<QString>("options");
         QTest::addColumn<QList<long>>("expected");
         const QByteArray t = "ab x ab x ab";
-        QTest::newRow("forward from caret") << t << 0L << "ab"
-                                            << "" << QList<long>{0, 2, 5, 7, 10, 12, -1, -1};
-        QTest::newRow("from caret in the middle") << t << 3L << "ab"
-                                                  << "" << QList<long>{5, 7, 10, 12, -1, -1};
-        QTest::newRow("whole text always finds the first") << t << 6L << "ab"
-                                                           << "c" << QList<long>{0, 2, 0, 2, 0, 2};
-        QTest::newRow("backwards from the caret") << t << 12L << "ab"
-                                                  << "r" << QList<long>{10, 12, 5, 7, 0, 2, -1, -1};
-        QTest::newRow("backwards whole text finds the last") << t << 0L << "ab"
-                                                             << "rc" << QList<long>{10, 12, 10, 12};
-        QTest::newRow("case ignored") << QByteArray("AB ab") << 0L << "ab"
-                                      << "" << QList<long>{0, 2, 3, 5};
-        QTest::newRow("case matched") << QByteArray("AB ab") << 0L << "ab"
-                                      << "s" << QList<long>{3, 5, -1, -1};
-        QTest::newRow("whole words") << QByteArray("abc xab ab") << 0L << "ab"
-                                     << "w" << QList<long>{8, 10, -1, -1};
-        QTest::newRow("in a line further down") << QByteArray("x\r\ny\r\nfind") << 0L << "find"
-                                                << "" << QList<long>{6, 10};
-        QTest::newRow("empty text") << t << 0L << ""
-                                    << "" << QList<long>{-1, -1};
-        QTest::newRow("not there") << t << 0L << "zz"
-                                   << "" << QList<long>{-1, -1};
+        AddRow("forward from caret", t, 0L, "ab", "", QList<long>{0, 2, 5, 7, 10, 12, -1, -1});
+        AddRow("from caret in the middle", t, 3L, "ab", "", QList<long>{5, 7, 10, 12, -1, -1});
+        AddRow("whole text always finds the first", t, 6L, "ab", "c",
+               QList<long>{0, 2, 0, 2, 0, 2});
+        AddRow("backwards from the caret", t, 12L, "ab", "r",
+               QList<long>{10, 12, 5, 7, 0, 2, -1, -1});
+        AddRow("backwards whole text finds the last", t, 0L, "ab", "rc",
+               QList<long>{10, 12, 10, 12});
+        AddRow("case ignored", QByteArray("AB ab"), 0L, "ab", "", QList<long>{0, 2, 3, 5});
+        AddRow("case matched", QByteArray("AB ab"), 0L, "ab", "s", QList<long>{3, 5, -1, -1});
+        AddRow("whole words", QByteArray("abc xab ab"), 0L, "ab", "w", QList<long>{8, 10, -1, -1});
+        AddRow("in a line further down", QByteArray("x\r\ny\r\nfind"), 0L, "find", "",
+               QList<long>{6, 10});
+        AddRow("empty text", t, 0L, "", "", QList<long>{-1, -1});
+        AddRow("not there", t, 0L, "zz", "", QList<long>{-1, -1});
         // Selection only without a selection: the option is dropped.
-        QTest::newRow("selection option without selection") << t << 3L << "ab"
-                                                            << "m" << QList<long>{5, 7};
+        AddRow("selection option without selection", t, 3L, "ab", "m", QList<long>{5, 7});
     }
     void simpleSearch() {
         QFETCH(QByteArray, text);
@@ -273,31 +268,25 @@ class TestSearch : public QObject {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("needle");
         QTest::addColumn<QStringList>("entries");
-        QTest::newRow("one entry per occurrence")
-            << QByteArray("abab\nxab") << "ab" << QStringList{"abab~1", "abab~1", "xab~2"};
-        QTest::newRow("start of a line, last line")
-            << QByteArray("ab\r\n\r\nab") << "ab" << QStringList{"ab~1", "ab~3"};
-        QTest::newRow("CR line breaks")
-            << QByteArray("x\ry\rxx") << "x" << QStringList{"x~1", "xx~3", "xx~3"};
-        QTest::newRow("overlapping occurrences")
-            << QByteArray("aaa") << "aa" << QStringList{"aaa~1", "aaa~1"};
-        QTest::newRow("longer than the line")
-            << QByteArray("ab\nabc") << "abc" << QStringList{"abc~2"};
-        QTest::newRow("case always matters")
-            << QByteArray("Ab ab AB") << "ab" << QStringList{"Ab ab AB~1"};
-        QTest::newRow("line with tildes") << QByteArray("a~1~b\n") << "b" << QStringList{"a~1~b~1"};
-        QTest::newRow("non-ASCII text")
-            << QByteArray("Grüße\nüber") << "ü" << QStringList{"Grüße~1", "über~2"};
-        QTest::newRow("byte order mark and a stray byte inside lines")
-            << QByteArray(
-                   "a\n\xEF\xBB\xBF"
-                   "ab\nx\xFF"
-                   "ab")
-            << "ab"
-            << QStringList{QChar(0xFEFF) + QStringLiteral("ab~2"), QString::fromUtf8("x\xFF"
+        AddRow("one entry per occurrence", QByteArray("abab\nxab"), "ab",
+               QStringList{"abab~1", "abab~1", "xab~2"});
+        AddRow("start of a line, last line", QByteArray("ab\r\n\r\nab"), "ab",
+               QStringList{"ab~1", "ab~3"});
+        AddRow("CR line breaks", QByteArray("x\ry\rxx"), "x", QStringList{"x~1", "xx~3", "xx~3"});
+        AddRow("overlapping occurrences", QByteArray("aaa"), "aa", QStringList{"aaa~1", "aaa~1"});
+        AddRow("longer than the line", QByteArray("ab\nabc"), "abc", QStringList{"abc~2"});
+        AddRow("case always matters", QByteArray("Ab ab AB"), "ab", QStringList{"Ab ab AB~1"});
+        AddRow("line with tildes", QByteArray("a~1~b\n"), "b", QStringList{"a~1~b~1"});
+        AddRow("non-ASCII text", QByteArray("Grüße\nüber"), "ü", QStringList{"Grüße~1", "über~2"});
+        AddRow("byte order mark and a stray byte inside lines",
+               QByteArray("a\n\xEF\xBB\xBF"
+                          "ab\nx\xFF"
+                          "ab"),
+               "ab",
+               QStringList{QChar(0xFEFF) + QStringLiteral("ab~2"), QString::fromUtf8("x\xFF"
                                                                                      "ab") +
-                                                                       "~3"};
-        QTest::newRow("nothing") << QByteArray("abc") << "x" << QStringList{};
+                                                                       "~3"});
+        AddRow("nothing", QByteArray("abc"), "x", QStringList{});
     }
     void extendedSearch() {
         QFETCH(QByteArray, text);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <span>
 
 #include "metafile_builder.h"
 #include "platform/metafile.h"
@@ -30,6 +31,18 @@ bool Near(QRgb a, QColor b, int tol = 40) {
 
 const QColor kRed(255, 0, 0), kBlue(0, 0, 255), kWhite(255, 255, 255), kGreen(0, 128, 0),
     kBlack(0, 0, 0);
+
+// Files that a renderer must refuse with PictureFormatError, each named for the message.
+struct Malformed {
+    const char* name;
+    QByteArray bytes;
+};
+void ExpectRefused(QImage (*render)(const QByteArray&, const platform::PictureLimits&),
+                   std::span<const Malformed> cases) {
+    for (const Malformed& c : cases) {
+        EXPECT_THROW(render(c.bytes, {}), PictureFormatError) << c.name;
+    }
+}
 
 // A WMF whose logical window is 0..200 x 0..100 and which is shown at 100 x 50
 // pixels: the placeable box says 200 x 100 units at 192 units per inch.
@@ -272,10 +285,7 @@ TEST(WmfTest, MalformedFilesAreErrors) {
     Wmf noSize;
     noSize.rec(0x041B, {1, 1, 0, 0});
 
-    const struct {
-        const char* name;
-        QByteArray bytes;
-    } cases[] = {
+    const Malformed cases[] = {
         {"empty", QByteArray()},
         {"only placeable header", file.left(22)},
         {"cut inside header", file.left(30)},
@@ -288,9 +298,7 @@ TEST(WmfTest, MalformedFilesAreErrors) {
         {"empty placeable box", good.file(true, 0, 0, 0, 0)},
         {"absurd size", good.file(true, 0, 0, 32000, 32000, 1)},
     };
-    for (const auto& c : cases) {
-        EXPECT_THROW(RenderWmf(c.bytes), PictureFormatError) << c.name;
-    }
+    ExpectRefused(RenderWmf, cases);
 }
 
 TEST(WmfTest, UnknownRecordsAreSkipped) {
@@ -446,10 +454,7 @@ TEST(EmfTest, MalformedFilesAreErrors) {
     Emf badRegion = EmfBase();
     badRegion.rec(75, {32, 5, 32, 1, 9999, 48, 0, 0, 0, 0});
 
-    const struct {
-        const char* name;
-        QByteArray bytes;
-    } cases[] = {
+    const Malformed cases[] = {
         {"empty", QByteArray()},
         {"cut in header", file.left(60)},
         {"cut in records", file.left(file.size() - 8)},
@@ -460,9 +465,7 @@ TEST(EmfTest, MalformedFilesAreErrors) {
         {"region count beyond record", EmfFile(badRegion)},
         {"absurd frame", e.file(2000000000, 2000000000)},
     };
-    for (const auto& c : cases) {
-        EXPECT_THROW(RenderEmf(c.bytes), PictureFormatError) << c.name;
-    }
+    ExpectRefused(RenderEmf, cases);
 }
 
 TEST(MetafileTest, KindIsTakenFromTheBytes) {

@@ -212,19 +212,15 @@ TEST_P(CompileErrorTest, CodeMessageAndPosition) {
     rxtest::ApplyLetters(re, c.letters);
     re.SetExpression(c.pattern);
     for (int attempt = 0; attempt < 2; ++attempt) {  // a failed compilation fails again
-        try {
-            re.Exec("abc");
-            ADD_FAILURE() << c.pattern << " compiled";
-        } catch (const ERegexEngine& e) {
-            EXPECT_EQ(e.ErrorId, c.code) << c.pattern;
-            EXPECT_EQ(e.ErrorPos, c.pos) << c.pattern;
-            EXPECT_EQ(std::string(e.what()),
-                      std::string(c.message) + " (pos " + std::to_string(c.pos) + ")");
-            EXPECT_FALSE(re.Compiled());
-            EXPECT_TRUE(re.Program().empty());
-            EXPECT_EQ(re.ErrorOffset(), 0) << "offset only while compiling";
-            EXPECT_EQ(re.LastError(), c.code);
-        }
+        const ERegexEngine e = rxtest::ErrorOf([&] { re.Exec("abc"); });
+        EXPECT_EQ(e.ErrorId, c.code) << c.pattern;
+        EXPECT_EQ(e.ErrorPos, c.pos) << c.pattern;
+        EXPECT_EQ(std::string(e.what()),
+                  std::string(c.message) + " (pos " + std::to_string(c.pos) + ")");
+        EXPECT_FALSE(re.Compiled());
+        EXPECT_TRUE(re.Program().empty());
+        EXPECT_EQ(re.ErrorOffset(), 0) << "offset only while compiling";
+        EXPECT_EQ(re.LastError(), c.code);
     }
 }
 
@@ -280,13 +276,9 @@ TEST(Compiler, FourteenGroupsCompile) {
 
 TEST(Compiler, EmptyExpression) {
     TRegexEngine re;
-    try {
-        re.CompileExpression();
-        FAIL();
-    } catch (const ERegexEngine& e) {
-        EXPECT_EQ(e.ErrorId, 1003);
-        EXPECT_STREQ(e.what(), "TRegexEngine(exec): Not Assigned Expression Property");
-    }
+    const ERegexEngine e = rxtest::ErrorOf([&] { re.CompileExpression(); });
+    EXPECT_EQ(e.ErrorId, 1003);
+    EXPECT_STREQ(e.what(), "TRegexEngine(exec): Not Assigned Expression Property");
     re.SetExpression("a");
     ASSERT_TRUE(re.Exec("a"));
     re.SetExpression("");

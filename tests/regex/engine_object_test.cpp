@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "regex/regex_engine.h"
+#include "support/regex_test_util.h"
 
 namespace {
 
@@ -32,13 +33,9 @@ TEST(EngineObject, ReadAndWriteModifiers) {
     EXPECT_EQ(re.Modifiers(), 1u | 2u | 8u | 32u);
     EXPECT_EQ(re.ModifierStr(), "irgx-sm");
     for (int bad : {0, 7, -1}) {
-        try {
-            re.WriteModifier(bad, true);
-            ADD_FAILURE() << bad;
-        } catch (const ERegexEngine& e) {
-            EXPECT_EQ(e.ErrorId, 1013);
-            EXPECT_STREQ(e.what(), "Unknown error");
-        }
+        const ERegexEngine e = rxtest::ErrorOf([&] { re.WriteModifier(bad, true); });
+        EXPECT_EQ(e.ErrorId, 1013) << bad;
+        EXPECT_STREQ(e.what(), "Unknown error");
         EXPECT_THROW(re.ReadModifier(bad), ERegexEngine);
     }
     EXPECT_TRUE(re.SetModifierStr("-x"));
@@ -71,15 +68,11 @@ TEST(EngineObject, ParseModifierLetters) {
 TEST(EngineObject, LinePairedSeparator) {
     TRegexEngine re;
     for (const char* bad : {"aa", "a", "abc", "\r\r"}) {
-        try {
-            re.SetLinePairedSeparator(bad);
-            ADD_FAILURE() << bad;
-        } catch (const ERegexEngine& e) {
-            EXPECT_EQ(e.ErrorId, 128);
-            EXPECT_STREQ(e.what(),
-                         "TRegexEngine(comp): LinePairedSeparator must countain two different "
-                         "chars or no chars at all (pos 0)");
-        }
+        const ERegexEngine e = rxtest::ErrorOf([&] { re.SetLinePairedSeparator(bad); });
+        EXPECT_EQ(e.ErrorId, 128) << bad;
+        EXPECT_STREQ(e.what(),
+                     "TRegexEngine(comp): LinePairedSeparator must countain two different "
+                     "chars or no chars at all (pos 0)");
     }
     EXPECT_EQ(re.LinePairedSeparator(), "\r\n") << "a rejected pair keeps the old one";
     re.SetLinePairedSeparator("\n\r");
@@ -116,17 +109,11 @@ TEST(EngineObject, ErrorTexts) {
     EXPECT_EQ(re.ErrorText(1015), "TRegexEngine(exec): Loop Without LoopEntry !");
     EXPECT_EQ(re.ErrorText(42), "Unknown error");
     // codes below 1000 carry the position, the others do not
-    try {
-        re.RaiseError(101);
-    } catch (const ERegexEngine& e) {
-        EXPECT_STREQ(e.what(), "TRegexEngine(comp): Regexp Too Big (pos 0)");
-    }
-    try {
-        re.RaiseError(1004);
-    } catch (const ERegexEngine& e) {
-        EXPECT_STREQ(e.what(), "TRegexEngine(exec): Corrupted Program");
-        EXPECT_EQ(e.ErrorPos, 0);
-    }
+    EXPECT_STREQ(rxtest::ErrorOf([&] { re.RaiseError(101); }).what(),
+                 "TRegexEngine(comp): Regexp Too Big (pos 0)");
+    const ERegexEngine e = rxtest::ErrorOf([&] { re.RaiseError(1004); });
+    EXPECT_STREQ(e.what(), "TRegexEngine(exec): Corrupted Program");
+    EXPECT_EQ(e.ErrorPos, 0);
 }
 
 // A derived engine can reword its messages.
@@ -140,12 +127,8 @@ class GermanEngine : public TRegexEngine {
 TEST(EngineObject, ErrorTextIsVirtual) {
     GermanEngine re;
     re.SetExpression("[ab");
-    try {
-        re.CompileExpression();
-        FAIL();
-    } catch (const ERegexEngine& e) {
-        EXPECT_STREQ(e.what(), "Klasse ohne ] (pos 3)");
-    }
+    const ERegexEngine e = rxtest::ErrorOf([&] { re.CompileExpression(); });
+    EXPECT_STREQ(e.what(), "Klasse ohne ] (pos 3)");
 }
 
 }  // namespace
@@ -161,12 +144,8 @@ TEST(AbortFlag, StopsASearchFromAnotherThread) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         abort = true;
     });
-    try {
-        re.Exec(subject);
-        ADD_FAILURE() << "the search was not stopped";
-    } catch (const ERegexEngine& e) {
-        EXPECT_EQ(e.ErrorId, TRegexEngine::ErrAborted);
-    }
+    const ERegexEngine e = rxtest::ErrorOf([&] { re.Exec(subject); });
+    EXPECT_EQ(e.ErrorId, TRegexEngine::ErrAborted) << "the search was not stopped";
     stopper.join();
     // Without the flag the same engine searches normally again.
     re.SetAbortFlag(nullptr);
@@ -178,11 +157,7 @@ TEST(AbortFlag, RaisedBeforeTheSearchStopsAtOnce) {
     std::atomic<bool> abort{true};
     re.SetAbortFlag(&abort);
     re.SetExpression("a+");
-    try {
-        re.Exec("aaa");
-        ADD_FAILURE() << "the search ran";
-    } catch (const ERegexEngine& e) {
-        EXPECT_EQ(e.ErrorId, TRegexEngine::ErrAborted);
-        EXPECT_NE(std::string(e.what()).find("Aborted"), std::string::npos);
-    }
+    const ERegexEngine e = rxtest::ErrorOf([&] { re.Exec("aaa"); });
+    EXPECT_EQ(e.ErrorId, TRegexEngine::ErrAborted) << "the search ran";
+    EXPECT_NE(std::string(e.what()).find("Aborted"), std::string::npos);
 }

@@ -167,14 +167,10 @@ TEST(Matcher, ExecPosOffsets) {
     EXPECT_FALSE(re.ExecPos(5));  // length + 1: nothing to find
     EXPECT_FALSE(re.ExecPos(6));  // beyond: no error either
     EXPECT_EQ(re.MatchStart(0), 4) << "a search that tried no position keeps the registers";
-    try {
-        re.ExecPos(0);
-        FAIL();
-    } catch (const ERegexEngine& e) {
-        EXPECT_EQ(e.ErrorId, 1006);
-        EXPECT_STREQ(e.what(), "TRegexEngine(exec): Offset Must Be Greater Then 0");
-        EXPECT_EQ(e.ErrorPos, 0);
-    }
+    const ERegexEngine e = rxtest::ErrorOf([&] { re.ExecPos(0); });
+    EXPECT_EQ(e.ErrorId, 1006);
+    EXPECT_STREQ(e.what(), "TRegexEngine(exec): Offset Must Be Greater Then 0");
+    EXPECT_EQ(e.ErrorPos, 0);
     re.SetExpression("^");
     EXPECT_TRUE(re.Exec("")) << "anchored at the start of an empty subject";
     EXPECT_TRUE(re.ExecPos(1));
@@ -189,13 +185,9 @@ TEST(Matcher, FailedSearchClearsRegistersAndBlocksExecNext) {
     EXPECT_FALSE(re.Exec("xa a b"));  // 'a' occurs: positions were tried
     EXPECT_EQ(re.MatchStart(0), -1);
     EXPECT_EQ(re.LastGroupIndex(), 0);
-    try {
-        re.ExecNext();
-        FAIL();
-    } catch (const ERegexEngine& e) {
-        EXPECT_EQ(e.ErrorId, 1007);
-        EXPECT_STREQ(e.what(), "TRegexEngine(exec): ExecNext Without Exec[Pos]");
-    }
+    const ERegexEngine e = rxtest::ErrorOf([&] { re.ExecNext(); });
+    EXPECT_EQ(e.ErrorId, 1007);
+    EXPECT_STREQ(e.what(), "TRegexEngine(exec): ExecNext Without Exec[Pos]");
 }
 
 TEST(Matcher, SearchErrors) {
@@ -212,25 +204,19 @@ TEST(Matcher, SearchErrors) {
     for (const Case& c : cases) {
         TRegexEngine re;
         re.SetExpression(c.pattern);
-        try {
+        const ERegexEngine e = rxtest::ErrorOf([&] {
             if (c.exec)
                 re.Exec("abc");
             else
                 re.ExecPos(1);
-            ADD_FAILURE() << c.pattern;
-        } catch (const ERegexEngine& e) {
-            EXPECT_EQ(e.ErrorId, c.code);
-            EXPECT_STREQ(e.what(), c.message);
-            EXPECT_EQ(e.ErrorPos, 0);
-        }
+        });
+        EXPECT_EQ(e.ErrorId, c.code) << c.pattern;
+        EXPECT_STREQ(e.what(), c.message);
+        EXPECT_EQ(e.ErrorPos, 0);
     }
     TRegexEngine re;
-    try {
-        re.ExecNext();
-        FAIL();
-    } catch (const ERegexEngine& e) {
-        EXPECT_EQ(e.ErrorId, 1007);
-    }
+    const ERegexEngine e = rxtest::ErrorOf([&] { re.ExecNext(); });
+    EXPECT_EQ(e.ErrorId, 1007);
 }
 
 TEST(Matcher, ElevenNestedLoopsExceedTheLoopStack) {
@@ -239,13 +225,9 @@ TEST(Matcher, ElevenNestedLoopsExceedTheLoopStack) {
     TRegexEngine re;
     rxtest::ApplyLetters(re, "-g");
     re.SetExpression(pattern);
-    try {
-        re.Exec("a");
-        FAIL();
-    } catch (const ERegexEngine& e) {
-        EXPECT_EQ(e.ErrorId, 1014);
-        EXPECT_STREQ(e.what(), "TRegexEngine(exec): Loop Stack Exceeded");
-    }
+    const ERegexEngine e = rxtest::ErrorOf([&] { re.Exec("a"); });
+    EXPECT_EQ(e.ErrorId, 1014);
+    EXPECT_STREQ(e.what(), "TRegexEngine(exec): Loop Stack Exceeded");
     // Ten still work.
     pattern = "(a)+";
     for (int i = 0; i < 9; ++i) pattern = "(" + pattern + ")+";
@@ -345,13 +327,9 @@ TEST(Matcher, StepLimitStopsCatastrophicBacktracking) {
     TRegexEngine re;
     re.SetStepLimit(100000);
     re.SetExpression("(x+x+)+y");
-    try {
-        re.Exec(std::string(40, 'x') + "!y");
-        FAIL();
-    } catch (const ERegexEngine& e) {
-        EXPECT_EQ(e.ErrorId, TRegexEngine::ErrStepLimit);
-        EXPECT_STREQ(e.what(), "TRegexEngine(exec): Step Limit Exceeded");
-    }
+    const ERegexEngine e = rxtest::ErrorOf([&] { re.Exec(std::string(40, 'x') + "!y"); });
+    EXPECT_EQ(e.ErrorId, TRegexEngine::ErrStepLimit);
+    EXPECT_STREQ(e.what(), "TRegexEngine(exec): Step Limit Exceeded");
     re.SetStepLimit(0);
     EXPECT_TRUE(re.Exec("xxxy"));
 }

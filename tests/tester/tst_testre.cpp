@@ -23,11 +23,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "../support/data_rows.h"
 #include "tester/TestRE.h"
 #include "tester/info.h"
 #include "tester/referenz.h"
 
 using tester::TfmTestRE;
+using testsupport::AddRow;
 
 using Range = QPair<int, int>;
 
@@ -198,19 +200,15 @@ class TestTestRE : public QObject {
         QTest::addColumn<QString>("label");
         QTest::addColumn<int>("selStart");  // -1: the expression's selection is not checked
         QTest::addColumn<QString>("selected");
-        QTest::newRow("balanced") << "a(b)c" << false << "" << -1 << "";
-        QTest::newRow("open group") << "a(b" << false << "Not enough \")\"" << -1 << "";
-        QTest::newRow("open group, dblclick") << "a(b" << true << "Not enough \")\"" << -1 << "";
-        QTest::newRow("stray close")
-            << "a)b" << false << "Unexpected \")\". Doubleclick here!" << -1 << "";
-        QTest::newRow("stray close, dblclick")
-            << "a)b" << true << "Unexpected \")\" at pos 2" << 1 << ")";
-        QTest::newRow("open class")
-            << "x[ab" << false << "No \"]\" found for \"[\". Doubleclick here!" << -1 << "";
-        QTest::newRow("open class, dblclick")
-            << "x[ab" << true << "No \"]\" found for \"[\" at pos 2" << 1 << "[";
+        AddRow("balanced", "a(b)c", false, "", -1, "");
+        AddRow("open group", "a(b", false, "Not enough \")\"", -1, "");
+        AddRow("open group, dblclick", "a(b", true, "Not enough \")\"", -1, "");
+        AddRow("stray close", "a)b", false, "Unexpected \")\". Doubleclick here!", -1, "");
+        AddRow("stray close, dblclick", "a)b", true, "Unexpected \")\" at pos 2", 1, ")");
+        AddRow("open class", "x[ab", false, "No \"]\" found for \"[\". Doubleclick here!", -1, "");
+        AddRow("open class, dblclick", "x[ab", true, "No \"]\" found for \"[\" at pos 2", 1, "[");
         // Positions count the line break of the box as CR LF, selections land on the box's text.
-        QTest::newRow("second line") << "ab\n)" << true << "Unexpected \")\" at pos 5" << 3 << ")";
+        AddRow("second line", "ab\n)", true, "Unexpected \")\" at pos 5", 3, ")");
     }
 
     void bracketLabel() {
@@ -286,31 +284,22 @@ class TestTestRE : public QObject {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<QString>("selected");
-        QTest::newRow("unset group")
-            << "(a)|(b)"
-            << "b" << QStringList{"$0 [1 - 1]: b", "$1 not found!", "$2 [1 - 1]: b"} << "b";
-        QTest::newRow("empty match") << "e?\\b"
-                                     << "abc ef" << QStringList{"$0 [5 - 4]: "} << "";
-        QTest::newRow("groups") << "(\\d+)-(\\d+)"
-                                << "x 12-345"
-                                << QStringList{"$0 [3 - 8]: 12-345", "$1 [3 - 4]: 12",
-                                               "$2 [6 - 8]: 345"}
-                                << "12-345";
+        AddRow("unset group", "(a)|(b)", "b",
+               QStringList{"$0 [1 - 1]: b", "$1 not found!", "$2 [1 - 1]: b"}, "b");
+        AddRow("empty match", "e?\\b", "abc ef", QStringList{"$0 [5 - 4]: "}, "");
+        AddRow("groups", "(\\d+)-(\\d+)", "x 12-345",
+               QStringList{"$0 [3 - 8]: 12-345", "$1 [3 - 4]: 12", "$2 [6 - 8]: 345"}, "12-345");
         // A line break is CR LF for the engine: positions count two characters for it.
-        QTest::newRow("second line") << "b+"
-                                     << "a\nbb\nc" << QStringList{"$0 [4 - 5]: bb"} << "bb";
-        QTest::newRow("across lines") << "a\\r\\nb"
-                                      << "a\nb" << QStringList{"$0 [1 - 4]: a\nb"} << "a\nb";
+        AddRow("second line", "b+", "a\nbb\nc", QStringList{"$0 [4 - 5]: bb"}, "bb");
+        AddRow("across lines", "a\\r\\nb", "a\nb", QStringList{"$0 [1 - 4]: a\nb"}, "a\nb");
         // Characters outside 1252 are one position each, surrogate pairs included.
-        QTest::newRow("outside 1252")
-            << "ab" << QString::fromUtf8("Ω😀ab") << QStringList{"$0 [3 - 4]: ab"} << "ab";
-        QTest::newRow("shown as typed")
-            << "x(.)" << QString::fromUtf8("xΩ")
-            << QStringList{QString::fromUtf8("$0 [1 - 2]: xΩ"), QString::fromUtf8("$1 [2 - 2]: Ω")}
-            << QString::fromUtf8("xΩ");
-        QTest::newRow("1252 letter")
-            << "\\xE4" << QString::fromUtf8("aä") << QStringList{QString::fromUtf8("$0 [2 - 2]: ä")}
-            << QString::fromUtf8("ä");
+        AddRow("outside 1252", "ab", QString::fromUtf8("Ω😀ab"), QStringList{"$0 [3 - 4]: ab"},
+               "ab");
+        AddRow("shown as typed", "x(.)", QString::fromUtf8("xΩ"),
+               QStringList{QString::fromUtf8("$0 [1 - 2]: xΩ"), QString::fromUtf8("$1 [2 - 2]: Ω")},
+               QString::fromUtf8("xΩ"));
+        AddRow("1252 letter", "\\xE4", QString::fromUtf8("aä"),
+               QStringList{QString::fromUtf8("$0 [2 - 2]: ä")}, QString::fromUtf8("ä"));
     }
 
     void searchShowsTheMatch() {
@@ -381,15 +370,10 @@ class TestTestRE : public QObject {
         QTest::addColumn<QString>("expr");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("message");
-        QTest::newRow("nothing found") << "x"
-                                       << ""
-                                       << "Nichts gefunden.";
-        QTest::newRow("empty expression") << ""
-                                          << "Fehler"
-                                          << "TRegexEngine(exec): Not Assigned Expression Property";
-        QTest::newRow("compile error") << "a[bc"
-                                       << "Fehler"
-                                       << "TRegexEngine(comp): Unmatched [] (pos 4)";
+        AddRow("nothing found", "x", "", "Nichts gefunden.");
+        AddRow("empty expression", "", "Fehler",
+               "TRegexEngine(exec): Not Assigned Expression Property");
+        AddRow("compile error", "a[bc", "Fehler", "TRegexEngine(comp): Unmatched [] (pos 4)");
     }
 
     void searchFailures() {
@@ -557,26 +541,11 @@ class TestTestRE : public QObject {
         QTest::addColumn<QString>("delimiter");
         QTest::addColumn<QString>("ticked");  // letters of the boxes to tick
         QTest::addColumn<QString>("clipboard");
-        QTest::newRow("default") << "a=b"
-                                 << "="
-                                 << "iU"
-                                 << "=a\\=b=iU";
-        QTest::newRow("slash") << "a/b"
-                               << "/"
-                               << ""
-                               << "/a\\/b/";
-        QTest::newRow("empty delimiter") << "a=b"
-                                         << ""
-                                         << ""
-                                         << "=a\\=b=";
-        QTest::newRow("every box, in order") << "a==b"
-                                             << "="
-                                             << "Uxsmi"
-                                             << "=a\\=\\=b=imsxU";
-        QTest::newRow("case-sensitive") << "aAa"
-                                        << "a"
-                                        << "s"
-                                        << "a\\aA\\aas";
+        AddRow("default", "a=b", "=", "iU", "=a\\=b=iU");
+        AddRow("slash", "a/b", "/", "", "/a\\/b/");
+        AddRow("empty delimiter", "a=b", "", "", "=a\\=b=");
+        AddRow("every box, in order", "a==b", "=", "Uxsmi", "=a\\=\\=b=imsxU");
+        AddRow("case-sensitive", "aAa", "a", "s", "a\\aA\\aas");
     }
 
     void copyDelimited() {

@@ -14,6 +14,17 @@ inline void ApplyLetters(TRegexEngine& re, const std::string& letters) {
     re.SetModifiers(bits);
 }
 
+// The error that `call` raises; ErrorId 0 and the message "no error" when it raises none.
+template <typename Call>
+ERegexEngine ErrorOf(Call&& call) {
+    try {
+        call();
+    } catch (const ERegexEngine& e) {
+        return e;
+    }
+    return ERegexEngine(0, -1, "no error");
+}
+
 // "start,length" of every group 0..LastGroupIndex, unset groups as "-".
 inline std::string Groups(const TRegexEngine& re) {
     std::string out;
