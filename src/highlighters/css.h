@@ -14,18 +14,18 @@
 namespace hl {
 
 enum class TCssTokenKind : int {
-    Comment = 0,
-    Property = 1,
-    Key = 2,
-    EndOfLine = 3,
-    Space = 4,
-    String = 5,
-    Symbol = 6,
-    Text = 7,
-    UndefProperty = 8,
-    Value = 9,
-    Color = 10,
-    Number = 11,
+    Comment,
+    Property,
+    Key,
+    EndOfLine,
+    Space,
+    String,
+    Symbol,
+    Text,
+    UndefProperty,
+    Value,
+    Color,
+    Number,
 };
 enum class TCssRangeState : std::uint8_t {
     InComment = 0,
@@ -37,21 +37,10 @@ enum class TCssRangeState : std::uint8_t {
 
 class TCssHighlighter : public TRangedHighlighter<TCssTokenKind, TCssRangeState> {
   public:
-    using TtkTokenKind = TCssTokenKind;
-    using TRangeState = TCssRangeState;
-    static constexpr int kTokenKindCount = 12;
-
-    static constexpr const char* kBuiltInFilter = "Cascading Stylesheets (*.css)|*.css";
     static constexpr int kMaxKeyHash = 258;
 
     TCssHighlighter();
     ~TCssHighlighter() override;
-
-    const char* ClassName() const override { return "TCssHighlighter"; }
-
-    TCharSet IdentifierSet() const override;
-    std::string SampleText() const override;
-    std::string LanguageTitle() const override { return "Cascading Style Sheet"; }
 
     void AdvanceToken() override;
     // Low byte: the range state. Inside a comment, bits 8..15 also carry the range the comment
@@ -60,16 +49,15 @@ class TCssHighlighter : public TRangedHighlighter<TCssTokenKind, TCssRangeState>
     void RestoreRange(std::uintptr_t value) override;
     void ClearRange() override;
 
-    TRangeState Range() const { return static_cast<TRangeState>(fRange); }
     const TKeywordHashList& Keywords() const { return *fKeywords; }
 
-    THighlighterAttributes* PropertyAttri() const { return KindAttribute(TtkTokenKind::Property); }
+    THighlighterAttributes* PropertyAttri() const { return KindAttribute(Kind::Property); }
     THighlighterAttributes* UndefPropertyAttri() const {
-        return KindAttribute(TtkTokenKind::UndefProperty);
+        return KindAttribute(Kind::UndefProperty);
     }
-    THighlighterAttributes* ColorAttri() const { return KindAttribute(TtkTokenKind::Color); }
-    THighlighterAttributes* TextAttri() const { return KindAttribute(TtkTokenKind::Text); }
-    THighlighterAttributes* ValueAttri() const { return KindAttribute(TtkTokenKind::Value); }
+    THighlighterAttributes* ColorAttri() const { return KindAttribute(Kind::Color); }
+    THighlighterAttributes* TextAttri() const { return KindAttribute(Kind::Text); }
+    THighlighterAttributes* ValueAttri() const { return KindAttribute(Kind::Value); }
 
     // The keyword hash of a word and the number of characters it takes.
     static int KeywordHash(const char* word, int* length);

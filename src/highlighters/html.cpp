@@ -172,6 +172,23 @@ constexpr TTokenKindRow kKinds[] = {
 };
 static_assert(IsKindTable(kKinds));
 
+constexpr const char* kSampleText =
+    "<!-- Syntax highlighting -->\r\n"
+    "\r\n"
+    "<html>\r\n"
+    "<body bgcolor=\"red\">\r\n"
+    "  <form name=\"frmLogin\" action=\"doSomething.asp\">\r\n"
+    "    <input name='user' value='any\r\n"
+    "text'>\r\n"
+    "  </form>\r\n"
+    "  <invalid>Sample &copy;</invalid>\r\n"
+    "</body>\r\n"
+    "</html>";
+
+constexpr TLanguageInfo kLanguage("THtmlHighlighter", "HTML",
+                                  "HTML Documents (*.htm;*.html)|*.htm;*.html", kKinds,
+                                  kSampleText);
+
 // Past «#», then 'x' and hex digits or decimal digits; returns the position reached.
 inline int SkipNumericReference(const char* s, int p) {
     if (s[p] == 'x' || s[p] == 'X') {
@@ -185,23 +202,9 @@ inline int SkipNumericReference(const char* s, int p) {
 
 }  // namespace
 
-THtmlHighlighter::THtmlHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
+THtmlHighlighter::THtmlHighlighter() : TRangedHighlighter(kLanguage) {
     SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), nullptr, SpaceAttri(),
                       SymbolAttri());
-}
-
-std::string THtmlHighlighter::SampleText() const {
-    return "<!-- Syntax highlighting -->\r\n"
-           "\r\n"
-           "<html>\r\n"
-           "<body bgcolor=\"red\">\r\n"
-           "  <form name=\"frmLogin\" action=\"doSomething.asp\">\r\n"
-           "    <input name='user' value='any\r\n"
-           "text'>\r\n"
-           "  </form>\r\n"
-           "  <invalid>Sample &copy;</invalid>\r\n"
-           "</body>\r\n"
-           "</html>";
 }
 
 void THtmlHighlighter::RestoreRange(std::uintptr_t value) {

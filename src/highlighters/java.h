@@ -11,17 +11,17 @@
 namespace hl {
 
 enum class TJavaKind : int {
-    Comment = 0,
-    Document = 1,
-    Identifier = 2,
-    Invalid = 3,
-    Key = 4,
-    EndOfLine = 5,
-    Number = 6,
-    Space = 7,
-    String = 8,
-    Symbol = 9,
-    Unknown = 10,
+    Comment,
+    Document,
+    Identifier,
+    Invalid,
+    Key,
+    EndOfLine,
+    Number,
+    Space,
+    String,
+    Symbol,
+    Unknown,
 };
 // NoRange is 3, not 0: the value 0 never comes out of SaveRange.
 enum class TJavaRange : std::uint8_t {
@@ -32,15 +32,7 @@ enum class TJavaRange : std::uint8_t {
 
 class TJavaHighlighter : public TRangedHighlighter<TJavaKind, TJavaRange> {
   public:
-    static constexpr const char* kBuiltInFilter = "Java Files (*.java)|*.java";
-
     TJavaHighlighter();
-
-    const char* ClassName() const override { return "TJavaHighlighter"; }
-
-    TCharSet IdentifierSet() const override;
-    std::string SampleText() const override;
-    std::string LanguageTitle() const override { return "Java"; }
 
     void AdvanceToken() override;
 

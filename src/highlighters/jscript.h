@@ -12,17 +12,17 @@
 namespace hl {
 
 enum class TJScriptKind : int {
-    Comment = 0,
-    Identifier = 1,
-    Key = 2,
-    EndOfLine = 3,
-    Number = 4,
-    Space = 5,
-    String = 6,
-    Symbol = 7,
-    Unknown = 8,
-    NonReservedKey = 9,
-    Event = 10,
+    Comment,
+    Identifier,
+    Key,
+    EndOfLine,
+    Number,
+    Space,
+    String,
+    Symbol,
+    Unknown,
+    NonReservedKey,
+    Event,
 };
 enum class TJScriptRange : std::uint8_t {
     NoRange = 0,
@@ -31,14 +31,7 @@ enum class TJScriptRange : std::uint8_t {
 
 class TJScriptHighlighter : public TWithLineEnd<TRangedHighlighter<TJScriptKind, TJScriptRange>> {
   public:
-    static constexpr const char* kBuiltInFilter = "Javascript Files (*.js)|*.js";
-
     TJScriptHighlighter();
-
-    const char* ClassName() const override { return "TJScriptHighlighter"; }
-
-    std::string SampleText() const override;
-    std::string LanguageTitle() const override { return "JavaScript"; }
 
     void AdvanceToken() override;
 

@@ -262,6 +262,34 @@ constexpr TTokenKindRow kKinds[] = {
 };
 static_assert(IsKindTable(kKinds));
 
+constexpr const char* kSampleText =
+    "{ Syntax highlighting }\r\n"
+    "procedure TForm1.Button1Click(Sender: TObject);\r\n"
+    "var\r\n"
+    "  Number, I, X: Integer;\r\n"
+    "  S: string;\r\n"
+    "begin\r\n"
+    "  Number := 123456;\r\n"
+    "  S := 'The sum is' + #32 + IntToStr(Number);\r\n"
+    "  Caption := S;\r\n"
+    "  for I := 0 to Number do\r\n"
+    "  begin\r\n"
+    "    Inc(X, Round(1.5 * I));\r\n"
+    "    Dec(X, $FF);\r\n"
+    "  end;\r\n"
+    "  {$R+}\r\n"
+    "  asm\r\n"
+    "    MOV AX,1234H\r\n"
+    "    MOV Number,AX\r\n"
+    "  end;\r\n"
+    "  {$R-}\r\n"
+    "end;";
+
+constexpr TLanguageInfo kLanguage(
+    "TPascalHighlighter", "Object Pascal",
+    "Pascal Files (*.pas;*.pp;*.dpr;*.dpk;*.inc)|*.pas;*.pp;*.dpr;*.dpk;*.inc", kKinds,
+    kSampleText);
+
 constexpr std::array<bool, 256> kInBrace = NotBreakOr('}');
 
 inline int PosOfLineEnd(const char* line, int pos) {
@@ -272,33 +300,9 @@ inline int PosOfLineEnd(const char* line, int pos) {
 
 // ----- construction --------------------------------------------------------------------------
 
-TPascalHighlighter::TPascalHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
+TPascalHighlighter::TPascalHighlighter() : TRangedHighlighter(kLanguage) {
     UseStandardRoles();
     OfferStandardScheme();
-}
-
-std::string TPascalHighlighter::SampleText() const {
-    return "{ Syntax highlighting }\r\n"
-           "procedure TForm1.Button1Click(Sender: TObject);\r\n"
-           "var\r\n"
-           "  Number, I, X: Integer;\r\n"
-           "  S: string;\r\n"
-           "begin\r\n"
-           "  Number := 123456;\r\n"
-           "  S := 'The sum is' + #32 + IntToStr(Number);\r\n"
-           "  Caption := S;\r\n"
-           "  for I := 0 to Number do\r\n"
-           "  begin\r\n"
-           "    Inc(X, Round(1.5 * I));\r\n"
-           "    Dec(X, $FF);\r\n"
-           "  end;\r\n"
-           "  {$R+}\r\n"
-           "  asm\r\n"
-           "    MOV AX,1234H\r\n"
-           "    MOV Number,AX\r\n"
-           "  end;\r\n"
-           "  {$R-}\r\n"
-           "end;";
 }
 
 void TPascalHighlighter::SetDelphiVersion(TDelphiVersion value) {

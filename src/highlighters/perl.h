@@ -12,31 +12,23 @@
 namespace hl {
 
 enum class TPerlKind : int {
-    Comment = 0,
-    Identifier = 1,
-    Key = 2,
-    EndOfLine = 3,
-    Number = 4,
-    Operator = 5,
-    Pragma = 6,
-    Space = 7,
-    String = 8,
-    Symbol = 9,
-    Invalid = 10,
-    Variable = 11,
+    Comment,
+    Identifier,
+    Key,
+    EndOfLine,
+    Number,
+    Operator,
+    Pragma,
+    Space,
+    String,
+    Symbol,
+    Invalid,
+    Variable,
 };
 
 class TPerlHighlighter : public TWithLineEnd<TLanguageHighlighter<TPerlKind>> {
   public:
-    static constexpr const char* kBuiltInFilter = "Perl Files (*.pl;*.pm;*.cgi)|*.pl;*.pm;*.cgi";
-
     TPerlHighlighter();
-
-    const char* ClassName() const override { return "TPerlHighlighter"; }
-
-    TCharSet IdentifierSet() const override;
-    std::string SampleText() const override;
-    std::string LanguageTitle() const override { return "Perl"; }
 
     void AdvanceToken() override;
 

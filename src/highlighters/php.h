@@ -12,16 +12,16 @@
 namespace hl {
 
 enum class TPhpKind : int {
-    Comment = 0,
-    Identifier = 1,
-    Key = 2,
-    EndOfLine = 3,
-    Number = 4,
-    Space = 5,
-    String = 6,
-    Symbol = 7,
-    Unknown = 8,
-    Variable = 9,
+    Comment,
+    Identifier,
+    Key,
+    EndOfLine,
+    Number,
+    Space,
+    String,
+    Symbol,
+    Unknown,
+    Variable,
 };
 enum class TPhpRange : std::uint8_t {
     NoRange = 0,
@@ -33,15 +33,7 @@ enum class TPhpRange : std::uint8_t {
 
 class TPhpHighlighter : public TRangedHighlighter<TPhpKind, TPhpRange> {
   public:
-    static constexpr const char* kBuiltInFilter =
-        "PHP Files (*.php;*.php3;*.phtml;*.inc)|*.php;*.php3;*.phtml;*.inc";
-
     TPhpHighlighter();
-
-    const char* ClassName() const override { return "TPhpHighlighter"; }
-
-    std::string SampleText() const override;
-    std::string LanguageTitle() const override { return "PHP"; }
 
     void AdvanceToken() override;
 

@@ -753,11 +753,14 @@ constexpr const char* kSamples[] = {
     "select scope_identity(), @@ROWCOUNT",
 };
 
+constexpr TLanguageInfo kLanguage("TSqlHighlighter", "SQL", "SQL Files (*.sql)|*.sql", kKinds,
+                                  kSamples[TSqlHighlighter::sqlStandard], kWordChars);
+
 }  // namespace
 
 // ----- construction --------------------------------------------------------------------------
 
-TSqlHighlighter::TSqlHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
+TSqlHighlighter::TSqlHighlighter() : TRangedHighlighter(kLanguage) {
     UseStandardRoles();
     RebuildKeywords();
 }

@@ -15,25 +15,25 @@
 namespace hl {
 
 enum class TSqlTokenKind : int {
-    Comment = 0,
-    DataType = 1,
-    DefaultPackage = 2,
-    Exception = 3,
-    Function = 4,
-    Identifier = 5,
-    Key = 6,
-    EndOfLine = 7,
-    Number = 8,
-    Space = 9,
-    PLSQL = 10,
-    SQLPlus = 11,
-    String = 12,
-    Symbol = 13,
-    TableName = 14,
-    Unknown = 15,
-    Variable = 16,
-    ConditionalComment = 17,
-    DelimitedIdentifier = 18,
+    Comment,
+    DataType,
+    DefaultPackage,
+    Exception,
+    Function,
+    Identifier,
+    Key,
+    EndOfLine,
+    Number,
+    Space,
+    PLSQL,
+    SQLPlus,
+    String,
+    Symbol,
+    TableName,
+    Unknown,
+    Variable,
+    ConditionalComment,
+    DelimitedIdentifier,
 };
 enum class TSqlRangeState : std::uint8_t {
     NoRange = 0,
@@ -44,10 +44,6 @@ enum class TSqlRangeState : std::uint8_t {
 
 class TSqlHighlighter final : public TRangedHighlighter<TSqlTokenKind, TSqlRangeState> {
   public:
-    using TtkTokenKind = TSqlTokenKind;
-    using TRangeState = TSqlRangeState;
-    static constexpr int kTokenKindCount = 19;
-
     enum TSQLDialect : int {
         sqlStandard,
         sqlInterbase6,
@@ -60,22 +56,15 @@ class TSqlHighlighter final : public TRangedHighlighter<TSqlTokenKind, TSqlRange
     };
     static constexpr int kDialectCount = 8;
 
-    static constexpr const char* kBuiltInFilter = "SQL Files (*.sql)|*.sql";
-
     TSqlHighlighter();
     ~TSqlHighlighter() override;
 
-    const char* ClassName() const override { return "TSqlHighlighter"; }
-
     TCharSet IdentifierSet() const override;
     std::string SampleText() const override;
-    std::string LanguageTitle() const override { return "SQL"; }
     bool KeywordTest(std::string_view word) override;
     void Assign(const TPersistent& source) override;
 
     void AdvanceToken() override;
-
-    TRangeState Range() const { return static_cast<TRangeState>(fRange); }
 
     // The dialect decides the word lists, the character tables and a few scanning rules.
     // Changing it rebuilds the keyword table and asks attached editors to rescan.
@@ -97,25 +86,21 @@ class TSqlHighlighter final : public TRangedHighlighter<TSqlTokenKind, TSqlRange
     int KeywordHash(std::string_view word) const;
 
     THighlighterAttributes* ConditionalCommentAttri() const {
-        return KindAttribute(TtkTokenKind::ConditionalComment);
+        return KindAttribute(Kind::ConditionalComment);
     }
-    THighlighterAttributes* DataTypeAttri() const { return KindAttribute(TtkTokenKind::DataType); }
+    THighlighterAttributes* DataTypeAttri() const { return KindAttribute(Kind::DataType); }
     THighlighterAttributes* DefaultPackageAttri() const {
-        return KindAttribute(TtkTokenKind::DefaultPackage);
+        return KindAttribute(Kind::DefaultPackage);
     }
     THighlighterAttributes* DelimitedIdentifierAttri() const {
-        return KindAttribute(TtkTokenKind::DelimitedIdentifier);
+        return KindAttribute(Kind::DelimitedIdentifier);
     }
-    THighlighterAttributes* ExceptionAttri() const {
-        return KindAttribute(TtkTokenKind::Exception);
-    }
-    THighlighterAttributes* FunctionAttri() const { return KindAttribute(TtkTokenKind::Function); }
-    THighlighterAttributes* PLSQLAttri() const { return KindAttribute(TtkTokenKind::PLSQL); }
-    THighlighterAttributes* SQLPlusAttri() const { return KindAttribute(TtkTokenKind::SQLPlus); }
-    THighlighterAttributes* TableNameAttri() const {
-        return KindAttribute(TtkTokenKind::TableName);
-    }
-    THighlighterAttributes* VariableAttri() const { return KindAttribute(TtkTokenKind::Variable); }
+    THighlighterAttributes* ExceptionAttri() const { return KindAttribute(Kind::Exception); }
+    THighlighterAttributes* FunctionAttri() const { return KindAttribute(Kind::Function); }
+    THighlighterAttributes* PLSQLAttri() const { return KindAttribute(Kind::PLSQL); }
+    THighlighterAttributes* SQLPlusAttri() const { return KindAttribute(Kind::SQLPlus); }
+    THighlighterAttributes* TableNameAttri() const { return KindAttribute(Kind::TableName); }
+    THighlighterAttributes* VariableAttri() const { return KindAttribute(Kind::Variable); }
 
   private:
     void RebuildKeywords();

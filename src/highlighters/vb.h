@@ -11,27 +11,20 @@
 namespace hl {
 
 enum class TVBKind : int {
-    Comment = 0,
-    Identifier = 1,
-    Key = 2,
-    EndOfLine = 3,
-    Number = 4,
-    Space = 5,
-    String = 6,
-    Symbol = 7,
-    Unknown = 8,
+    Comment,
+    Identifier,
+    Key,
+    EndOfLine,
+    Number,
+    Space,
+    String,
+    Symbol,
+    Unknown,
 };
 
 class TVBHighlighter : public TLanguageHighlighter<TVBKind> {
   public:
-    static constexpr const char* kBuiltInFilter = "Visual Basic Files (*.bas)|*.bas";
-
     TVBHighlighter();
-
-    const char* ClassName() const override { return "TVBHighlighter"; }
-
-    std::string SampleText() const override;
-    std::string LanguageTitle() const override { return "Visual Basic"; }
 
     void AdvanceToken() override;
 
