@@ -3,12 +3,9 @@
 // inline assembler statements and blocks.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "highlighters/highlighter.h"
 

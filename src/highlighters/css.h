@@ -2,11 +2,8 @@
 // inside them, values after ':' with numbers, colour codes and strings, and comments.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <string_view>
 
 #include "highlighters/highlighter.h"
 #include "highlighters/keyword_hash.h"

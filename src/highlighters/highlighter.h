@@ -553,8 +553,9 @@ constexpr TCharSet IdentifierChars(std::string_view extra = "") {
     return s;
 }
 
-// What a language tells its base class once. The strings and the kind table are the
-// language's constants and outlive every highlighter.
+// What a language tells its base class once, as constants that outlive every highlighter: the
+// names it answers with, its built-in file filter, its kind table (checked with IsKindTable),
+// its sample text and the characters of its names.
 struct TLanguageInfo {
     const char* ClassName;
     const char* Title;   // LanguageTitle()
@@ -571,6 +572,7 @@ struct TLanguageInfo {
 template <TokenKindEnum KindEnum>
 class TLanguageHighlighter : public TCustomHighlighter {
   public:
+    // The languages' rules say Kind; the window and the tests also know it as TtkTokenKind.
     using Kind = KindEnum;
     using TtkTokenKind = KindEnum;
 

@@ -3,11 +3,8 @@
 // and parenthesis comments across lines; inline assembler blocks.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "highlighters/highlighter.h"
 

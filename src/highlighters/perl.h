@@ -3,10 +3,6 @@
 // to three characters. Every line scans on its own.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-
 #include "highlighters/highlighter.h"
 
 namespace hl {

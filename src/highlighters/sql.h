@@ -2,9 +2,7 @@
 // MySQL's conditional ones), strings that run across lines, delimited identifiers, variables.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -2,10 +2,6 @@
 // case-insensitive keywords and built-in functions. Every line scans on its own.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-
 #include "highlighters/highlighter.h"
 
 namespace hl {
