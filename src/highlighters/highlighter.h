@@ -576,12 +576,12 @@ class TLanguageHighlighter : public TCustomHighlighter {
     using Kind = KindEnum;
     using TtkTokenKind = KindEnum;
 
-    const char* ClassName() const override { return fInfo.ClassName; }
-    std::string LanguageTitle() const override { return fInfo.Title; }
-    std::string SampleText() const override { return fInfo.Sample; }
-    TCharSet IdentifierSet() const override { return fInfo.Identifiers; }
+    const char* ClassName() const override { return fInfo->ClassName; }
+    std::string LanguageTitle() const override { return fInfo->Title; }
+    std::string SampleText() const override { return fInfo->Sample; }
+    TCharSet IdentifierSet() const override { return fInfo->Identifiers; }
     bool LineEnded() const override { return fTokenKind == static_cast<int>(Kind::EndOfLine); }
-    bool FilterIsCustom() const override { return DefaultFilter() != fInfo.Filter; }
+    bool FilterIsCustom() const override { return DefaultFilter() != fInfo->Filter; }
 
     THighlighterAttributes* CommentAttri() const { return KindAttribute(Kind::Comment); }
     THighlighterAttributes* IdentifierAttri() const { return KindAttribute(Kind::Identifier); }
@@ -592,7 +592,8 @@ class TLanguageHighlighter : public TCustomHighlighter {
     THighlighterAttributes* SymbolAttri() const { return KindAttribute(Kind::Symbol); }
 
   protected:
-    explicit TLanguageHighlighter(const TLanguageInfo& info) : fInfo(info) {
+    // `info` is the language's constant (kept by reference, like the kind table).
+    explicit TLanguageHighlighter(const TLanguageInfo& info) : fInfo(&info) {
         UseKindTable(info.Kinds);
         SetDefaultFilter(info.Filter);
     }
@@ -695,7 +696,7 @@ class TLanguageHighlighter : public TCustomHighlighter {
         return k;
     }
 
-    TLanguageInfo fInfo;
+    const TLanguageInfo* fInfo;
 };
 
 // A language whose lines carry a range state of one byte from one line to the next; it starts
