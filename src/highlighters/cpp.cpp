@@ -393,7 +393,6 @@ struct NumberScan {
 // ----- construction --------------------------------------------------------------------------
 
 TCppHighlighter::TCppHighlighter() : TRangedHighlighter(kLanguage) {
-    UseStandardRoles();
     OfferStandardScheme();
 }
 

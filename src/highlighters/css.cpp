@@ -133,6 +133,7 @@ TCssHighlighter::TCssHighlighter()
                        fKeywords->AddToBucket(hash, std::make_unique<TKeywordHashEntry>(w, kind));
                    });
 
+    // Symbols answer no role here.
     SetRoleAttributes(CommentAttri(), nullptr, KeyAttri(), StringAttri(), SpaceAttri(), nullptr);
 }
 

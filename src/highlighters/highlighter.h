@@ -596,11 +596,7 @@ class TLanguageHighlighter : public TCustomHighlighter {
     explicit TLanguageHighlighter(const TLanguageInfo& info) : fInfo(&info) {
         UseKindTable(info.Kinds);
         SetDefaultFilter(info.Filter);
-    }
-    // Comment, Identifier, Key, String, Space and Symbol answer the six roles.
-    void UseStandardRoles() {
-        SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(),
-                          SpaceAttri(), SymbolAttri());
+        UseStandardRoles();
     }
     void SetKind(Kind k) { fTokenKind = static_cast<int>(k); }
 
@@ -687,6 +683,17 @@ class TLanguageHighlighter : public TCustomHighlighter {
     }
 
   private:
+    // Comment, Identifier, Key, String, Space and Symbol answer the six roles; a language
+    // without an Identifier or a String kind has no attribute for that role.
+    void UseStandardRoles() {
+        THighlighterAttributes* identifier = nullptr;
+        THighlighterAttributes* string = nullptr;
+        if constexpr (requires { Kind::Identifier; }) identifier = IdentifierAttri();
+        if constexpr (requires { Kind::String; }) string = StringAttri();
+        SetRoleAttributes(CommentAttri(), identifier, KeyAttri(), string, SpaceAttri(),
+                          SymbolAttri());
+    }
+
     template <class T, class Table, class Equals>
     auto HashedWordToken(const T* identHash, const Table& table, Equals equals) {
         const int hash = ScanHashedIdentifier(identHash);

@@ -202,10 +202,7 @@ inline int SkipNumericReference(const char* s, int p) {
 
 }  // namespace
 
-THtmlHighlighter::THtmlHighlighter() : TRangedHighlighter(kLanguage) {
-    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), nullptr, SpaceAttri(),
-                      SymbolAttri());
-}
+THtmlHighlighter::THtmlHighlighter() : TRangedHighlighter(kLanguage) {}
 
 void THtmlHighlighter::RestoreRange(std::uintptr_t value) {
     fRange = static_cast<std::uint8_t>(value & 0xFF);

@@ -127,9 +127,7 @@ constexpr TLanguageInfo kLanguage("TJavaHighlighter", "Java", "Java Files (*.jav
 
 // ---------------------------------------------------------------------------------------------
 
-TJavaHighlighter::TJavaHighlighter() : TRangedHighlighter(kLanguage) {
-    UseStandardRoles();
-}
+TJavaHighlighter::TJavaHighlighter() : TRangedHighlighter(kLanguage) {}
 
 void TJavaHighlighter::AdvanceToken() {
     fTokenPos = fRun;

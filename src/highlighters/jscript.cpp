@@ -162,9 +162,7 @@ constexpr TLanguageInfo kLanguage("TJScriptHighlighter", "JavaScript",
 
 // ---------------------------------------------------------------------------------------------
 
-TJScriptHighlighter::TJScriptHighlighter() : TWithLineEnd(kLanguage) {
-    UseStandardRoles();
-}
+TJScriptHighlighter::TJScriptHighlighter() : TWithLineEnd(kLanguage) {}
 
 [[gnu::flatten]] void TJScriptHighlighter::AdvanceToken() {
     fTokenPos = fRun;

@@ -301,7 +301,6 @@ inline int PosOfLineEnd(const char* line, int pos) {
 // ----- construction --------------------------------------------------------------------------
 
 TPascalHighlighter::TPascalHighlighter() : TRangedHighlighter(kLanguage) {
-    UseStandardRoles();
     OfferStandardScheme();
 }
 

@@ -189,9 +189,7 @@ constexpr TLanguageInfo kLanguage("TPerlHighlighter", "Perl",
 
 // ---------------------------------------------------------------------------------------------
 
-TPerlHighlighter::TPerlHighlighter() : TWithLineEnd(kLanguage) {
-    UseStandardRoles();
-}
+TPerlHighlighter::TPerlHighlighter() : TWithLineEnd(kLanguage) {}
 
 [[gnu::flatten]] void TPerlHighlighter::AdvanceToken() {
     fTokenPos = fRun;

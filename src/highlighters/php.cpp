@@ -113,9 +113,7 @@ constexpr TLanguageInfo kLanguage(
 
 // ---------------------------------------------------------------------------------------------
 
-TPhpHighlighter::TPhpHighlighter() : TRangedHighlighter(kLanguage) {
-    UseStandardRoles();
-}
+TPhpHighlighter::TPhpHighlighter() : TRangedHighlighter(kLanguage) {}
 
 [[gnu::flatten]] void TPhpHighlighter::AdvanceToken() {
     fTokenPos = fRun;

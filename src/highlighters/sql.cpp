@@ -761,7 +761,6 @@ constexpr TLanguageInfo kLanguage("TSqlHighlighter", "SQL", "SQL Files (*.sql)|*
 // ----- construction --------------------------------------------------------------------------
 
 TSqlHighlighter::TSqlHighlighter() : TRangedHighlighter(kLanguage) {
-    UseStandardRoles();
     RebuildKeywords();
 }
 

@@ -115,9 +115,7 @@ constexpr TLanguageInfo kLanguage("TVBHighlighter", "Visual Basic",
 
 // ---------------------------------------------------------------------------------------------
 
-TVBHighlighter::TVBHighlighter() : TLanguageHighlighter(kLanguage) {
-    UseStandardRoles();
-}
+TVBHighlighter::TVBHighlighter() : TLanguageHighlighter(kLanguage) {}
 
 [[gnu::flatten]] void TVBHighlighter::AdvanceToken() {
     fTokenPos = fRun;
