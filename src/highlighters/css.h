@@ -11,18 +11,18 @@
 namespace hl {
 
 enum class TCssTokenKind : int {
-    Comment,
-    Property,
-    Key,
-    EndOfLine,
-    Space,
-    String,
-    Symbol,
-    Text,
-    UndefProperty,
-    Value,
-    Color,
-    Number,
+    Comment = 0,
+    Property = 1,
+    Key = 2,
+    EndOfLine = 3,
+    Space = 4,
+    String = 5,
+    Symbol = 6,
+    Text = 7,
+    UndefProperty = 8,
+    Value = 9,
+    Color = 10,
+    Number = 11,
 };
 enum class TCssRangeState : std::uint8_t {
     InComment = 0,

@@ -9,16 +9,16 @@
 namespace hl {
 
 enum class THtmlTokenKind : int {
-    And,
-    Comment,
-    Identifier,
-    Key,
-    EndOfLine,
-    Space,
-    Symbol,
-    Text,
-    UndefKey,
-    Value,
+    And = 0,
+    Comment = 1,
+    Identifier = 2,
+    Key = 3,
+    EndOfLine = 4,
+    Space = 5,
+    Symbol = 6,
+    Text = 7,
+    UndefKey = 8,
+    Value = 9,
 };
 enum class THtmlRangeState : std::uint8_t {
     InEntity = 0,

@@ -9,17 +9,17 @@
 namespace hl {
 
 enum class TJavaKind : int {
-    Comment,
-    Document,
-    Identifier,
-    Invalid,
-    Key,
-    EndOfLine,
-    Number,
-    Space,
-    String,
-    Symbol,
-    Unknown,
+    Comment = 0,
+    Document = 1,
+    Identifier = 2,
+    Invalid = 3,
+    Key = 4,
+    EndOfLine = 5,
+    Number = 6,
+    Space = 7,
+    String = 8,
+    Symbol = 9,
+    Unknown = 10,
 };
 // NoRange is 3, not 0: the value 0 never comes out of SaveRange.
 enum class TJavaRange : std::uint8_t {

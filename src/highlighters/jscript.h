@@ -10,17 +10,17 @@
 namespace hl {
 
 enum class TJScriptKind : int {
-    Comment,
-    Identifier,
-    Key,
-    EndOfLine,
-    Number,
-    Space,
-    String,
-    Symbol,
-    Unknown,
-    NonReservedKey,
-    Event,
+    Comment = 0,
+    Identifier = 1,
+    Key = 2,
+    EndOfLine = 3,
+    Number = 4,
+    Space = 5,
+    String = 6,
+    Symbol = 7,
+    Unknown = 8,
+    NonReservedKey = 9,
+    Event = 10,
 };
 enum class TJScriptRange : std::uint8_t {
     NoRange = 0,

@@ -8,18 +8,18 @@
 namespace hl {
 
 enum class TPerlKind : int {
-    Comment,
-    Identifier,
-    Key,
-    EndOfLine,
-    Number,
-    Operator,
-    Pragma,
-    Space,
-    String,
-    Symbol,
-    Invalid,
-    Variable,
+    Comment = 0,
+    Identifier = 1,
+    Key = 2,
+    EndOfLine = 3,
+    Number = 4,
+    Operator = 5,
+    Pragma = 6,
+    Space = 7,
+    String = 8,
+    Symbol = 9,
+    Invalid = 10,
+    Variable = 11,
 };
 
 class TPerlHighlighter : public TWithLineEnd<TLanguageHighlighter<TPerlKind>> {

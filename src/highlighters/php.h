@@ -10,16 +10,16 @@
 namespace hl {
 
 enum class TPhpKind : int {
-    Comment,
-    Identifier,
-    Key,
-    EndOfLine,
-    Number,
-    Space,
-    String,
-    Symbol,
-    Unknown,
-    Variable,
+    Comment = 0,
+    Identifier = 1,
+    Key = 2,
+    EndOfLine = 3,
+    Number = 4,
+    Space = 5,
+    String = 6,
+    Symbol = 7,
+    Unknown = 8,
+    Variable = 9,
 };
 enum class TPhpRange : std::uint8_t {
     NoRange = 0,

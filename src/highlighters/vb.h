@@ -7,15 +7,15 @@
 namespace hl {
 
 enum class TVBKind : int {
-    Comment,
-    Identifier,
-    Key,
-    EndOfLine,
-    Number,
-    Space,
-    String,
-    Symbol,
-    Unknown,
+    Comment = 0,
+    Identifier = 1,
+    Key = 2,
+    EndOfLine = 3,
+    Number = 4,
+    Space = 5,
+    String = 6,
+    Symbol = 7,
+    Unknown = 8,
 };
 
 class TVBHighlighter : public TLanguageHighlighter<TVBKind> {
