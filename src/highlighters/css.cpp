@@ -99,6 +99,9 @@ constexpr TTokenKindRow kKinds[] = {
 };
 static_assert(IsKindTable(kKinds));
 
+constexpr std::uint8_t kNoRange = static_cast<std::uint8_t>(Range::NoRange);
+constexpr std::uint8_t kInComment = static_cast<std::uint8_t>(Range::InComment);
+
 constexpr const char* kSampleText =
     "/* Syntax Highlighting */\r\n"
     "body { font-family: Tahoma, Verdana, Arial, sans-serif; font-size: 8pt }\r\n"
@@ -107,9 +110,6 @@ constexpr const char* kSampleText =
 constexpr TLanguageInfo kLanguage("TCssHighlighter", "Cascading Style Sheet",
                                   "Cascading Stylesheets (*.css)|*.css", kKinds, kSampleText,
                                   kIdentifiers);
-
-constexpr std::uint8_t kNoRange = static_cast<std::uint8_t>(Range::NoRange);
-constexpr std::uint8_t kInComment = static_cast<std::uint8_t>(Range::InComment);
 
 }  // namespace
 

@@ -172,6 +172,17 @@ constexpr TTokenKindRow kKinds[] = {
 };
 static_assert(IsKindTable(kKinds));
 
+// Past «#», then 'x' and hex digits or decimal digits; returns the position reached.
+inline int SkipNumericReference(const char* s, int p) {
+    if (s[p] == 'x' || s[p] == 'X') {
+        ++p;
+        while (kHexDigits.Contains(At(s, p))) ++p;
+    } else {
+        while (kDigits.Contains(At(s, p))) ++p;
+    }
+    return p;
+}
+
 constexpr const char* kSampleText =
     "<!-- Syntax highlighting -->\r\n"
     "\r\n"
@@ -188,17 +199,6 @@ constexpr const char* kSampleText =
 constexpr TLanguageInfo kLanguage("THtmlHighlighter", "HTML",
                                   "HTML Documents (*.htm;*.html)|*.htm;*.html", kKinds,
                                   kSampleText);
-
-// Past «#», then 'x' and hex digits or decimal digits; returns the position reached.
-inline int SkipNumericReference(const char* s, int p) {
-    if (s[p] == 'x' || s[p] == 'X') {
-        ++p;
-        while (kHexDigits.Contains(At(s, p))) ++p;
-    } else {
-        while (kDigits.Contains(At(s, p))) ++p;
-    }
-    return p;
-}
 
 }  // namespace
 

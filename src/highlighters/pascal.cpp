@@ -262,6 +262,12 @@ constexpr TTokenKindRow kKinds[] = {
 };
 static_assert(IsKindTable(kKinds));
 
+constexpr std::array<bool, 256> kInBrace = NotBreakOr('}');
+
+inline int PosOfLineEnd(const char* line, int pos) {
+    return SkipWhile(line, pos, kNotLineEnd);
+}
+
 constexpr const char* kSampleText =
     "{ Syntax highlighting }\r\n"
     "procedure TForm1.Button1Click(Sender: TObject);\r\n"
@@ -289,12 +295,6 @@ constexpr TLanguageInfo kLanguage(
     "TPascalHighlighter", "Object Pascal",
     "Pascal Files (*.pas;*.pp;*.dpr;*.dpk;*.inc)|*.pas;*.pp;*.dpr;*.dpk;*.inc", kKinds,
     kSampleText);
-
-constexpr std::array<bool, 256> kInBrace = NotBreakOr('}');
-
-inline int PosOfLineEnd(const char* line, int pos) {
-    return SkipWhile(line, pos, kNotLineEnd);
-}
 
 }  // namespace
 
