@@ -361,37 +361,39 @@ struct NumberScan {
     }
 };
 
+constexpr const char* kSampleText =
+    "// Syntax Highlighting\r\n"
+    "void __fastcall TForm1::Button1Click(TObject *Sender)\r\n"
+    "{\r\n"
+    "  int number = 123456;\r\n"
+    "  char c = 'a';\r\n"
+    "  AnsiString s = \"String\" + AnsiString(\" concatenation\");\r\n"
+    "  for (int i = 0; i <= number; i++)\r\n"
+    "  {\r\n"
+    "    x += 0xFF;\r\n"
+    "    x -= 0377;\r\n"
+    "    x *= 1.5e3;\r\n"
+    "    y = x @ 2; // illegal character\r\n"
+    "  }\r\n"
+    "  #ifdef USE_ASM\r\n"
+    "    asm\r\n"
+    "    {\r\n"
+    "      mov eax, number\r\n"
+    "      add eax, 2\r\n"
+    "    }\r\n"
+    "  #endif\r\n"
+    "}";
+
+constexpr TLanguageInfo kLanguage("TCppHighlighter", "C/C++",
+                                  "C/C++ Files (*.c;*.cpp;*.h;*.hpp)|*.c;*.cpp;*.h;*.hpp", kKinds,
+                                  kSampleText);
+
 }  // namespace
 
 // ----- construction --------------------------------------------------------------------------
 
-TCppHighlighter::TCppHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
-    UseStandardRoles();
+TCppHighlighter::TCppHighlighter() : TRangedHighlighter(kLanguage) {
     OfferStandardScheme();
-}
-
-std::string TCppHighlighter::SampleText() const {
-    return "// Syntax Highlighting\r\n"
-           "void __fastcall TForm1::Button1Click(TObject *Sender)\r\n"
-           "{\r\n"
-           "  int number = 123456;\r\n"
-           "  char c = 'a';\r\n"
-           "  AnsiString s = \"String\" + AnsiString(\" concatenation\");\r\n"
-           "  for (int i = 0; i <= number; i++)\r\n"
-           "  {\r\n"
-           "    x += 0xFF;\r\n"
-           "    x -= 0377;\r\n"
-           "    x *= 1.5e3;\r\n"
-           "    y = x @ 2; // illegal character\r\n"
-           "  }\r\n"
-           "  #ifdef USE_ASM\r\n"
-           "    asm\r\n"
-           "    {\r\n"
-           "      mov eax, number\r\n"
-           "      add eax, 2\r\n"
-           "    }\r\n"
-           "  #endif\r\n"
-           "}";
 }
 
 int TCppHighlighter::KeywordHash(std::string_view word) {

@@ -3,12 +3,9 @@
 // inline assembler statements and blocks.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "highlighters/highlighter.h"
 
@@ -45,40 +42,28 @@ enum class TCppRangeState : std::uint8_t {
 
 class TCppHighlighter final : public TRangedHighlighter<TCppTokenKind, TCppRangeState> {
   public:
-    using TtkTokenKind = TCppTokenKind;
-    using TRangeState = TCppRangeState;
-    static constexpr int kTokenKindCount = 15;
-
-    static constexpr const char* kBuiltInFilter =
-        "C/C++ Files (*.c;*.cpp;*.h;*.hpp)|*.c;*.cpp;*.h;*.hpp";
     // Largest keyword hash plus one: hashes from here on are never keywords.
     static constexpr int kKeywordTableSize = 207;
 
     TCppHighlighter();
-
-    const char* ClassName() const override { return "TCppHighlighter"; }
-
-    std::string SampleText() const override;
-    std::string LanguageTitle() const override { return "C/C++"; }
 
     void AdvanceToken() override;
     // Inside assembler code every token but comments and spaces is reported as Asm.
     int TokenKindOf() const override;
     THighlighterAttributes* TokenAttribute() const override { return KindAttribute(TokenKindOf()); }
 
-    TRangeState Range() const { return static_cast<TRangeState>(fRange); }
     // Keyword hash of the identifier run at the start of `word`.
     static int KeywordHash(std::string_view word);
     // The keywords, in alphabetical order.
     static std::span<const std::string_view> Keywords();
 
-    THighlighterAttributes* AsmAttri() const { return KindAttribute(TtkTokenKind::Asm); }
-    THighlighterAttributes* InvalidAttri() const { return KindAttribute(TtkTokenKind::Invalid); }
-    THighlighterAttributes* CharAttri() const { return KindAttribute(TtkTokenKind::Char); }
-    THighlighterAttributes* FloatAttri() const { return KindAttribute(TtkTokenKind::Float); }
-    THighlighterAttributes* HexAttri() const { return KindAttribute(TtkTokenKind::Hex); }
-    THighlighterAttributes* OctalAttri() const { return KindAttribute(TtkTokenKind::Octal); }
-    THighlighterAttributes* DirecAttri() const { return KindAttribute(TtkTokenKind::Direc); }
+    THighlighterAttributes* AsmAttri() const { return KindAttribute(Kind::Asm); }
+    THighlighterAttributes* InvalidAttri() const { return KindAttribute(Kind::Invalid); }
+    THighlighterAttributes* CharAttri() const { return KindAttribute(Kind::Char); }
+    THighlighterAttributes* FloatAttri() const { return KindAttribute(Kind::Float); }
+    THighlighterAttributes* HexAttri() const { return KindAttribute(Kind::Hex); }
+    THighlighterAttributes* OctalAttri() const { return KindAttribute(Kind::Octal); }
+    THighlighterAttributes* DirecAttri() const { return KindAttribute(Kind::Direc); }
 
   private:
     void IdentifierProc();

@@ -102,6 +102,15 @@ static_assert(IsKindTable(kKinds));
 constexpr std::uint8_t kNoRange = static_cast<std::uint8_t>(Range::NoRange);
 constexpr std::uint8_t kInComment = static_cast<std::uint8_t>(Range::InComment);
 
+constexpr const char* kSampleText =
+    "/* Syntax Highlighting */\r\n"
+    "body { font-family: Tahoma, Verdana, Arial, sans-serif; font-size: 8pt }\r\n"
+    "H1 { font-size: 18pt; color: #000099; made-up-property: 1 }";
+
+constexpr TLanguageInfo kLanguage("TCssHighlighter", "Cascading Style Sheet",
+                                  "Cascading Stylesheets (*.css)|*.css", kKinds, kSampleText,
+                                  kIdentifiers);
+
 }  // namespace
 
 int TCssHighlighter::KeywordHash(const char* word, int* length) {
@@ -116,7 +125,7 @@ int TCssHighlighter::KeywordHash(const char* word, int* length) {
 }
 
 TCssHighlighter::TCssHighlighter()
-    : TRangedHighlighter(kKinds, kBuiltInFilter), fKeywords(std::make_unique<TKeywordHashList>()) {
+    : TRangedHighlighter(kLanguage), fKeywords(std::make_unique<TKeywordHashList>()) {
     ForEachKeyword(int(TtkTokenKind::Property), kPropertyList, kIdentifiers,
                    [this](std::string_view word, int kind) {
                        const std::string w(word);
@@ -124,21 +133,12 @@ TCssHighlighter::TCssHighlighter()
                        fKeywords->AddToBucket(hash, std::make_unique<TKeywordHashEntry>(w, kind));
                    });
 
+    // Symbols answer no role here.
     SetRoleAttributes(CommentAttri(), nullptr, KeyAttri(), StringAttri(), SpaceAttri(), nullptr);
 }
 
 TCssHighlighter::~TCssHighlighter() {
     fKeywords.reset();
-}
-
-TCharSet TCssHighlighter::IdentifierSet() const {
-    return kIdentifiers;
-}
-
-std::string TCssHighlighter::SampleText() const {
-    return "/* Syntax Highlighting */\r\n"
-           "body { font-family: Tahoma, Verdana, Arial, sans-serif; font-size: 8pt }\r\n"
-           "H1 { font-size: 18pt; color: #000099; made-up-property: 1 }";
 }
 
 std::uintptr_t TCssHighlighter::SaveRange() const {

@@ -2,11 +2,8 @@
 // inside them, values after ':' with numbers, colour codes and strings, and comments.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <string_view>
 
 #include "highlighters/highlighter.h"
 #include "highlighters/keyword_hash.h"
@@ -37,21 +34,10 @@ enum class TCssRangeState : std::uint8_t {
 
 class TCssHighlighter : public TRangedHighlighter<TCssTokenKind, TCssRangeState> {
   public:
-    using TtkTokenKind = TCssTokenKind;
-    using TRangeState = TCssRangeState;
-    static constexpr int kTokenKindCount = 12;
-
-    static constexpr const char* kBuiltInFilter = "Cascading Stylesheets (*.css)|*.css";
     static constexpr int kMaxKeyHash = 258;
 
     TCssHighlighter();
     ~TCssHighlighter() override;
-
-    const char* ClassName() const override { return "TCssHighlighter"; }
-
-    TCharSet IdentifierSet() const override;
-    std::string SampleText() const override;
-    std::string LanguageTitle() const override { return "Cascading Style Sheet"; }
 
     void AdvanceToken() override;
     // Low byte: the range state. Inside a comment, bits 8..15 also carry the range the comment
@@ -60,16 +46,15 @@ class TCssHighlighter : public TRangedHighlighter<TCssTokenKind, TCssRangeState>
     void RestoreRange(std::uintptr_t value) override;
     void ClearRange() override;
 
-    TRangeState Range() const { return static_cast<TRangeState>(fRange); }
     const TKeywordHashList& Keywords() const { return *fKeywords; }
 
-    THighlighterAttributes* PropertyAttri() const { return KindAttribute(TtkTokenKind::Property); }
+    THighlighterAttributes* PropertyAttri() const { return KindAttribute(Kind::Property); }
     THighlighterAttributes* UndefPropertyAttri() const {
-        return KindAttribute(TtkTokenKind::UndefProperty);
+        return KindAttribute(Kind::UndefProperty);
     }
-    THighlighterAttributes* ColorAttri() const { return KindAttribute(TtkTokenKind::Color); }
-    THighlighterAttributes* TextAttri() const { return KindAttribute(TtkTokenKind::Text); }
-    THighlighterAttributes* ValueAttri() const { return KindAttribute(TtkTokenKind::Value); }
+    THighlighterAttributes* ColorAttri() const { return KindAttribute(Kind::Color); }
+    THighlighterAttributes* TextAttri() const { return KindAttribute(Kind::Text); }
+    THighlighterAttributes* ValueAttri() const { return KindAttribute(Kind::Value); }
 
     // The keyword hash of a word and the number of characters it takes.
     static int KeywordHash(const char* word, int* length);

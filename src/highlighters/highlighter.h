@@ -553,18 +553,35 @@ constexpr TCharSet IdentifierChars(std::string_view extra = "") {
     return s;
 }
 
-// A language from its kind enumeration: the line ends at its EndOfLine kind, its filter is
-// custom when it differs from the built-in one, names are IdentifierChars(), and the kinds most
+// What a language tells its base class once, as constants that outlive every highlighter: the
+// names it answers with, its built-in file filter, its kind table (checked with IsKindTable),
+// its sample text and the characters of its names.
+struct TLanguageInfo {
+    const char* ClassName;
+    const char* Title;   // LanguageTitle()
+    const char* Filter;  // the built-in DefaultFilter()
+    std::span<const TTokenKindRow> Kinds;
+    const char* Sample;                        // SampleText()
+    TCharSet Identifiers = IdentifierChars();  // IdentifierSet()
+};
+
+// A language from its kind enumeration and its TLanguageInfo: the line ends at its EndOfLine
+// kind, its filter is custom when it differs from the built-in one, and the kinds most
 // languages have reach their attributes by name (an accessor of a kind the language lacks fails
 // to compile where it is called).
 template <TokenKindEnum KindEnum>
 class TLanguageHighlighter : public TCustomHighlighter {
   public:
+    // The languages' rules say Kind; the window and the tests also know it as TtkTokenKind.
     using Kind = KindEnum;
+    using TtkTokenKind = KindEnum;
 
+    const char* ClassName() const override { return fInfo->ClassName; }
+    std::string LanguageTitle() const override { return fInfo->Title; }
+    std::string SampleText() const override { return fInfo->Sample; }
+    TCharSet IdentifierSet() const override { return fInfo->Identifiers; }
     bool LineEnded() const override { return fTokenKind == static_cast<int>(Kind::EndOfLine); }
-    bool FilterIsCustom() const override { return DefaultFilter() != fBuiltInFilter; }
-    TCharSet IdentifierSet() const override { return IdentifierChars(); }
+    bool FilterIsCustom() const override { return DefaultFilter() != fInfo->Filter; }
 
     THighlighterAttributes* CommentAttri() const { return KindAttribute(Kind::Comment); }
     THighlighterAttributes* IdentifierAttri() const { return KindAttribute(Kind::Identifier); }
@@ -575,16 +592,11 @@ class TLanguageHighlighter : public TCustomHighlighter {
     THighlighterAttributes* SymbolAttri() const { return KindAttribute(Kind::Symbol); }
 
   protected:
-    // `kinds` and `builtInFilter` are the language's constants.
-    TLanguageHighlighter(std::span<const TTokenKindRow> kinds, const char* builtInFilter)
-        : fBuiltInFilter(builtInFilter) {
-        UseKindTable(kinds);
-        SetDefaultFilter(builtInFilter);
-    }
-    // Comment, Identifier, Key, String, Space and Symbol answer the six roles.
-    void UseStandardRoles() {
-        SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), StringAttri(),
-                          SpaceAttri(), SymbolAttri());
+    // `info` is the language's constant (kept by reference, like the kind table).
+    explicit TLanguageHighlighter(const TLanguageInfo& info) : fInfo(&info) {
+        UseKindTable(info.Kinds);
+        SetDefaultFilter(info.Filter);
+        UseStandardRoles();
     }
     void SetKind(Kind k) { fTokenKind = static_cast<int>(k); }
 
@@ -671,6 +683,17 @@ class TLanguageHighlighter : public TCustomHighlighter {
     }
 
   private:
+    // Comment, Identifier, Key, String, Space and Symbol answer the six roles; a language
+    // without an Identifier or a String kind has no attribute for that role.
+    void UseStandardRoles() {
+        THighlighterAttributes* identifier = nullptr;
+        THighlighterAttributes* string = nullptr;
+        if constexpr (requires { Kind::Identifier; }) identifier = IdentifierAttri();
+        if constexpr (requires { Kind::String; }) string = StringAttri();
+        SetRoleAttributes(CommentAttri(), identifier, KeyAttri(), string, SpaceAttri(),
+                          SymbolAttri());
+    }
+
     template <class T, class Table, class Equals>
     auto HashedWordToken(const T* identHash, const Table& table, Equals equals) {
         const int hash = ScanHashedIdentifier(identHash);
@@ -680,7 +703,7 @@ class TLanguageHighlighter : public TCustomHighlighter {
         return k;
     }
 
-    const char* fBuiltInFilter;
+    const TLanguageInfo* fInfo;
 };
 
 // A language whose lines carry a range state of one byte from one line to the next; it starts
@@ -689,6 +712,7 @@ template <TokenKindEnum KindEnum, class RangeEnum>
 class TRangedHighlighter : public TLanguageHighlighter<KindEnum> {
   public:
     using Range = RangeEnum;
+    using TRangeState = RangeEnum;
 
     std::uintptr_t SaveRange() const override { return this->fRange; }
     void RestoreRange(std::uintptr_t value) override {
@@ -697,8 +721,7 @@ class TRangedHighlighter : public TLanguageHighlighter<KindEnum> {
     void ClearRange() override { SetRange(RangeEnum::NoRange); }
 
   protected:
-    TRangedHighlighter(std::span<const TTokenKindRow> kinds, const char* builtInFilter)
-        : TLanguageHighlighter<KindEnum>(kinds, builtInFilter) {
+    explicit TRangedHighlighter(const TLanguageInfo& info) : TLanguageHighlighter<KindEnum>(info) {
         SetRange(RangeEnum::NoRange);
     }
     void SetRange(RangeEnum r) { this->fRange = static_cast<std::uint8_t>(r); }

@@ -183,26 +183,26 @@ inline int SkipNumericReference(const char* s, int p) {
     return p;
 }
 
+constexpr const char* kSampleText =
+    "<!-- Syntax highlighting -->\r\n"
+    "\r\n"
+    "<html>\r\n"
+    "<body bgcolor=\"red\">\r\n"
+    "  <form name=\"frmLogin\" action=\"doSomething.asp\">\r\n"
+    "    <input name='user' value='any\r\n"
+    "text'>\r\n"
+    "  </form>\r\n"
+    "  <invalid>Sample &copy;</invalid>\r\n"
+    "</body>\r\n"
+    "</html>";
+
+constexpr TLanguageInfo kLanguage("THtmlHighlighter", "HTML",
+                                  "HTML Documents (*.htm;*.html)|*.htm;*.html", kKinds,
+                                  kSampleText);
+
 }  // namespace
 
-THtmlHighlighter::THtmlHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
-    SetRoleAttributes(CommentAttri(), IdentifierAttri(), KeyAttri(), nullptr, SpaceAttri(),
-                      SymbolAttri());
-}
-
-std::string THtmlHighlighter::SampleText() const {
-    return "<!-- Syntax highlighting -->\r\n"
-           "\r\n"
-           "<html>\r\n"
-           "<body bgcolor=\"red\">\r\n"
-           "  <form name=\"frmLogin\" action=\"doSomething.asp\">\r\n"
-           "    <input name='user' value='any\r\n"
-           "text'>\r\n"
-           "  </form>\r\n"
-           "  <invalid>Sample &copy;</invalid>\r\n"
-           "</body>\r\n"
-           "</html>";
-}
+THtmlHighlighter::THtmlHighlighter() : TRangedHighlighter(kLanguage) {}
 
 void THtmlHighlighter::RestoreRange(std::uintptr_t value) {
     fRange = static_cast<std::uint8_t>(value & 0xFF);

@@ -2,10 +2,7 @@
 // character references and comments.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "highlighters/highlighter.h"
 
@@ -36,33 +33,20 @@ enum class THtmlRangeState : std::uint8_t {
 
 class THtmlHighlighter : public TRangedHighlighter<THtmlTokenKind, THtmlRangeState> {
   public:
-    using TtkTokenKind = THtmlTokenKind;
-    using TRangeState = THtmlRangeState;
-    static constexpr int kTokenKindCount = 10;
-
-    static constexpr const char* kBuiltInFilter = "HTML Documents (*.htm;*.html)|*.htm;*.html";
-
     THtmlHighlighter();
-
-    const char* ClassName() const override { return "THtmlHighlighter"; }
-
-    std::string SampleText() const override;
-    std::string LanguageTitle() const override { return "HTML"; }
 
     void AdvanceToken() override;
     void RestoreRange(std::uintptr_t value) override;
     void ClearRange() override;
 
-    TRangeState Range() const { return static_cast<TRangeState>(fRange); }
-
     // Number of keyword slots (hash values 0..250) and of named references.
     static constexpr int kMaxKeyHash = 250;
     static constexpr int kEntityCount = 249;
 
-    THighlighterAttributes* AndAttri() const { return KindAttribute(TtkTokenKind::And); }
-    THighlighterAttributes* TextAttri() const { return KindAttribute(TtkTokenKind::Text); }
-    THighlighterAttributes* UndefKeyAttri() const { return KindAttribute(TtkTokenKind::UndefKey); }
-    THighlighterAttributes* ValueAttri() const { return KindAttribute(TtkTokenKind::Value); }
+    THighlighterAttributes* AndAttri() const { return KindAttribute(Kind::And); }
+    THighlighterAttributes* TextAttri() const { return KindAttribute(Kind::Text); }
+    THighlighterAttributes* UndefKeyAttri() const { return KindAttribute(Kind::UndefKey); }
+    THighlighterAttributes* ValueAttri() const { return KindAttribute(Kind::Value); }
 
   private:
     void Dispatch(unsigned char c);

@@ -107,31 +107,27 @@ constexpr TTokenKindRow kKinds[] = {
 };
 static_assert(IsKindTable(kKinds));
 
+constexpr const char* kSampleText =
+    "/* Java syntax highlighting */\r\n"
+    "import java.util.*;\r\n"
+    "\r\n"
+    "/** Example class */\r\n"
+    "public class Sample {\r\n"
+    "  public static void main(String[] args) {\r\n"
+    "    int i = 0;\r\n"
+    "    for(i = 0; i < 10; i++)\r\n"
+    "      System.out.println(\"Hello world\");\r\n"
+    "  }\r\n"
+    "}";
+
+constexpr TLanguageInfo kLanguage("TJavaHighlighter", "Java", "Java Files (*.java)|*.java", kKinds,
+                                  kSampleText, IdentifierChars("$"));
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-TJavaHighlighter::TJavaHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
-    UseStandardRoles();
-}
-
-TCharSet TJavaHighlighter::IdentifierSet() const {
-    return IdentifierChars("$");
-}
-
-std::string TJavaHighlighter::SampleText() const {
-    return "/* Java syntax highlighting */\r\n"
-           "import java.util.*;\r\n"
-           "\r\n"
-           "/** Example class */\r\n"
-           "public class Sample {\r\n"
-           "  public static void main(String[] args) {\r\n"
-           "    int i = 0;\r\n"
-           "    for(i = 0; i < 10; i++)\r\n"
-           "      System.out.println(\"Hello world\");\r\n"
-           "  }\r\n"
-           "}";
-}
+TJavaHighlighter::TJavaHighlighter() : TRangedHighlighter(kLanguage) {}
 
 void TJavaHighlighter::AdvanceToken() {
     fTokenPos = fRun;

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "highlighters/highlighter.h"
 
@@ -32,15 +30,7 @@ enum class TJavaRange : std::uint8_t {
 
 class TJavaHighlighter : public TRangedHighlighter<TJavaKind, TJavaRange> {
   public:
-    static constexpr const char* kBuiltInFilter = "Java Files (*.java)|*.java";
-
     TJavaHighlighter();
-
-    const char* ClassName() const override { return "TJavaHighlighter"; }
-
-    TCharSet IdentifierSet() const override;
-    std::string SampleText() const override;
-    std::string LanguageTitle() const override { return "Java"; }
 
     void AdvanceToken() override;
 

@@ -138,31 +138,31 @@ constexpr auto kKinds = BasicKindTable<Kind>(
     TTokenKindRow{Kind::Event, "Event", "Event"});
 static_assert(IsKindTable(kKinds));
 
+constexpr const char* kSampleText =
+    "// Syntax highlighting\r\n"
+    "function printNumber()\r\n"
+    "{\r\n"
+    "  var number = 1234;\r\n"
+    "  var x;\r\n"
+    "  document.write(\"The number is \" + number);\r\n"
+    "  for (var i = 0; i <= number; i++)\r\n"
+    "  {\r\n"
+    "    x++;\r\n"
+    "    x--;\r\n"
+    "    x += 1.0;\r\n"
+    "  }\r\n"
+    "  i += @; // illegal character\r\n"
+    "}\r\n"
+    "body.onLoad = printNumber;";
+
+constexpr TLanguageInfo kLanguage("TJScriptHighlighter", "JavaScript",
+                                  "Javascript Files (*.js)|*.js", kKinds, kSampleText);
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-TJScriptHighlighter::TJScriptHighlighter() : TWithLineEnd(kKinds, kBuiltInFilter) {
-    UseStandardRoles();
-}
-
-std::string TJScriptHighlighter::SampleText() const {
-    return "// Syntax highlighting\r\n"
-           "function printNumber()\r\n"
-           "{\r\n"
-           "  var number = 1234;\r\n"
-           "  var x;\r\n"
-           "  document.write(\"The number is \" + number);\r\n"
-           "  for (var i = 0; i <= number; i++)\r\n"
-           "  {\r\n"
-           "    x++;\r\n"
-           "    x--;\r\n"
-           "    x += 1.0;\r\n"
-           "  }\r\n"
-           "  i += @; // illegal character\r\n"
-           "}\r\n"
-           "body.onLoad = printNumber;";
-}
+TJScriptHighlighter::TJScriptHighlighter() : TWithLineEnd(kLanguage) {}
 
 [[gnu::flatten]] void TJScriptHighlighter::AdvanceToken() {
     fTokenPos = fRun;

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "highlighters/highlighter.h"
 
@@ -31,14 +29,7 @@ enum class TJScriptRange : std::uint8_t {
 
 class TJScriptHighlighter : public TWithLineEnd<TRangedHighlighter<TJScriptKind, TJScriptRange>> {
   public:
-    static constexpr const char* kBuiltInFilter = "Javascript Files (*.js)|*.js";
-
     TJScriptHighlighter();
-
-    const char* ClassName() const override { return "TJScriptHighlighter"; }
-
-    std::string SampleText() const override;
-    std::string LanguageTitle() const override { return "JavaScript"; }
 
     void AdvanceToken() override;
 

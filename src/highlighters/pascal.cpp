@@ -268,37 +268,40 @@ inline int PosOfLineEnd(const char* line, int pos) {
     return SkipWhile(line, pos, kNotLineEnd);
 }
 
+constexpr const char* kSampleText =
+    "{ Syntax highlighting }\r\n"
+    "procedure TForm1.Button1Click(Sender: TObject);\r\n"
+    "var\r\n"
+    "  Number, I, X: Integer;\r\n"
+    "  S: string;\r\n"
+    "begin\r\n"
+    "  Number := 123456;\r\n"
+    "  S := 'The sum is' + #32 + IntToStr(Number);\r\n"
+    "  Caption := S;\r\n"
+    "  for I := 0 to Number do\r\n"
+    "  begin\r\n"
+    "    Inc(X, Round(1.5 * I));\r\n"
+    "    Dec(X, $FF);\r\n"
+    "  end;\r\n"
+    "  {$R+}\r\n"
+    "  asm\r\n"
+    "    MOV AX,1234H\r\n"
+    "    MOV Number,AX\r\n"
+    "  end;\r\n"
+    "  {$R-}\r\n"
+    "end;";
+
+constexpr TLanguageInfo kLanguage(
+    "TPascalHighlighter", "Object Pascal",
+    "Pascal Files (*.pas;*.pp;*.dpr;*.dpk;*.inc)|*.pas;*.pp;*.dpr;*.dpk;*.inc", kKinds,
+    kSampleText);
+
 }  // namespace
 
 // ----- construction --------------------------------------------------------------------------
 
-TPascalHighlighter::TPascalHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
-    UseStandardRoles();
+TPascalHighlighter::TPascalHighlighter() : TRangedHighlighter(kLanguage) {
     OfferStandardScheme();
-}
-
-std::string TPascalHighlighter::SampleText() const {
-    return "{ Syntax highlighting }\r\n"
-           "procedure TForm1.Button1Click(Sender: TObject);\r\n"
-           "var\r\n"
-           "  Number, I, X: Integer;\r\n"
-           "  S: string;\r\n"
-           "begin\r\n"
-           "  Number := 123456;\r\n"
-           "  S := 'The sum is' + #32 + IntToStr(Number);\r\n"
-           "  Caption := S;\r\n"
-           "  for I := 0 to Number do\r\n"
-           "  begin\r\n"
-           "    Inc(X, Round(1.5 * I));\r\n"
-           "    Dec(X, $FF);\r\n"
-           "  end;\r\n"
-           "  {$R+}\r\n"
-           "  asm\r\n"
-           "    MOV AX,1234H\r\n"
-           "    MOV Number,AX\r\n"
-           "  end;\r\n"
-           "  {$R-}\r\n"
-           "end;";
 }
 
 void TPascalHighlighter::SetDelphiVersion(TDelphiVersion value) {

@@ -3,11 +3,8 @@
 // and parenthesis comments across lines; inline assembler blocks.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "highlighters/highlighter.h"
 
@@ -44,10 +41,6 @@ enum class TPascalRangeState : std::uint8_t {
 
 class TPascalHighlighter final : public TRangedHighlighter<TPascalTokenKind, TPascalRangeState> {
   public:
-    using TtkTokenKind = TPascalTokenKind;
-    using TRangeState = TPascalRangeState;
-    static constexpr int kTokenKindCount = 14;
-
     enum TDelphiVersion : int {
         dvDelphi1,
         dvDelphi2,
@@ -60,24 +53,15 @@ class TPascalHighlighter final : public TRangedHighlighter<TPascalTokenKind, TPa
         dvDelphi2005,
     };
 
-    static constexpr const char* kBuiltInFilter =
-        "Pascal Files (*.pas;*.pp;*.dpr;*.dpk;*.inc)|*.pas;*.pp;*.dpr;*.dpk;*.inc";
     // Hashes from here on are never keywords.
     static constexpr int kKeywordTableSize = 192;
 
     TPascalHighlighter();
 
-    const char* ClassName() const override { return "TPascalHighlighter"; }
-
-    std::string SampleText() const override;
-    std::string LanguageTitle() const override { return "Object Pascal"; }
-
     void AdvanceToken() override;
     // Inside assembler code every token but comments, spaces and directives is reported as Asm.
     int TokenKindOf() const override;
     THighlighterAttributes* TokenAttribute() const override { return KindAttribute(TokenKindOf()); }
-
-    TRangeState Range() const { return static_cast<TRangeState>(fRange); }
 
     // The language version whose keywords and comment forms are recognised. Changing it asks
     // attached editors to rescan; Delphi 1 and 2 know no packages.
@@ -90,13 +74,11 @@ class TPascalHighlighter final : public TRangedHighlighter<TPascalTokenKind, TPa
     // Keyword hash of the letters at the start of `word`.
     static int KeywordHash(std::string_view word);
 
-    THighlighterAttributes* AsmAttri() const { return KindAttribute(TtkTokenKind::Asm); }
-    THighlighterAttributes* DirectiveAttri() const {
-        return KindAttribute(TtkTokenKind::Directive);
-    }
-    THighlighterAttributes* FloatAttri() const { return KindAttribute(TtkTokenKind::Float); }
-    THighlighterAttributes* HexAttri() const { return KindAttribute(TtkTokenKind::Hex); }
-    THighlighterAttributes* CharAttri() const { return KindAttribute(TtkTokenKind::Char); }
+    THighlighterAttributes* AsmAttri() const { return KindAttribute(Kind::Asm); }
+    THighlighterAttributes* DirectiveAttri() const { return KindAttribute(Kind::Directive); }
+    THighlighterAttributes* FloatAttri() const { return KindAttribute(Kind::Float); }
+    THighlighterAttributes* HexAttri() const { return KindAttribute(Kind::Hex); }
+    THighlighterAttributes* CharAttri() const { return KindAttribute(Kind::Char); }
 
   private:
     void IdentifierProc();

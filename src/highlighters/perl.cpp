@@ -170,29 +170,26 @@ constexpr TTokenKindRow kKinds[] = {
 };
 static_assert(IsKindTable(kKinds));
 
+constexpr const char* kSampleText =
+    "#!/bin/perl\r\n"
+    "require \"cgi-lib.pl\";\r\n"
+    "use strict;\r\n"
+    "use sigtrap;\r\n"
+    "my $number = 1234;\r\n"
+    "my @list = (1.5e3, 0x1F, 'text');\r\n"
+    "if ($number eq $ARGV[0]) {\r\n"
+    "  print \"The number is $number\\n\";\r\n"
+    "}";
+
+constexpr TLanguageInfo kLanguage("TPerlHighlighter", "Perl",
+                                  "Perl Files (*.pl;*.pm;*.cgi)|*.pl;*.pm;*.cgi", kKinds,
+                                  kSampleText, IdentifierChars("$%@"));
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-TPerlHighlighter::TPerlHighlighter() : TWithLineEnd(kKinds, kBuiltInFilter) {
-    UseStandardRoles();
-}
-
-TCharSet TPerlHighlighter::IdentifierSet() const {
-    return IdentifierChars("$%@");
-}
-
-std::string TPerlHighlighter::SampleText() const {
-    return "#!/bin/perl\r\n"
-           "require \"cgi-lib.pl\";\r\n"
-           "use strict;\r\n"
-           "use sigtrap;\r\n"
-           "my $number = 1234;\r\n"
-           "my @list = (1.5e3, 0x1F, 'text');\r\n"
-           "if ($number eq $ARGV[0]) {\r\n"
-           "  print \"The number is $number\\n\";\r\n"
-           "}";
-}
+TPerlHighlighter::TPerlHighlighter() : TWithLineEnd(kLanguage) {}
 
 [[gnu::flatten]] void TPerlHighlighter::AdvanceToken() {
     fTokenPos = fRun;

@@ -3,10 +3,6 @@
 // to three characters. Every line scans on its own.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-
 #include "highlighters/highlighter.h"
 
 namespace hl {
@@ -28,15 +24,7 @@ enum class TPerlKind : int {
 
 class TPerlHighlighter : public TWithLineEnd<TLanguageHighlighter<TPerlKind>> {
   public:
-    static constexpr const char* kBuiltInFilter = "Perl Files (*.pl;*.pm;*.cgi)|*.pl;*.pm;*.cgi";
-
     TPerlHighlighter();
-
-    const char* ClassName() const override { return "TPerlHighlighter"; }
-
-    TCharSet IdentifierSet() const override;
-    std::string SampleText() const override;
-    std::string LanguageTitle() const override { return "Perl"; }
 
     void AdvanceToken() override;
 

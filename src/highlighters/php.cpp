@@ -91,28 +91,29 @@ constexpr std::array<Rule, 256> kDispatch = [] {
 constexpr auto kKinds = BasicKindTable<Kind>(TTokenKindRow{Kind::Variable, "Variable", "Variable"});
 static_assert(IsKindTable(kKinds));
 
+constexpr const char* kSampleText =
+    "// Syntax highlighting\r\n"
+    "function printNumber()\r\n"
+    "{\r\n"
+    "  $number = 1234;\r\n"
+    "  print \"The number is $number\";\r\n"
+    "  for ($i = 0; $i <= $number; $i++)\r\n"
+    "  {\r\n"
+    "    $x++;\r\n"
+    "    $x--;\r\n"
+    "    $x += 1.0;\r\n"
+    "  }\r\n"
+    "}";
+
+constexpr TLanguageInfo kLanguage(
+    "TPhpHighlighter", "PHP", "PHP Files (*.php;*.php3;*.phtml;*.inc)|*.php;*.php3;*.phtml;*.inc",
+    kKinds, kSampleText);
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-TPhpHighlighter::TPhpHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
-    UseStandardRoles();
-}
-
-std::string TPhpHighlighter::SampleText() const {
-    return "// Syntax highlighting\r\n"
-           "function printNumber()\r\n"
-           "{\r\n"
-           "  $number = 1234;\r\n"
-           "  print \"The number is $number\";\r\n"
-           "  for ($i = 0; $i <= $number; $i++)\r\n"
-           "  {\r\n"
-           "    $x++;\r\n"
-           "    $x--;\r\n"
-           "    $x += 1.0;\r\n"
-           "  }\r\n"
-           "}";
-}
+TPhpHighlighter::TPhpHighlighter() : TRangedHighlighter(kLanguage) {}
 
 [[gnu::flatten]] void TPhpHighlighter::AdvanceToken() {
     fTokenPos = fRun;

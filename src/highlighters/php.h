@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "highlighters/highlighter.h"
 
@@ -33,15 +31,7 @@ enum class TPhpRange : std::uint8_t {
 
 class TPhpHighlighter : public TRangedHighlighter<TPhpKind, TPhpRange> {
   public:
-    static constexpr const char* kBuiltInFilter =
-        "PHP Files (*.php;*.php3;*.phtml;*.inc)|*.php;*.php3;*.phtml;*.inc";
-
     TPhpHighlighter();
-
-    const char* ClassName() const override { return "TPhpHighlighter"; }
-
-    std::string SampleText() const override;
-    std::string LanguageTitle() const override { return "PHP"; }
 
     void AdvanceToken() override;
 

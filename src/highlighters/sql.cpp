@@ -753,12 +753,14 @@ constexpr const char* kSamples[] = {
     "select scope_identity(), @@ROWCOUNT",
 };
 
+constexpr TLanguageInfo kLanguage("TSqlHighlighter", "SQL", "SQL Files (*.sql)|*.sql", kKinds,
+                                  kSamples[TSqlHighlighter::sqlStandard], kWordChars);
+
 }  // namespace
 
 // ----- construction --------------------------------------------------------------------------
 
-TSqlHighlighter::TSqlHighlighter() : TRangedHighlighter(kKinds, kBuiltInFilter) {
-    UseStandardRoles();
+TSqlHighlighter::TSqlHighlighter() : TRangedHighlighter(kLanguage) {
     RebuildKeywords();
 }
 

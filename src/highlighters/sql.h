@@ -2,9 +2,7 @@
 // MySQL's conditional ones), strings that run across lines, delimited identifiers, variables.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,10 +42,6 @@ enum class TSqlRangeState : std::uint8_t {
 
 class TSqlHighlighter final : public TRangedHighlighter<TSqlTokenKind, TSqlRangeState> {
   public:
-    using TtkTokenKind = TSqlTokenKind;
-    using TRangeState = TSqlRangeState;
-    static constexpr int kTokenKindCount = 19;
-
     enum TSQLDialect : int {
         sqlStandard,
         sqlInterbase6,
@@ -60,22 +54,15 @@ class TSqlHighlighter final : public TRangedHighlighter<TSqlTokenKind, TSqlRange
     };
     static constexpr int kDialectCount = 8;
 
-    static constexpr const char* kBuiltInFilter = "SQL Files (*.sql)|*.sql";
-
     TSqlHighlighter();
     ~TSqlHighlighter() override;
 
-    const char* ClassName() const override { return "TSqlHighlighter"; }
-
     TCharSet IdentifierSet() const override;
     std::string SampleText() const override;
-    std::string LanguageTitle() const override { return "SQL"; }
     bool KeywordTest(std::string_view word) override;
     void Assign(const TPersistent& source) override;
 
     void AdvanceToken() override;
-
-    TRangeState Range() const { return static_cast<TRangeState>(fRange); }
 
     // The dialect decides the word lists, the character tables and a few scanning rules.
     // Changing it rebuilds the keyword table and asks attached editors to rescan.
@@ -97,25 +84,21 @@ class TSqlHighlighter final : public TRangedHighlighter<TSqlTokenKind, TSqlRange
     int KeywordHash(std::string_view word) const;
 
     THighlighterAttributes* ConditionalCommentAttri() const {
-        return KindAttribute(TtkTokenKind::ConditionalComment);
+        return KindAttribute(Kind::ConditionalComment);
     }
-    THighlighterAttributes* DataTypeAttri() const { return KindAttribute(TtkTokenKind::DataType); }
+    THighlighterAttributes* DataTypeAttri() const { return KindAttribute(Kind::DataType); }
     THighlighterAttributes* DefaultPackageAttri() const {
-        return KindAttribute(TtkTokenKind::DefaultPackage);
+        return KindAttribute(Kind::DefaultPackage);
     }
     THighlighterAttributes* DelimitedIdentifierAttri() const {
-        return KindAttribute(TtkTokenKind::DelimitedIdentifier);
+        return KindAttribute(Kind::DelimitedIdentifier);
     }
-    THighlighterAttributes* ExceptionAttri() const {
-        return KindAttribute(TtkTokenKind::Exception);
-    }
-    THighlighterAttributes* FunctionAttri() const { return KindAttribute(TtkTokenKind::Function); }
-    THighlighterAttributes* PLSQLAttri() const { return KindAttribute(TtkTokenKind::PLSQL); }
-    THighlighterAttributes* SQLPlusAttri() const { return KindAttribute(TtkTokenKind::SQLPlus); }
-    THighlighterAttributes* TableNameAttri() const {
-        return KindAttribute(TtkTokenKind::TableName);
-    }
-    THighlighterAttributes* VariableAttri() const { return KindAttribute(TtkTokenKind::Variable); }
+    THighlighterAttributes* ExceptionAttri() const { return KindAttribute(Kind::Exception); }
+    THighlighterAttributes* FunctionAttri() const { return KindAttribute(Kind::Function); }
+    THighlighterAttributes* PLSQLAttri() const { return KindAttribute(Kind::PLSQL); }
+    THighlighterAttributes* SQLPlusAttri() const { return KindAttribute(Kind::SQLPlus); }
+    THighlighterAttributes* TableNameAttri() const { return KindAttribute(Kind::TableName); }
+    THighlighterAttributes* VariableAttri() const { return KindAttribute(Kind::Variable); }
 
   private:
     void RebuildKeywords();

@@ -96,26 +96,26 @@ constexpr std::array<Rule, 256> kDispatch = [] {
 constexpr auto kKinds = BasicKindTable<Kind>();
 static_assert(IsKindTable(kKinds));
 
+constexpr const char* kSampleText =
+    "' Syntax highlighting\r\n"
+    "Function PrintNumber()\r\n"
+    "  Dim Number As Integer\r\n"
+    "  Dim X As Double\r\n"
+    "  Number = 1234\r\n"
+    "  Print \"The number is \" & Number\r\n"
+    "  For I = 0 To Number\r\n"
+    "    X = X + 1.5E3\r\n"
+    "  Next I\r\n"
+    "End Function";
+
+constexpr TLanguageInfo kLanguage("TVBHighlighter", "Visual Basic",
+                                  "Visual Basic Files (*.bas)|*.bas", kKinds, kSampleText);
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-TVBHighlighter::TVBHighlighter() : TLanguageHighlighter(kKinds, kBuiltInFilter) {
-    UseStandardRoles();
-}
-
-std::string TVBHighlighter::SampleText() const {
-    return "' Syntax highlighting\r\n"
-           "Function PrintNumber()\r\n"
-           "  Dim Number As Integer\r\n"
-           "  Dim X As Double\r\n"
-           "  Number = 1234\r\n"
-           "  Print \"The number is \" & Number\r\n"
-           "  For I = 0 To Number\r\n"
-           "    X = X + 1.5E3\r\n"
-           "  Next I\r\n"
-           "End Function";
-}
+TVBHighlighter::TVBHighlighter() : TLanguageHighlighter(kLanguage) {}
 
 [[gnu::flatten]] void TVBHighlighter::AdvanceToken() {
     fTokenPos = fRun;

@@ -2,10 +2,6 @@
 // case-insensitive keywords and built-in functions. Every line scans on its own.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-
 #include "highlighters/highlighter.h"
 
 namespace hl {
@@ -24,14 +20,7 @@ enum class TVBKind : int {
 
 class TVBHighlighter : public TLanguageHighlighter<TVBKind> {
   public:
-    static constexpr const char* kBuiltInFilter = "Visual Basic Files (*.bas)|*.bas";
-
     TVBHighlighter();
-
-    const char* ClassName() const override { return "TVBHighlighter"; }
-
-    std::string SampleText() const override;
-    std::string LanguageTitle() const override { return "Visual Basic"; }
 
     void AdvanceToken() override;
 
