@@ -734,12 +734,14 @@ TEST_F(EditorControlTest, LazilyLaidOutLongLineMatchesAWholeLayout) {
                 << what << ", x " << x;
         }
         // Scrolled to the change, with a selection over it.
-        const long offset = XOf(pane, from + 8900) - XOf(pane, 0);
+        const long shownFrom = std::max(0L, from + 8900);
+        const long offset = XOf(pane, shownFrom) - XOf(pane, 0);
         QImage shown[2];
         int n = 0;
         for (EditorControl* p : {&pane, &whole}) {
             auto& sci = platform::ScintillaOf(*p);
-            sci.SendScintilla(S::SCI_SETSEL, static_cast<unsigned long>(from + 8990), from + 9010);
+            sci.SendScintilla(S::SCI_SETSEL, static_cast<unsigned long>(shownFrom + 90),
+                              shownFrom + 110);
             sci.SendScintilla(S::SCI_SETXOFFSET, static_cast<unsigned long>(offset));
             shown[n++] = sci.viewport()->grab().toImage();
         }
@@ -749,7 +751,8 @@ TEST_F(EditorControlTest, LazilyLaidOutLongLineMatchesAWholeLayout) {
         EXPECT_TRUE(shown[0] == shown[1]) << what;
     };
     // Where the characters of two bytes begin that go on over block boundaries
-    // (the edits there keep to character boundaries as the text moves).
+    // (the edits there keep to character boundaries as the text moves). One
+    // edit puts a combining mark at the start of a block of one width.
     const long dense = text.indexOf(QByteArray("\xC3\xA4").repeated(2));
     pane.SetTextBytes(text);
     ASSERT_NO_FATAL_FAILURE(compare(dense - 9000, dense + 9000, "opened"));
@@ -757,9 +760,10 @@ TEST_F(EditorControlTest, LazilyLaidOutLongLineMatchesAWholeLayout) {
         long at;
         const char* insert;
         long remove;
-    } edits[] = {{300000, "abc", 0}, {dense + 4003, "\xC3\xB6", 0},
-                 {700000, "", 50},   {5000, "\t", 0},
-                 {0, "q", 0},        {dense + 2005, "", 3000}};
+    } edits[] = {{300000, "abc", 0},      {dense + 4003, "\xC3\xB6", 0},
+                 {8192, "\xCC\x88", 0},   {700000, "", 50},
+                 {5000, "\t", 0},         {0, "q", 0},
+                 {dense + 2005, "", 3000}};
     for (const auto& e : edits) {
         if (e.remove) {
             Send(S::SCI_DELETERANGE, static_cast<unsigned long>(e.at), e.remove);
