@@ -10,7 +10,8 @@
 // Files (generated deterministically into /tmp once): minified JavaScript of
 // 10 MiB and 50 MiB on one line, with a few non-ASCII characters in strings.
 // Runs on the offscreen platform unless DISPLAY selects an X server; both
-// paint every update into a real backing store.
+// paint every update into a real backing store. With QP_BENCH_OPEN_ONLY set
+// our window only opens the file (to profile the open alone).
 #include <Qsci/qsciscintilla.h>
 #include <benchmark/benchmark.h>
 
@@ -195,7 +196,7 @@ void RunInWindow(benchmark::State& state, std::size_t bytes) {
         Idle(200);
         Script script(&platform::ScintillaOf(*w->synDoc));
         script.Phase("open", {[w] { w->mnuOpenClick(); }}, 500);
-        script.Work();
+        if (!qEnvironmentVariableIsSet("QP_BENCH_OPEN_ONLY")) script.Work();
         Report(state, script);
         app::Ending = true;
         delete w;

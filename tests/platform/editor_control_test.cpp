@@ -52,18 +52,42 @@ long XOf(EditorControl& p, long position) {
 
 // Every character of `pane` must be where `fresh` (laid out from scratch with
 // the same text and styles) puts it: each one in [from, to), every 997th
-// elsewhere, and the line end.
+// elsewhere, and the line end; or, when `fresh` holds only the text before
+// `cut`, every character before that.
 void ExpectSameLayout(EditorControl& pane, EditorControl& fresh, long from, long to,
-                      const char* what) {
+                      const char* what, long cut = -1) {
     using S = QsciScintillaBase;
     auto& sci = platform::ScintillaOf(pane);
-    const long end = sci.SendScintilla(S::SCI_GETLENGTH);
-    for (long p = 0; p <= end; p += p < from || p >= to ? 997 : 1) {
+    const long end = cut < 0 ? sci.SendScintilla(S::SCI_GETLENGTH) : cut;
+    for (long p = 0; p < end; p += p < from || p >= to ? 997 : 1) {
         const long q =
             sci.SendScintilla(S::SCI_POSITIONBEFORE, sci.SendScintilla(S::SCI_POSITIONAFTER, p));
         ASSERT_EQ(XOf(pane, q), XOf(fresh, q)) << what << ", position " << q;
     }
-    ASSERT_EQ(XOf(pane, end), XOf(fresh, end)) << what;
+    if (cut < 0) {
+        ASSERT_EQ(XOf(pane, end), XOf(fresh, end)) << what;
+    }
+}
+
+// The styles of the first `length` characters, and setting them.
+QByteArray StylesOf(EditorControl& p, long length) {
+    QByteArray styled(int(2 * length + 2), '\0');
+    struct {  // Scintilla's Sci_TextRange
+        long cpMin, cpMax;
+        char* text;
+    } range{0, length, styled.data()};
+    platform::ScintillaOf(p).SendScintilla(QsciScintillaBase::SCI_GETSTYLEDTEXT, 0UL,
+                                           reinterpret_cast<long>(&range));
+    QByteArray styles(int(length), '\0');
+    for (long i = 0; i < length; ++i) styles[int(i)] = styled[int(2 * i + 1)];
+    return styles;
+}
+
+void SetStyles(EditorControl& p, long start, const QByteArray& styles) {
+    auto& sci = platform::ScintillaOf(p);
+    sci.SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(start), 0L);
+    sci.SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX,
+                      static_cast<unsigned long>(styles.size()), styles.constData());
 }
 
 class EditorControlTest : public ::testing::Test {
@@ -523,26 +547,14 @@ TEST_F(EditorControlTest, LongLineLaidOutAgainAfterEditsMatchesAFreshLayout) {
         const long length = platform::ScintillaOf(p).SendScintilla(S::SCI_GETLENGTH);
         QByteArray styles(int(length), '\0');
         for (long i = 0; i < length; ++i) styles[int(i)] = char((i / 11) % 3);
-        platform::ScintillaOf(p).SendScintilla(S::SCI_STARTSTYLING, 0UL, 0L);
-        platform::ScintillaOf(p).SendScintilla(
-            S::SCI_SETSTYLINGEX, static_cast<unsigned long>(length), styles.constData());
+        SetStyles(p, 0, styles);
     };
     // A pane laid out from scratch with the same text and styles must put
     // every character where the edited pane does.
     auto expectFreshLayout = [&](long at) {
-        const long end = Send(S::SCI_GETLENGTH);
-        QByteArray styled(int(2 * end + 2), '\0');
-        struct {  // Scintilla's Sci_TextRange
-            long cpMin, cpMax;
-            char* text;
-        } range{0, end, styled.data()};
-        Send(S::SCI_GETSTYLEDTEXT, 0UL, reinterpret_cast<long>(&range));
-        QByteArray styles(int(end), '\0');
-        for (long i = 0; i < end; ++i) styles[int(i)] = styled[int(2 * i + 1)];
+        const QByteArray styles = StylesOf(pane, Send(S::SCI_GETLENGTH));
         fresh.SetTextBytes(pane.TextBytes());
-        platform::ScintillaOf(fresh).SendScintilla(S::SCI_STARTSTYLING, 0UL, 0L);
-        platform::ScintillaOf(fresh).SendScintilla(
-            S::SCI_SETSTYLINGEX, static_cast<unsigned long>(end), styles.constData());
+        SetStyles(fresh, 0, styles);
         const std::string what = "edit at " + std::to_string(at);
         ASSERT_NO_FATAL_FAILURE(ExpectSameLayout(pane, fresh, at - 9000, at + 9000, what.c_str()));
     };
@@ -676,6 +688,101 @@ TEST_F(EditorControlTest, LongLineRestyledInPartMatchesAFreshLayout) {
         const std::string what = "restyled at " + std::to_string(c.start);
         ASSERT_NO_FATAL_FAILURE(
             ExpectSameLayout(pane, fresh, c.start - 9000, c.start + c.length + 9000, what.c_str()));
+    }
+}
+
+// A line of a million characters or more is laid out lazily: where its
+// characters all have one width only where a block of them starts, the rest
+// aside, and filled in when asked for. Everything before the cut must be
+// where a whole layout of the text up to there puts it (a shorter line is
+// laid out whole): positions, hit testing and what is drawn, also after edits
+// and restyles, through characters of several bytes across a block boundary;
+// and the text is as edited.
+TEST_F(EditorControlTest, LazilyLaidOutLongLineMatchesAWholeLayout) {
+    using S = QsciScintillaBase;
+    constexpr long cut = 1000000;
+    QByteArray text;
+    for (int i = 0; text.size() < 1300000; ++i) {
+        text += i % 997 == 0 ? "x\t= \"Gr\xC3\xBC\xC3\x9F"
+                               "e\"; "
+                             : "word(a, b) + c; ";
+        if (i == 25000) text += QByteArray("\xC3\xA4").repeated(3000);
+    }
+    EditorControl whole(EditorControl::Pane::Lower);
+    for (EditorControl* p : {&pane, &whole}) {
+        p->resize(600, 120);
+        auto& sci = platform::ScintillaOf(*p);
+        // Style 4 as wide as style 0, in another colour; style 2 wider.
+        char font[256] = {};
+        sci.SendScintilla(S::SCI_STYLEGETFONT, 0UL, font);
+        sci.SendScintilla(S::SCI_STYLESETFONT, 4, font);
+        sci.SendScintilla(S::SCI_STYLESETSIZEFRACTIONAL, 4,
+                          sci.SendScintilla(S::SCI_STYLEGETSIZEFRACTIONAL, 0UL));
+        sci.SendScintilla(S::SCI_STYLESETFORE, 4, 0x0000FFL);
+        sci.SendScintilla(S::SCI_STYLESETSIZE, 2, 14L);
+    }
+    auto compare = [&](long from, long to, const std::string& what) {
+        ASSERT_EQ(pane.TextBytes(), text) << what;
+        whole.SetTextBytes(text.left(int(cut)));
+        SetStyles(whole, 0, StylesOf(pane, cut));
+        ASSERT_NO_FATAL_FAILURE(ExpectSameLayout(pane, whole, from, to, what.c_str(), cut - 16));
+        for (long p = 1; p < cut - 16; p += 7919) {
+            const long x = XOf(pane, p) + 2;
+            ASSERT_EQ(Send(S::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(x), 5L),
+                      platform::ScintillaOf(whole).SendScintilla(S::SCI_POSITIONFROMPOINT,
+                                                                 static_cast<unsigned long>(x), 5L))
+                << what << ", x " << x;
+        }
+        // Scrolled to the change, with a selection over it.
+        const long shownFrom = std::max(0L, from + 8900);
+        const long offset = XOf(pane, shownFrom) - XOf(pane, 0);
+        QImage shown[2];
+        int n = 0;
+        for (EditorControl* p : {&pane, &whole}) {
+            auto& sci = platform::ScintillaOf(*p);
+            sci.SendScintilla(S::SCI_SETSEL, static_cast<unsigned long>(shownFrom + 90),
+                              shownFrom + 110);
+            sci.SendScintilla(S::SCI_SETXOFFSET, static_cast<unsigned long>(offset));
+            shown[n++] = sci.viewport()->grab().toImage();
+        }
+        for (EditorControl* p : {&pane, &whole})
+            platform::ScintillaOf(*p).SendScintilla(S::SCI_SETXOFFSET, 0UL);
+        ASSERT_FALSE(shown[0].isNull());
+        EXPECT_TRUE(shown[0] == shown[1]) << what;
+    };
+    // Where the characters of two bytes begin that go on over block boundaries
+    // (the edits there keep to character boundaries as the text moves). One
+    // edit puts a combining mark at the start of a block of one width.
+    const long dense = text.indexOf(QByteArray("\xC3\xA4").repeated(2));
+    pane.SetTextBytes(text);
+    ASSERT_NO_FATAL_FAILURE(compare(dense - 9000, dense + 9000, "opened"));
+    const struct {
+        long at;
+        const char* insert;
+        long remove;
+    } edits[] = {{300000, "abc", 0},      {dense + 4003, "\xC3\xB6", 0},
+                 {8192, "\xCC\x88", 0},   {700000, "", 50},
+                 {5000, "\t", 0},         {0, "q", 0},
+                 {dense + 2005, "", 3000}};
+    for (const auto& e : edits) {
+        if (e.remove) {
+            Send(S::SCI_DELETERANGE, static_cast<unsigned long>(e.at), e.remove);
+            text.remove(int(e.at), int(e.remove));
+        }
+        if (*e.insert) {
+            platform::ScintillaOf(pane).SendScintilla(S::SCI_INSERTTEXT,
+                                                      static_cast<unsigned long>(e.at), e.insert);
+            text.insert(int(e.at), e.insert);
+        }
+        const std::string what = "edit at " + std::to_string(e.at);
+        ASSERT_NO_FATAL_FAILURE(compare(e.at - 9000, e.at + 9000, what));
+        // Restyled there, once as wide and once wider.
+        for (char style : {4, 2}) {
+            XOf(pane, e.at);
+            SetStyles(pane, e.at, QByteArray(6000, style));
+            ASSERT_NO_FATAL_FAILURE(
+                compare(e.at - 9000, e.at + 9000, what + ", style " + std::to_string(style)));
+        }
     }
 }
 
