@@ -164,17 +164,18 @@ enum Rule : std::uint8_t {
     rOpenBrace,
     rCloseBrace,
     rSemicolon,
-    rSymbolEq,  // '!', '%', '*', '=', '^': "x=" or "x"
-    rDoubling,  // '&', '+', '|': "xx", "x=" or "x"
-    rMinus,     // "--", "-=", "->", "-"
-    rColon,     // "::", ":"
-    rShift,     // '<', '>': "xx=", "xx", "x=" or "x"
-    rSingle,
+    rOperator,
     rAt,
+};
+
+constexpr rules::Operators kOperators = {
+    {"(),?[]~", rules::kAlone},       {"!%*=^", rules::kAssign},   {":", rules::kDoubled},
+    {"&+|", rules::kDoubledOrAssign}, {"-", rules::kMinusOrArrow}, {"<>", rules::kDoubledAndAssign},
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rStray, rLineBreak, rSpace, rIdentifier, rNumber);
+    kOperators.Route(t, rOperator);
     t['"'] = rString;
     t['\''] = rChar;
     t['#'] = rPreprocessor;
@@ -183,12 +184,6 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     t['{'] = rOpenBrace;
     t['}'] = rCloseBrace;
     t[';'] = rSemicolon;
-    t['!'] = t['%'] = t['*'] = t['='] = t['^'] = rSymbolEq;
-    scan::SetBytes(t, "&+|", rDoubling);
-    t['-'] = rMinus;
-    t[':'] = rColon;
-    scan::SetBytes(t, "<>", rShift);
-    scan::SetBytes(t, "(),?[]~", rSingle);
     t['@'] = rAt;
     return t;
 }();
@@ -436,7 +431,6 @@ void TCppHighlighter::AdvanceToken() {
     // The two most frequent tokens go without the indirect jump of the switch.
     if (rule == rIdentifier) return IdentifierProc();
     if (rule == rSpace) return SpaceRunToken();
-    const char next = c != 0 ? fLine[fRun + 1] : 0;  // never read past the NUL
     const auto* op = reinterpret_cast<const unsigned char*>(fLine + fRun);
     switch (rule) {
         case rLineBreak:
@@ -478,23 +472,8 @@ void TCppHighlighter::AdvanceToken() {
             ++fRun;
             if (InRange(TRangeState::InAsm)) SetRange(TRangeState::NoRange);
             break;
-        case rSymbolEq:
-            SymbolToken(rules::OrAssign(op));
-            break;
-        case rDoubling:
-            SymbolToken(rules::DoubledOrAssign(op));
-            break;
-        case rMinus:
-            SymbolToken(rules::MinusOrArrow(op));
-            break;
-        case rColon:
-            SymbolToken(next == ':' ? 2 : 1);
-            break;
-        case rShift:
-            SymbolToken(rules::DoubledAndAssign(op));
-            break;
-        case rSingle:
-            SymbolToken(1);
+        case rOperator:
+            SymbolToken(kOperators.Length(op));
             break;
         case rAt:
             TakeToken(TtkTokenKind::Invalid, 1);

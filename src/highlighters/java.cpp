@@ -64,17 +64,20 @@ enum Rule : std::uint8_t {
     rSingleQuote,
     rSlash,
     rDot,
-    rOpAssign,  // '!', '%', '*', '=', '^': two with a following '='
-    rDoubling,  // '&', '|', '+', '-': two when doubled or with a following '='
-    rLess,
-    rGreater,
-    rSymbol,
+    rOperator,
     rInvalid,
     rStray,
 };
 
+constexpr rules::Operators kOperators = {
+    {"(),:;?[]{}~", rules::kAlone},    {"!%*=^", rules::kAssign},
+    {"&|+-", rules::kDoubledOrAssign}, {"<", rules::kDoubledAndAssign},
+    {">", rules::kTripledAndAssign},
+};
+
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::BasicDispatch(rStray, rLineBreak, rSpaceRun);
+    kOperators.Route(t, rOperator);
     for (int c = 0; c < 256; ++c)
         if (kIdentHash[c] >= 0) t[c] = rIdentifier;
     scan::SetBytes(t, scan::kDigits, rNumber);
@@ -82,11 +85,6 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     t['\''] = rSingleQuote;
     t['/'] = rSlash;
     t['.'] = rDot;
-    scan::SetBytes(t, "!%*=^", rOpAssign);
-    scan::SetBytes(t, "&|+-", rDoubling);
-    t['<'] = rLess;
-    t['>'] = rGreater;
-    scan::SetBytes(t, "(),:;?[]{}~", rSymbol);
     t['#'] = rInvalid;
     t['@'] = rInvalid;
     return t;
@@ -194,20 +192,8 @@ void TJavaHighlighter::Dispatch() {
                 SymbolToken(rules::OrAssign(s + fRun));
             }
             return;
-        case rOpAssign:
-            SymbolToken(rules::OrAssign(s + fRun));
-            return;
-        case rDoubling:
-            SymbolToken(rules::DoubledOrAssign(s + fRun));
-            return;
-        case rLess:
-            SymbolToken(rules::DoubledAndAssign(s + fRun));
-            return;
-        case rGreater:
-            SymbolToken(rules::TripledAndAssign(s + fRun));
-            return;
-        case rSymbol:
-            SymbolToken(1);
+        case rOperator:
+            SymbolToken(kOperators.Length(s + fRun));
             return;
         case rInvalid:
             TakeToken(Kind::Invalid, 1);

@@ -111,24 +111,23 @@ enum Rule : std::uint8_t {
     rString,
     rSlash,
     rUnknown,
-    rDoubling,  // '&', '|', '+': two when doubled or with a following '='
-    rMinus,
-    rOpAssign,  // '*', '%': two with a following '='
     rDot,
-    rSymbol,
+    rOperator,  // and every other byte, which stands alone
+};
+
+constexpr rules::Operators kOperators = {
+    {"&|+", rules::kDoubledOrAssign},
+    {"-", rules::kMinusOrArrow},
+    {"*%", rules::kAssign},
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::WordDispatch(rSymbol, rLineBreak, rSpaceRun, rIdentifier, rNumber);
+    auto t = scan::WordDispatch(rOperator, rLineBreak, rSpaceRun, rIdentifier, rNumber);
     t['"'] = rString;
     t['\''] = rString;
     t['/'] = rSlash;
     scan::SetBytes(t, "#$\\^`@", rUnknown);
     for (int c = 127; c < 256; ++c) t[c] = rUnknown;
-    scan::SetBytes(t, "&|+", rDoubling);
-    t['-'] = rMinus;
-    t['*'] = rOpAssign;
-    t['%'] = rOpAssign;
     t['.'] = rDot;
     return t;
 }();
@@ -216,20 +215,11 @@ void TJScriptHighlighter::Dispatch() {
         case rUnknown:
             StrayToken(Kind::Unknown);
             return;
-        case rDoubling:
-            SymbolToken(rules::DoubledOrAssign(s + fRun));
-            return;
-        case rMinus:
-            SymbolToken(rules::MinusOrArrow(s + fRun));
-            return;
-        case rOpAssign:
-            SymbolToken(rules::OrAssign(s + fRun));
-            return;
         case rDot:
             SymbolToken(next == '.' && s[fRun + 2] == '.' ? 3 : 1);
             return;
-        case rSymbol:
-            SymbolToken(1);
+        case rOperator:
+            SymbolToken(kOperators.Length(s + fRun));
             return;
     }
 }

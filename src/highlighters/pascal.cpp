@@ -1,6 +1,7 @@
 #include "highlighters/pascal.h"
 
 #include "highlighters/keyword_table.h"
+#include "highlighters/rules.h"
 #include "highlighters/scan.h"
 
 namespace hl {
@@ -207,7 +208,7 @@ constexpr bool IsActive(const Keyword& k, Version version, bool packageSource, R
 }
 
 enum Rule : std::uint8_t {
-    rSymbol,
+    rOperator,   // and every other byte, which stands alone
     rLineBreak,  // NUL, LF or CR
     rSpace,
     rIdentifier,
@@ -218,16 +219,19 @@ enum Rule : std::uint8_t {
     rOpenBrace,
     rOpenParen,
     rSlash,
-    rDot,      // "..", ".)", "."
-    rColonGt,  // ":=", ">=", ":", ">"
-    rLess,     // "<=", "<>", "<"
-    rAt,       // "@@", "@"
+    rDot,  // "..", ".)", "."
     rSemicolon,
     rStray,
 };
 
+constexpr rules::Operators kOperators = {
+    {":>", rules::kAssign},
+    {"<", rules::kAssign | rules::kArrow},
+    {"@", rules::kDoubled},
+};
+
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::WordDispatch(rSymbol, rLineBreak, rSpace, rIdentifier, rNumber);
+    auto t = scan::WordDispatch(rOperator, rLineBreak, rSpace, rIdentifier, rNumber);
     t['$'] = rHex;
     t['#'] = rCharCode;
     t['\''] = rString;
@@ -235,9 +239,6 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     t['('] = rOpenParen;
     t['/'] = rSlash;
     t['.'] = rDot;
-    t[':'] = t['>'] = rColonGt;
-    t['<'] = rLess;
-    t['@'] = rAt;
     t[';'] = rSemicolon;
     t['|'] = rStray;
     for (int c = 127; c <= 255; ++c) t[c] = rStray;
@@ -398,18 +399,6 @@ void TPascalHighlighter::AdvanceToken() {
             SetKind(TtkTokenKind::Symbol);
             fRun += (next == '.' || next == ')') ? 2 : 1;
             break;
-        case rColonGt:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += next == '=' ? 2 : 1;
-            break;
-        case rLess:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += (next == '=' || next == '>') ? 2 : 1;
-            break;
-        case rAt:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += next == '@' ? 2 : 1;
-            break;
         case rSemicolon:
             SetKind(TtkTokenKind::Symbol);
             ++fRun;
@@ -417,12 +406,10 @@ void TPascalHighlighter::AdvanceToken() {
                 SetRange(TRangeState::NoRange);
             break;
         case rStray:
-            SetKind(TtkTokenKind::Unknown);
-            fRun += (IsLeadByte(c) && next != 0) ? 2 : 1;
+            StrayToken(TtkTokenKind::Unknown);
             break;
         default:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
+            SymbolToken(kOperators.Length(reinterpret_cast<const unsigned char*>(fLine + fRun)));
             break;
     }
 }

@@ -121,20 +121,25 @@ enum Rule : std::uint8_t {
     rComment,
     rDoubleQuote,
     rSingleQuote,
-    rBang,
-    rDoubledAssign,  // '&', '*', '>', '|': "x", "x=", "xx" or "xx="
-    rPlus,
-    rMinus,
-    rOpAssign,  // '/', '^': "x" or "x="
-    rColon,
-    rLess,
-    rEquals,
-    rSymbol,
+    rLess,  // "<=>" besides its operator forms
+    rOperator,
     rStray,
+};
+
+constexpr rules::Operators kOperators = {
+    {"(),;?[\\]{}~", rules::kAlone},
+    {"/^", rules::kAssign},
+    {"!", rules::kAssign | rules::kTilde},
+    {"=", rules::kAssign | rules::kArrow | rules::kTilde},
+    {":", rules::kDoubled},
+    {"+", rules::kDoubledOrAssign},
+    {"-", rules::kMinusOrArrow},
+    {"&*<>|", rules::kDoubledAndAssign},
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::BasicDispatch(rStray, rLineBreak, rSpaceRun);
+    kOperators.Route(t, rOperator);
     scan::SetBytes(t, scan::kLetters, rWord);
     scan::SetBytes(t, "$%@_", rWord);
     scan::SetBytes(t, scan::kDigits, rNumberOrDot);
@@ -142,15 +147,7 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     t['#'] = rComment;
     t['"'] = rDoubleQuote;
     t['\''] = rSingleQuote;
-    t['!'] = rBang;
-    scan::SetBytes(t, "&*>|", rDoubledAssign);
-    t['+'] = rPlus;
-    t['-'] = rMinus;
-    scan::SetBytes(t, "/^", rOpAssign);
-    t[':'] = rColon;
     t['<'] = rLess;
-    t['='] = rEquals;
-    scan::SetBytes(t, "(),;?[\\]{}~", rSymbol);
     return t;
 }();
 
@@ -228,32 +225,11 @@ std::string TPerlHighlighter::SampleText() const {
             fRun = static_cast<int>(SkipToBreak<'\''>(s + fRun + 1, s, fEnd) - s);
             if (s[fRun] == '\'') ++fRun;
             return;
-        case rBang:
-            SymbolToken(next == '=' || next == '~' ? 2 : 1);
+        case rLess:
+            SymbolToken(next == '=' && s[fRun + 2] == '>' ? 3 : kOperators.Length(s + fRun));
             return;
-        case rDoubledAssign:
-            SymbolToken(rules::DoubledAndAssign(s + fRun));
-            return;
-        case rPlus:
-            SymbolToken(rules::DoubledOrAssign(s + fRun));
-            return;
-        case rMinus:
-            SymbolToken(rules::MinusOrArrow(s + fRun));
-            return;
-        case rOpAssign:
-            SymbolToken(rules::OrAssign(s + fRun));
-            return;
-        case rColon:
-            SymbolToken(next == ':' ? 2 : 1);
-            return;
-        case rLess:  // "<=>" besides DoubledAndAssign
-            SymbolToken(next == '=' && s[fRun + 2] == '>' ? 3 : rules::DoubledAndAssign(s + fRun));
-            return;
-        case rEquals:
-            SymbolToken(next == '=' || next == '>' || next == '~' ? 2 : 1);
-            return;
-        case rSymbol:
-            SymbolToken(1);
+        case rOperator:
+            SymbolToken(kOperators.Length(s + fRun));
             return;
         case rStray:
             StrayToken(Kind::Invalid);

@@ -64,27 +64,23 @@ enum Rule : std::uint8_t {
     rSlash,
     rHash,
     rUnknown,
-    rDoubling,  // '&', '|', '+': two when doubled or with a following '='
-    rMinus,
-    rEqualsGreater,  // '=', '>': two with a following '=' or '>'
-    rLess,
-    rOpAssign,  // '*', '!', '%', '^': two with a following '='
-    rSymbol,
+    rOperator,
+};
+
+constexpr rules::Operators kOperators = {
+    {"()[]{},;:.?~@", rules::kAlone},       {"*!%^", rules::kAssign},
+    {"&|+", rules::kDoubledOrAssign},       {"-", rules::kMinusOrArrow},
+    {"=>", rules::kAssign | rules::kArrow}, {"<", rules::kDoubledAndAssign},
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rUnknown, rLineBreak, rSpaceRun, rIdentifier, rNumber);
+    kOperators.Route(t, rOperator);
     t['$'] = rVariable;
     t['\''] = rSingleQuote;
     t['"'] = rDoubleQuote;
     t['/'] = rSlash;
     t['#'] = rHash;
-    scan::SetBytes(t, "&|+", rDoubling);
-    t['-'] = rMinus;
-    scan::SetBytes(t, "=>", rEqualsGreater);
-    t['<'] = rLess;
-    scan::SetBytes(t, "*!%^", rOpAssign);
-    scan::SetBytes(t, "()[]{},;:.?~@", rSymbol);
     return t;
 }();
 
@@ -190,23 +186,8 @@ void TPhpHighlighter::Dispatch() {
         case rUnknown:
             StrayToken(Kind::Unknown);
             return;
-        case rDoubling:
-            SymbolToken(rules::DoubledOrAssign(s + fRun));
-            return;
-        case rMinus:
-            SymbolToken(rules::MinusOrArrow(s + fRun));
-            return;
-        case rEqualsGreater:
-            SymbolToken(next == '=' || next == '>' ? 2 : 1);
-            return;
-        case rLess:
-            SymbolToken(rules::DoubledAndAssign(s + fRun));
-            return;
-        case rOpAssign:
-            SymbolToken(rules::OrAssign(s + fRun));
-            return;
-        case rSymbol:
-            SymbolToken(1);
+        case rOperator:
+            SymbolToken(kOperators.Length(s + fRun));
             return;
     }
 }

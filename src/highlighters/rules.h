@@ -1,7 +1,12 @@
-// Token lengths of the operators the C family of languages shares. Each takes the operator's
-// first byte at `p`, which is never NUL, so the byte after it is still inside the line; a
-// second byte is looked at only when the first matched, and so on.
+// Rules the languages share: operator lengths and loose number tails. An operator's first byte
+// at `p` is never NUL, so the byte after it is still inside the line; a further byte is looked
+// at only when the one before it matched, and so on.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
 
 #include "highlighters/scan.h"
 
@@ -13,22 +18,68 @@ using scan::Byte;
 constexpr int OrAssign(const Byte* p) {
     return p[1] == '=' ? 2 : 1;
 }
-// "x", "x=" or the doubled "xx" ("&&", "||", "++", "--").
-constexpr int DoubledOrAssign(const Byte* p) {
-    return p[1] == p[0] || p[1] == '=' ? 2 : 1;
+
+// ----- operators
+
+// The forms an operator may take after its first byte x; the longest form the text has wins.
+using OperatorForms = std::uint8_t;
+inline constexpr OperatorForms kAlone = 0;          // only "x"
+inline constexpr OperatorForms kAssign = 1;         // "x="
+inline constexpr OperatorForms kDoubled = 2;        // "xx"
+inline constexpr OperatorForms kDoubledAssign = 4;  // "xx=", with kDoubled
+inline constexpr OperatorForms kTripled = 8;        // "xxx" and "xxx=", with kDoubledAssign
+inline constexpr OperatorForms kArrow = 16;         // "x>"
+inline constexpr OperatorForms kTilde = 32;         // "x~"
+// The combinations the C family shares: "x=" or the doubled "xx" ("&&", "||", "++", "--");
+// "->" besides; "<<=" and ">>=" (in Perl "&&=", "**=", "||=" too); Java's ">>>=".
+inline constexpr OperatorForms kDoubledOrAssign = kDoubled | kAssign;
+inline constexpr OperatorForms kMinusOrArrow = kDoubledOrAssign | kArrow;
+inline constexpr OperatorForms kDoubledAndAssign = kDoubledOrAssign | kDoubledAssign;
+inline constexpr OperatorForms kTripledAndAssign = kDoubledAndAssign | kTripled;
+
+// The length of the operator at `p` that may take `forms`.
+constexpr int OperatorLength(OperatorForms forms, const Byte* p) {
+    const Byte x = p[0];
+    const Byte next = p[1];
+    if (next == x && (forms & kDoubled)) {
+        if ((forms & kTripled) && p[2] == x) return p[3] == '=' ? 4 : 3;
+        return (forms & kDoubledAssign) && p[2] == '=' ? 3 : 2;
+    }
+    if (next == '=' && (forms & kAssign)) return 2;
+    if (next == '>' && (forms & kArrow)) return 2;
+    if (next == '~' && (forms & kTilde)) return 2;
+    return 1;
 }
-// "-", "-=", "--" or "->".
-constexpr int MinusOrArrow(const Byte* p) {
-    return p[1] == '>' ? 2 : DoubledOrAssign(p);
-}
-// "x", "x=", "xx" or "xx=" ("<<=", ">>=", and in Perl "&&=", "**=", "||=").
-constexpr int DoubledAndAssign(const Byte* p) {
-    return p[1] == p[0] ? 1 + OrAssign(p + 1) : OrAssign(p);
-}
-// DoubledAndAssign, and ">>>" or ">>>=" besides.
-constexpr int TripledAndAssign(const Byte* p) {
-    return p[1] == p[0] && p[2] == p[0] ? 2 + OrAssign(p + 2) : DoubledAndAssign(p);
-}
+
+// The operator bytes of a language that share forms.
+struct OperatorRow {
+    std::string_view bytes;
+    OperatorForms forms;
+};
+
+// A language's operators by their first byte: one dispatch rule serves them all.
+class Operators {
+  public:
+    constexpr Operators(std::initializer_list<OperatorRow> rows) {
+        for (const OperatorRow& row : rows)
+            for (char c : row.bytes) {
+                fForms[static_cast<Byte>(c)] = row.forms;
+                fListed[static_cast<Byte>(c)] = true;
+            }
+    }
+    // The length of the operator at `p`; a byte not listed stands alone.
+    constexpr int Length(const Byte* p) const { return OperatorLength(fForms[*p], p); }
+    // Every listed byte names `rule` in a dispatch table.
+    template <class Rule>
+    constexpr void Route(std::array<Rule, 256>& table, Rule rule) const {
+        for (int c = 0; c < 256; ++c)
+            if (fListed[c]) table[c] = rule;
+    }
+
+  private:
+    std::array<OperatorForms, 256> fForms{};
+    std::array<bool, 256> fListed{};
+};
 
 // The bytes that continue a number after its first byte where Java and PHP take it loosely:
 // hex digits, '-', '.', 'L' and 'X' in either case.

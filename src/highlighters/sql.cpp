@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "highlighters/rules.h"
 #include "highlighters/scan.h"
 
 namespace hl {
@@ -70,7 +71,7 @@ bool IsMssql(Dialect d) {
 // ----- scanning rules ------------------------------------------------------------------------
 
 enum Rule : std::uint8_t {
-    rSingleSymbol,
+    rOperator,
     rLineBreak,  // NUL, LF or CR
     rSpace,
     rIdentifier,
@@ -84,17 +85,17 @@ enum Rule : std::uint8_t {
     rLeftBracket,
     rBackquote,
     rStray,
-    rSymbolEq,   // '!', '%', '*', '^' with a following '='
-    rAmpersand,  // "&&", "&="
-    rBar,        // "||", "|="
-    rPlus,       // "++", "+="
-    rEquals,     // "==", "=>"
-    rGreater,    // ">=", ">>"
-    rLess,
+};
+
+constexpr rules::Operators kOperators = {
+    {"(),.;?]{}~", rules::kAlone},    {"!%*^", rules::kAssign},
+    {"&|+", rules::kDoubledOrAssign}, {"=>", rules::kAssign | rules::kArrow},
+    {"<", rules::kDoubledAndAssign},
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rStray, rLineBreak, rSpace, rIdentifier, rNumber);
+    kOperators.Route(t, rOperator);
     t['\''] = rString;
     t['"'] = rDoubleQuote;
     t['-'] = rMinus;
@@ -104,14 +105,6 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     t['@'] = rVariable;
     t['['] = rLeftBracket;
     t['`'] = rBackquote;
-    t['!'] = t['%'] = t['*'] = t['^'] = rSymbolEq;
-    t['&'] = rAmpersand;
-    t['|'] = rBar;
-    t['+'] = rPlus;
-    t['='] = rEquals;
-    t['>'] = rGreater;
-    t['<'] = rLess;
-    scan::SetBytes(t, "(),.;?]{}~", rSingleSymbol);
     return t;
 }();
 
@@ -953,33 +946,10 @@ void TSqlHighlighter::AdvanceToken() {
             }
             break;
         case rStray:
-            SetKind(TtkTokenKind::Unknown);
-            fRun += (IsLeadByte(At(fLine, fRun)) && At(fLine, fRun + 1) != 0) ? 2 : 1;
+            StrayToken(TtkTokenKind::Unknown);
             break;
-        case rSymbolEq:
-            SymbolProc('=', '=');
-            break;
-        case rAmpersand:
-            SymbolProc('&', '=');
-            break;
-        case rBar:
-            SymbolProc('|', '=');
-            break;
-        case rPlus:
-            SymbolProc('+', '=');
-            break;
-        case rEquals:
-            SymbolProc('=', '>');
-            break;
-        case rGreater:
-            SymbolProc('=', '>');
-            break;
-        case rLess:
-            LessThanProc();
-            break;
-        default:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
+        case rOperator:
+            SymbolToken(kOperators.Length(reinterpret_cast<const unsigned char*>(fLine + fRun)));
             break;
     }
 }
@@ -1108,23 +1078,6 @@ void TSqlHighlighter::VariableProc() {
     SetKind(TtkTokenKind::Variable);
     ++fRun;
     while (fIdentTable[At(fLine, fRun)]) ++fRun;
-}
-
-void TSqlHighlighter::SymbolProc(char second1, char second2) {
-    SetKind(TtkTokenKind::Symbol);
-    const char next = fLine[fRun + 1];
-    fRun += (next == second1 || next == second2) && next != 0 ? 2 : 1;
-}
-
-void TSqlHighlighter::LessThanProc() {
-    SetKind(TtkTokenKind::Symbol);
-    ++fRun;
-    if (fLine[fRun] == '=') {
-        ++fRun;
-    } else if (fLine[fRun] == '<') {
-        ++fRun;
-        if (fLine[fRun] == '=') ++fRun;
-    }
 }
 
 }  // namespace hl

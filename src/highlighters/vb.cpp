@@ -76,20 +76,22 @@ enum Rule : std::uint8_t {
     rComment,
     rNumber,
     rIdentifier,
-    rSymbol,
-    rLess,
-    rGreater,
+    rOperator,
     rStray,
+};
+
+constexpr rules::Operators kOperators = {
+    {"&()*+,-./:;=^{}", rules::kAlone},
+    {"<", rules::kAssign | rules::kArrow},
+    {">", rules::kAssign},
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rStray, rLineBreak, rSpaceRun, rIdentifier, rNumber);
+    kOperators.Route(t, rOperator);
     t['"'] = rString;
     t['#'] = rDate;
     t['\''] = rComment;
-    scan::SetBytes(t, "&()*+,-./:;=^{}", rSymbol);
-    t['<'] = rLess;
-    t['>'] = rGreater;
     return t;
 }();
 
@@ -147,14 +149,8 @@ std::string TVBHighlighter::SampleText() const {
         case rIdentifier:
             KeywordOrIdentifierToken(kIdentHash.data(), kKeywordTable, kHashValue.data());
             return;
-        case rSymbol:
-            SymbolToken(1);
-            return;
-        case rLess:
-            SymbolToken(next == '=' || next == '>' ? 2 : 1);
-            return;
-        case rGreater:
-            SymbolToken(rules::OrAssign(s + fRun));
+        case rOperator:
+            SymbolToken(kOperators.Length(s + fRun));
             return;
         case rStray:
             StrayToken(Kind::Unknown);
