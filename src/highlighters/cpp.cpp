@@ -620,7 +620,7 @@ void TCppHighlighter::CommentContinuation() {
 // From inside a block comment to just after its "*/" (leaving the range the comment returns
 // to) or to the end of the line.
 void TCppHighlighter::CommentScan() {
-    const scan::CommentStop stop = scan::SkipBlockComment(fLine, fRun);
+    const scan::Stop stop = scan::SkipBlockComment(fLine, fRun);
     fRun = stop.pos;
     if (!stop.closed) return;
     switch (static_cast<TRangeState>(fRange)) {

@@ -40,8 +40,6 @@ constexpr TCharSet kDigits = TCharSet::Range('0', '9');
 constexpr TCharSet kHexDigits = kDigits | TCharSet::Range('A', 'F') | TCharSet::Range('a', 'f');
 constexpr TCharSet kIdentifiers = kLetters | kDigits | TCharSet::Of("-_");
 constexpr TCharSet kHashLetters = kLetters | TCharSet::Of("-");
-constexpr TCharSet kSpaceRun =
-    TCharSet::Range(1, 8) | TCharSet::Range(11, 12) | TCharSet::Range(14, 32);
 // End a property name: 0..32, '"', ':', ';', '}'.
 constexpr TCharSet kPropertyStop = TCharSet::Range(0, 32) | TCharSet::Of("\":;}");
 // End a value: 0, 10, 13, ',', ';', '}'.
@@ -51,9 +49,7 @@ constexpr TCharSet kSelectorStop = TCharSet::Range(0, 31) | TCharSet::Of("/{");
 
 enum Rule : std::uint8_t {
     rWord,
-    rEndOfLine,
-    rLineFeed,
-    rCarriageReturn,
+    rLineBreak,  // NUL, LF or CR
     rSpace,
     rString,
     rColor,
@@ -66,7 +62,7 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rWord, rEndOfLine, rLineFeed, rCarriageReturn, rSpace);
+    auto t = scan::BasicDispatch(rWord, rLineBreak, rSpace);
     t['"'] = rString;
     t['#'] = rColor;
     t['.'] = rNumber;
@@ -177,32 +173,15 @@ void TCssHighlighter::AdvanceToken() {
 
 void TCssHighlighter::Dispatch(unsigned char c) {
     switch (kDispatch[c]) {
-        case rEndOfLine:
-            SetKind(TtkTokenKind::EndOfLine);
-            break;
-        case rLineFeed:
-            SetKind(TtkTokenKind::Space);
-            ++fRun;
-            break;
-        case rCarriageReturn:
-            SetKind(TtkTokenKind::Space);
-            ++fRun;
-            if (fLine[fRun] == '\n') ++fRun;
+        case rLineBreak:
+            LineBreakToken(c);
             break;
         case rSpace:
-            SetKind(TtkTokenKind::Space);
-            ++fRun;
-            while (kSpaceRun.Contains(At(fLine, fRun))) ++fRun;
+            SpaceRunToken(scan::kSpaceRunButTab);
             break;
         case rString:
             SetKind(TtkTokenKind::String);
-            ++fRun;
-            for (;;) {
-                const char ch = fLine[fRun];
-                if (ch == 0 || ch == '\n' || ch == '\r') break;
-                ++fRun;
-                if (ch == '"') break;
-            }
+            fRun = scan::SkipPast(fLine, fRun + 1, '"').pos;
             break;
         case rColor:
             SetKind(TtkTokenKind::Color);

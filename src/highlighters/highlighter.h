@@ -632,6 +632,11 @@ class TLanguageHighlighter : public TCustomHighlighter {
         do ++fRun;
         while (scan::IsSpaceRunChar(static_cast<unsigned char>(fLine[fRun])));
     }
+    // The blank at the scan position and the bytes after it that `run` takes.
+    void SpaceRunToken(const scan::ByteTable& run) {
+        SetKind(Kind::Space);
+        fRun = scan::SkipWhile(fLine, fRun + 1, run);
+    }
     // Of `kind` from the scan position up to the line break or the end of the line; the first
     // `skip` bytes are taken whatever they are.
     void RestOfLineToken(Kind kind, int skip) {
@@ -702,9 +707,9 @@ class TRangedHighlighter : public TLanguageHighlighter<KindEnum> {
         SetRange(RangeEnum::NoRange);
     }
     void SetRange(RangeEnum r) { this->fRange = static_cast<std::uint8_t>(r); }
-    // Moves the scan position to where a block comment stops on this line; a comment that
-    // closes there leaves the range for `afterClose`.
-    void MoveToCommentStop(scan::CommentStop stop, RangeEnum afterClose = RangeEnum::NoRange) {
+    // Moves the scan position to where a block comment or a quoted text stops on this line;
+    // one that closes there leaves the range for `afterClose`.
+    void MoveToStop(scan::Stop stop, RangeEnum afterClose = RangeEnum::NoRange) {
         this->fRun = stop.pos;
         if (stop.closed) SetRange(afterClose);
     }

@@ -148,9 +148,6 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     return t;
 }();
 
-// Characters that continue a space run: 1..8, 11, 12, 14..32.
-constexpr TCharSet kSpaceRun =
-    TCharSet::Range(1, 8) | TCharSet::Range(11, 12) | TCharSet::Range(14, 32);
 // Characters that end document text: below 32, '&', '<'.
 constexpr TCharSet kTextStop = TCharSet::Range(0, 31) | TCharSet::Of("&<");
 constexpr TCharSet kLetters = TCharSet::Range('A', 'Z') | TCharSet::Range('a', 'z');
@@ -249,7 +246,7 @@ void THtmlHighlighter::Dispatch(unsigned char c) {
             LineBreakToken(c);
             break;
         case rSpace:
-            SpaceProc();
+            SpaceRunToken(scan::kSpaceRunButTab);
             break;
         case rQuote:
             QuoteProc();
@@ -270,12 +267,6 @@ void THtmlHighlighter::Dispatch(unsigned char c) {
             WordProc();
             break;
     }
-}
-
-void THtmlHighlighter::SpaceProc() {
-    SetKind(TtkTokenKind::Space);
-    ++fRun;
-    while (kSpaceRun.Contains(At(fLine, fRun))) ++fRun;
 }
 
 void THtmlHighlighter::TagOpenProc() {
@@ -361,15 +352,7 @@ void THtmlHighlighter::QuoteProc() {
 
 void THtmlHighlighter::QuotedValueScan() {
     const char quote = fRange == std::uint8_t(TRangeState::InSingleQuotedValue) ? '\'' : '"';
-    for (;;) {
-        const char c = fLine[fRun];
-        if (c == 0 || c == '\n' || c == '\r') return;  // continues on the next line
-        ++fRun;
-        if (c == quote) {
-            SetRange(TRangeState::InTag);
-            return;
-        }
-    }
+    MoveToStop(scan::SkipPast(fLine, fRun, quote), TRangeState::InTag);  // or on the next line
 }
 
 void THtmlHighlighter::ReferenceProc() {

@@ -66,7 +66,6 @@ class THtmlHighlighter : public TRangedHighlighter<THtmlTokenKind, THtmlRangeSta
 
   private:
     void Dispatch(unsigned char c);
-    void SpaceProc();
     void QuoteProc();
     void ReferenceProc();
     void TagOpenProc();

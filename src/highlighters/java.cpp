@@ -146,7 +146,7 @@ void TJavaHighlighter::AdvanceToken() {
 
 // Up to and including the first "*/" (the comment closes), or up to the end of the line.
 void TJavaHighlighter::CommentBody() {
-    MoveToCommentStop(scan::SkipBlockComment(fLine, fRun));
+    MoveToStop(scan::SkipBlockComment(fLine, fRun));
 }
 
 void TJavaHighlighter::Dispatch() {

@@ -176,8 +176,7 @@ std::string TJScriptHighlighter::SampleText() const {
 
 // Up to and including "*/" (the comment closes), or up to the end of the line.
 void TJScriptHighlighter::CommentBody() {
-    MoveToCommentStop(
-        scan::SkipBlockComment(reinterpret_cast<const unsigned char*>(fLine), fRun, fEnd));
+    MoveToStop(scan::SkipBlockComment(reinterpret_cast<const unsigned char*>(fLine), fRun, fEnd));
 }
 
 void TJScriptHighlighter::Dispatch() {

@@ -519,9 +519,9 @@ void TPascalHighlighter::OpenParenProc() {
 
 // From the scan position to just after the first "*)" or to the end of the line.
 void TPascalHighlighter::ParenCommentScan() {
-    MoveToCommentStop(
-        scan::SkipBlockComment<')'>(fLine, fRun),
-        InRange(TRangeState::InParenCommentInAsm) ? TRangeState::InAsm : TRangeState::NoRange);
+    MoveToStop(scan::SkipBlockComment<')'>(fLine, fRun), InRange(TRangeState::InParenCommentInAsm)
+                                                             ? TRangeState::InAsm
+                                                             : TRangeState::NoRange);
 }
 
 void TPascalHighlighter::ParenCommentContinuation() {

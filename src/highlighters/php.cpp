@@ -197,7 +197,7 @@ void TPhpHighlighter::Dispatch() {
 void TPhpHighlighter::BlockCommentRest() {
     if (fRun == fTokenPos && TakeLineBreak()) return;
     SetKind(Kind::Comment);
-    MoveToCommentStop(scan::SkipBlockComment(fLine, fRun));
+    MoveToStop(scan::SkipBlockComment(fLine, fRun));
 }
 
 void TPhpHighlighter::StringRule() {

@@ -71,6 +71,12 @@ inline constexpr ByteTable kSpaceRun = [] {
     for (int c = 0; c < 256; ++c) t[c] = IsSpaceRunChar(static_cast<Byte>(c));
     return t;
 }();
+// kSpaceRun without the tab: in the markup languages a tab starts a blank token of its own.
+inline constexpr ByteTable kSpaceRunButTab = [] {
+    ByteTable t = kSpaceRun;
+    t['\t'] = false;
+    return t;
+}();
 
 // ----- character dispatch tables
 
@@ -243,18 +249,28 @@ inline const Byte* SkipAlnumAnd(const Byte* p, const Byte* begin, const Byte* en
         [](Byte c) { return IsLetter(c) || IsDigit(c) || ((c == extra) || ...); });
 }
 
-// ----- block comments
+// ----- closed texts: block comments, quoted values
 
-// Where a block comment that is open at the scan position stops on this line.
-struct CommentStop {
-    int pos;      // just after the closing pair, or at the line break or the end of the line
-    bool closed;  // the comment ended on this line
+// Where a text that is open at the scan position (a comment, a quoted value) stops on this
+// line.
+struct Stop {
+    int pos;      // just after the closing mark, or at the line break or the end of the line
+    bool closed;  // the text ended on this line
 };
+// Up to and including the first `close`, or up to the line break or the end of the line.
+inline Stop SkipPast(const char* line, int pos, char close) {
+    for (;;) {
+        const char c = line[pos];
+        if (IsLineEnd(static_cast<Byte>(c))) return {pos, false};
+        ++pos;
+        if (c == close) return {pos, true};
+    }
+}
 inline constexpr ByteTable kNotBreakOrStar = NotBreakOr('*');
 // The comment closes at '*' followed by `close`; skipToStar(pos) answers the first '*', line
 // break or NUL at or after pos.
 template <Byte close, class SkipToStar>
-inline CommentStop BlockCommentStop(const Byte* s, int pos, SkipToStar skipToStar) {
+inline Stop BlockCommentStop(const Byte* s, int pos, SkipToStar skipToStar) {
     for (;;) {
         pos = skipToStar(pos);
         if (s[pos] != '*') return {pos, false};
@@ -264,12 +280,12 @@ inline CommentStop BlockCommentStop(const Byte* s, int pos, SkipToStar skipToSta
 }
 // "*/" (or "*" `close`), byte by byte.
 template <Byte close = '/'>
-inline CommentStop SkipBlockComment(const char* line, int pos) {
+inline Stop SkipBlockComment(const char* line, int pos) {
     return BlockCommentStop<close>(reinterpret_cast<const Byte*>(line), pos,
                                    [line](int p) { return SkipWhile(line, p, kNotBreakOrStar); });
 }
 // "*/", sixteen bytes at a time; `end` is the NUL of the line `s`.
-inline CommentStop SkipBlockComment(const Byte* s, int pos, const Byte* end) {
+inline Stop SkipBlockComment(const Byte* s, int pos, const Byte* end) {
     return BlockCommentStop<'/'>(
         s, pos, [s, end](int p) { return static_cast<int>(SkipToBreak<'*'>(s + p, s, end) - s); });
 }

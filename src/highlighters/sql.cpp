@@ -1027,7 +1027,7 @@ void TSqlHighlighter::MinusProc() {
 }
 
 void TSqlHighlighter::CommentScan() {
-    MoveToCommentStop(scan::SkipBlockComment(fLine, fRun));
+    MoveToStop(scan::SkipBlockComment(fLine, fRun));
 }
 
 void TSqlHighlighter::SlashProc() {
