@@ -176,15 +176,15 @@ constexpr rules::Operators kOperators = {
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rStray, rLineBreak, rSpace, rIdentifier, rNumber);
     kOperators.Route(t, rOperator);
-    t['"'] = rString;
-    t['\''] = rChar;
-    t['#'] = rPreprocessor;
-    t['/'] = rSlash;
-    t['.'] = rDot;
-    t['{'] = rOpenBrace;
-    t['}'] = rCloseBrace;
-    t[';'] = rSemicolon;
-    t['@'] = rAt;
+    scan::SetRules(t, {{"\"", rString},
+                       {"'", rChar},
+                       {"#", rPreprocessor},
+                       {"/", rSlash},
+                       {".", rDot},
+                       {"{", rOpenBrace},
+                       {"}", rCloseBrace},
+                       {";", rSemicolon},
+                       {"@", rAt}});
     return t;
 }();
 

@@ -63,16 +63,15 @@ enum Rule : std::uint8_t {
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::BasicDispatch(rWord, rLineBreak, rSpace);
-    t['"'] = rString;
-    t['#'] = rColor;
-    t['.'] = rNumber;
-    scan::SetBytes(t, scan::kDigits, rNumber);
-    t['/'] = rSlash;
-    t['{'] = rOpenBrace;
-    t['}'] = rCloseBrace;
-    t[';'] = rSemicolon;
-    t[':'] = rColonComma;
-    t[','] = rColonComma;
+    scan::SetRules(t, {{"\"", rString},
+                       {"#", rColor},
+                       {".", rNumber},
+                       {scan::kDigits, rNumber},
+                       {"/", rSlash},
+                       {"{", rOpenBrace},
+                       {"}", rCloseBrace},
+                       {";", rSemicolon},
+                       {":,", rColonComma}});
     return t;
 }();
 

@@ -139,12 +139,8 @@ enum Rule : std::uint8_t {
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::BasicDispatch(rWord, rLineBreak, rSpace);
-    t['"'] = rQuote;
-    t['\''] = rQuote;
-    t['&'] = rReference;
-    t['<'] = rTagOpen;
-    t['='] = rEquals;
-    t['>'] = rTagClose;
+    scan::SetRules(
+        t, {{"\"'", rQuote}, {"&", rReference}, {"<", rTagOpen}, {"=", rEquals}, {">", rTagClose}});
     return t;
 }();
 

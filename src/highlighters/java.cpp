@@ -80,13 +80,12 @@ constexpr std::array<Rule, 256> kDispatch = [] {
     kOperators.Route(t, rOperator);
     for (int c = 0; c < 256; ++c)
         if (kIdentHash[c] >= 0) t[c] = rIdentifier;
-    scan::SetBytes(t, scan::kDigits, rNumber);
-    t['"'] = rDoubleQuote;
-    t['\''] = rSingleQuote;
-    t['/'] = rSlash;
-    t['.'] = rDot;
-    t['#'] = rInvalid;
-    t['@'] = rInvalid;
+    scan::SetRules(t, {{scan::kDigits, rNumber},
+                       {"\"", rDoubleQuote},
+                       {"'", rSingleQuote},
+                       {"/", rSlash},
+                       {".", rDot},
+                       {"#@", rInvalid}});
     return t;
 }();
 

@@ -123,12 +123,9 @@ constexpr rules::Operators kOperators = {
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rOperator, rLineBreak, rSpaceRun, rIdentifier, rNumber);
-    t['"'] = rString;
-    t['\''] = rString;
-    t['/'] = rSlash;
-    scan::SetBytes(t, "#$\\^`@", rUnknown);
+    scan::SetRules(t, {{"\"'", rString}, {"/", rSlash}, {"#$\\^`@", rUnknown}});
     for (int c = 127; c < 256; ++c) t[c] = rUnknown;
-    t['.'] = rDot;
+    scan::SetRules(t, {{".", rDot}});
     return t;
 }();
 

@@ -232,15 +232,15 @@ constexpr rules::Operators kOperators = {
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rOperator, rLineBreak, rSpace, rIdentifier, rNumber);
-    t['$'] = rHex;
-    t['#'] = rCharCode;
-    t['\''] = rString;
-    t['{'] = rOpenBrace;
-    t['('] = rOpenParen;
-    t['/'] = rSlash;
-    t['.'] = rDot;
-    t[';'] = rSemicolon;
-    t['|'] = rStray;
+    scan::SetRules(t, {{"$", rHex},
+                       {"#", rCharCode},
+                       {"'", rString},
+                       {"{", rOpenBrace},
+                       {"(", rOpenParen},
+                       {"/", rSlash},
+                       {".", rDot},
+                       {";", rSemicolon},
+                       {"|", rStray}});
     for (int c = 127; c <= 255; ++c) t[c] = rStray;
     return t;
 }();

@@ -140,14 +140,14 @@ constexpr rules::Operators kOperators = {
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::BasicDispatch(rStray, rLineBreak, rSpaceRun);
     kOperators.Route(t, rOperator);
-    scan::SetBytes(t, scan::kLetters, rWord);
-    scan::SetBytes(t, "$%@_", rWord);
-    scan::SetBytes(t, scan::kDigits, rNumberOrDot);
-    t['.'] = rNumberOrDot;
-    t['#'] = rComment;
-    t['"'] = rDoubleQuote;
-    t['\''] = rSingleQuote;
-    t['<'] = rLess;
+    scan::SetRules(t, {{scan::kLetters, rWord},
+                       {"$%@_", rWord},
+                       {scan::kDigits, rNumberOrDot},
+                       {".", rNumberOrDot},
+                       {"#", rComment},
+                       {"\"", rDoubleQuote},
+                       {"'", rSingleQuote},
+                       {"<", rLess}});
     return t;
 }();
 
@@ -313,11 +313,7 @@ void TPerlHighlighter::DoubleQuoted() {
     for (;;) {
         const unsigned char c = s[fRun];
         if (IsLineEnd(c)) break;
-        if (c == '\\' && s[fRun + 1] == '"') {
-            int run = 0;
-            while (fRun - run >= 0 && s[fRun - run] == '\\') ++run;
-            if (run & 1) ++fRun;
-        }
+        if (c == '\\' && s[fRun + 1] == '"' && rules::IsEscaped(s, fRun + 1)) ++fRun;
         ++fRun;
         fRun = static_cast<int>(SkipQuotedText(s + fRun, s, fEnd) - s);
         if (s[fRun] == '"') break;

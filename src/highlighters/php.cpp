@@ -76,11 +76,9 @@ constexpr rules::Operators kOperators = {
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rUnknown, rLineBreak, rSpaceRun, rIdentifier, rNumber);
     kOperators.Route(t, rOperator);
-    t['$'] = rVariable;
-    t['\''] = rSingleQuote;
-    t['"'] = rDoubleQuote;
-    t['/'] = rSlash;
-    t['#'] = rHash;
+    scan::SetRules(
+        t,
+        {{"$", rVariable}, {"'", rSingleQuote}, {"\"", rDoubleQuote}, {"/", rSlash}, {"#", rHash}});
     return t;
 }();
 
@@ -128,13 +126,6 @@ std::string TPhpHighlighter::SampleText() const {
             Dispatch();
             return;
     }
-}
-
-// An odd number of backslashes directly in front of pos, counted back to the line start.
-bool TPhpHighlighter::IsEscaped(int pos) const {
-    int n = 0;
-    while (pos - n > 0 && fLine[pos - n - 1] == '\\') ++n;
-    return (n & 1) != 0;
 }
 
 void TPhpHighlighter::Dispatch() {
@@ -212,7 +203,7 @@ void TPhpHighlighter::StringRule() {
             if (c != 0) ++fRun;
             return;
         }
-        if (c == close && !IsEscaped(fRun)) {
+        if (c == close && !rules::IsEscaped(s, fRun)) {
             ++fRun;
             SetRange(Range::NoRange);
             return;
@@ -220,7 +211,7 @@ void TPhpHighlighter::StringRule() {
         if (dq && c == '$' && (s[fRun + 1] == '{' || kIdent[s[fRun + 1]])) {
             int start = fRun;
             if (fRun > fTokenPos && s[fRun - 1] == '{') start = fRun - 1;
-            if (!IsEscaped(start)) {
+            if (!rules::IsEscaped(s, start)) {
                 SetRange(Range::InStringVariable);
                 if (start == fTokenPos) {
                     // Nothing of the string in front of the variable: scan the variable

@@ -53,7 +53,6 @@ class TPhpHighlighter : public TRangedHighlighter<TPhpKind, TPhpRange> {
     void StringRule();
     void EmbeddedVariable();
     int BraceGroupEnd(int from) const;
-    bool IsEscaped(int pos) const;
 };
 
 }  // namespace hl

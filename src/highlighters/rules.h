@@ -1,5 +1,5 @@
-// Rules the languages share: operator lengths and loose number tails. An operator's first byte
-// at `p` is never NUL, so the byte after it is still inside the line; a further byte is looked
+// Rules the languages share: operator lengths, loose number tails and escapes. An operator's first
+// byte at `p` is never NUL, so the byte after it is still inside the line; a further byte is looked
 // at only when the one before it matched, and so on.
 #pragma once
 
@@ -39,6 +39,7 @@ inline constexpr OperatorForms kTripledAndAssign = kDoubledAndAssign | kTripled;
 
 // The length of the operator at `p` that may take `forms`.
 constexpr int OperatorLength(OperatorForms forms, const Byte* p) {
+    if (forms == kAlone) return 1;
     const Byte x = p[0];
     const Byte next = p[1];
     if (next == x && (forms & kDoubled)) {
@@ -88,6 +89,14 @@ inline constexpr scan::ByteTable kLooseNumberChar = scan::HexDigitsAnd("-.LXlx")
 inline int LooseNumberEnd(const Byte* s, int pos) {
     while (kLooseNumberChar[s[pos]] && !(s[pos] == '.' && s[pos + 1] == '.')) ++pos;
     return pos;
+}
+
+// The byte at `pos` of the line `s` is escaped: an odd number of backslashes stands directly in
+// front of it, counted back to the start of the line.
+inline bool IsEscaped(const Byte* s, int pos) {
+    int n = 0;
+    while (pos - n > 0 && s[pos - n - 1] == '\\') ++n;
+    return (n & 1) != 0;
 }
 
 }  // namespace hl::rules

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -126,6 +128,18 @@ constexpr std::array<T, 256> LetterValues(T other = 0) {
 template <class Rule>
 constexpr void SetBytes(std::array<Rule, 256>& t, std::string_view bytes, Rule rule) {
     for (char c : bytes) t[static_cast<Byte>(c)] = rule;
+}
+// The bytes that name one rule of a dispatch table.
+template <class Rule>
+struct RuleBytes {
+    std::string_view bytes;
+    Rule rule;
+};
+// Every row's bytes name its rule; a later row wins.
+template <class Rule>
+constexpr void SetRules(std::array<Rule, 256>& t,
+                        std::initializer_list<RuleBytes<std::type_identity_t<Rule>>> rows) {
+    for (const auto& row : rows) SetBytes(t, row.bytes, row.rule);
 }
 
 // The hot loops run on locals, so that the scan position is stored once per token.

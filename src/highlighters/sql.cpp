@@ -96,15 +96,14 @@ constexpr rules::Operators kOperators = {
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rStray, rLineBreak, rSpace, rIdentifier, rNumber);
     kOperators.Route(t, rOperator);
-    t['\''] = rString;
-    t['"'] = rDoubleQuote;
-    t['-'] = rMinus;
-    t['/'] = rSlash;
-    t['#'] = rHash;
-    t[':'] = rVariable;
-    t['@'] = rVariable;
-    t['['] = rLeftBracket;
-    t['`'] = rBackquote;
+    scan::SetRules(t, {{"'", rString},
+                       {"\"", rDoubleQuote},
+                       {"-", rMinus},
+                       {"/", rSlash},
+                       {"#", rHash},
+                       {":@", rVariable},
+                       {"[", rLeftBracket},
+                       {"`", rBackquote}});
     return t;
 }();
 

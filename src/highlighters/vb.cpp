@@ -89,9 +89,7 @@ constexpr rules::Operators kOperators = {
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rStray, rLineBreak, rSpaceRun, rIdentifier, rNumber);
     kOperators.Route(t, rOperator);
-    t['"'] = rString;
-    t['#'] = rDate;
-    t['\''] = rComment;
+    scan::SetRules(t, {{"\"", rString}, {"#", rDate}, {"'", rComment}});
     return t;
 }();
 
