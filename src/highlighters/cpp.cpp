@@ -532,9 +532,8 @@ void TCppHighlighter::StringScan() {
 }
 
 void TCppHighlighter::StringContinuation() {
-    if (TakeLineBreak()) return;
+    if (!ContinueRange(TtkTokenKind::String)) return;
     SetRange(TRangeState::NoRange);
-    SetKind(TtkTokenKind::String);
     StringScan();
 }
 
@@ -576,9 +575,8 @@ void TCppHighlighter::DirectiveScan() {
 }
 
 void TCppHighlighter::DirectiveContinuation() {
-    if (TakeLineBreak()) return;
+    if (!ContinueRange(TtkTokenKind::Direc)) return;
     SetRange(TRangeState::NoRange);
-    SetKind(TtkTokenKind::Direc);
     DirectiveScan();
     if (fRun > fTokenPos) return;
     // The directive text is empty: the comment that stops it is this token.
@@ -612,9 +610,7 @@ void TCppHighlighter::SlashProc() {
 }
 
 void TCppHighlighter::CommentContinuation() {
-    if (TakeLineBreak()) return;
-    SetKind(TtkTokenKind::Comment);
-    CommentScan();
+    if (ContinueRange(TtkTokenKind::Comment)) CommentScan();
 }
 
 // From inside a block comment to just after its "*/" (leaving the range the comment returns

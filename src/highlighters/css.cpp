@@ -205,24 +205,16 @@ void TCssHighlighter::Dispatch(unsigned char c) {
             SlashProc();
             break;
         case rOpenBrace:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
-            SetRange(TRangeState::InRule);
+            RangeSymbolToken(TRangeState::InRule);
             break;
         case rCloseBrace:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
-            SetRange(TRangeState::NoRange);
+            RangeSymbolToken(TRangeState::NoRange);
             break;
         case rSemicolon:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
-            SetRange(TRangeState::InRuleAfterSemicolon);
+            RangeSymbolToken(TRangeState::InRuleAfterSemicolon);
             break;
         case rColonComma:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
-            SetRange(TRangeState::InValue);
+            RangeSymbolToken(TRangeState::InValue);
             break;
         default:
             WordProc();

@@ -615,6 +615,14 @@ class TLanguageHighlighter : public TCustomHighlighter {
         LineBreakToken(c);
         return true;
     }
+    // The token that goes on with a range an earlier line left open: at a line break it takes
+    // the break and answers false (the range carries over); otherwise the token is of `kind`
+    // and it answers true, for the caller to scan the text.
+    bool ContinueRange(Kind kind) {
+        if (TakeLineBreak()) return false;
+        SetKind(kind);
+        return true;
+    }
     // `length` bytes of `kind`.
     void TakeToken(Kind kind, int length) {
         SetKind(kind);
@@ -714,6 +722,11 @@ class TRangedHighlighter : public TLanguageHighlighter<KindEnum> {
         if (stop.closed) SetRange(afterClose);
     }
     bool InRange(RangeEnum r) const { return this->fRange == static_cast<std::uint8_t>(r); }
+    // The one-byte symbol at the scan position, after which the range is `next`.
+    void RangeSymbolToken(RangeEnum next) {
+        this->SymbolToken(1);
+        SetRange(next);
+    }
 };
 
 // A language whose rules scan sixteen bytes at a time: they need to know where the line ends.

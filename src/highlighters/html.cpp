@@ -254,10 +254,10 @@ void THtmlHighlighter::Dispatch(unsigned char c) {
             TagOpenProc();
             break;
         case rEquals:
-            EqualsProc();
+            RangeSymbolToken(TRangeState::InTagValue);
             break;
         case rTagClose:
-            TagCloseProc();
+            RangeSymbolToken(TRangeState::NoRange);
             break;
         default:
             WordProc();
@@ -275,18 +275,6 @@ void THtmlHighlighter::TagOpenProc() {
         SetKind(TtkTokenKind::Symbol);
         SetRange(TRangeState::InTagName);
     }
-}
-
-void THtmlHighlighter::TagCloseProc() {
-    SetKind(TtkTokenKind::Symbol);
-    ++fRun;
-    SetRange(TRangeState::NoRange);
-}
-
-void THtmlHighlighter::EqualsProc() {
-    SetKind(TtkTokenKind::Symbol);
-    ++fRun;
-    SetRange(TRangeState::InTagValue);
 }
 
 void THtmlHighlighter::WordProc() {

@@ -69,8 +69,6 @@ class THtmlHighlighter : public TRangedHighlighter<THtmlTokenKind, THtmlRangeSta
     void QuoteProc();
     void ReferenceProc();
     void TagOpenProc();
-    void EqualsProc();
-    void TagCloseProc();
     void WordProc();
     void TextProc();
     void CommentProc();

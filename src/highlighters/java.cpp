@@ -134,9 +134,8 @@ void TJavaHighlighter::AdvanceToken() {
     fTokenPos = fRun;
     const auto range = static_cast<Range>(fRange);
     if (range == Range::InComment || range == Range::InDocument) {
-        if (TakeLineBreak()) return;  // the comment stays open
-        SetKind(range == Range::InComment ? Kind::Comment : Kind::Document);
-        CommentBody();
+        if (ContinueRange(range == Range::InComment ? Kind::Comment : Kind::Document))
+            CommentBody();
         return;
     }
     fRange = static_cast<std::uint8_t>(Range::NoRange);

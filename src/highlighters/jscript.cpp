@@ -163,9 +163,7 @@ std::string TJScriptHighlighter::SampleText() const {
 [[gnu::flatten]] void TJScriptHighlighter::AdvanceToken() {
     fTokenPos = fRun;
     if (fRange == static_cast<std::uint8_t>(Range::InComment)) {
-        if (TakeLineBreak()) return;  // the comment stays open
-        SetKind(Kind::Comment);
-        CommentBody();
+        if (ContinueRange(Kind::Comment)) CommentBody();
         return;
     }
     Dispatch();

@@ -490,10 +490,9 @@ void TPascalHighlighter::StringProc() {
 }
 
 void TPascalHighlighter::BraceContinuation() {
-    if (TakeLineBreak()) return;
     const bool directive =
         InRange(TRangeState::InDirective) || InRange(TRangeState::InDirectiveInAsm);
-    SetKind(directive ? TtkTokenKind::Directive : TtkTokenKind::Comment);
+    if (!ContinueRange(directive ? TtkTokenKind::Directive : TtkTokenKind::Comment)) return;
     fRun = SkipWhile(fLine, fRun, kInBrace);
     if (fLine[fRun] == '}') {
         ++fRun;
@@ -525,9 +524,7 @@ void TPascalHighlighter::ParenCommentScan() {
 }
 
 void TPascalHighlighter::ParenCommentContinuation() {
-    if (TakeLineBreak()) return;
-    SetKind(TtkTokenKind::Comment);
-    ParenCommentScan();
+    if (ContinueRange(TtkTokenKind::Comment)) ParenCommentScan();
 }
 
 }  // namespace hl

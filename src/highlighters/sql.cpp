@@ -887,11 +887,10 @@ void TSqlHighlighter::AdvanceToken() {
     switch (static_cast<TRangeState>(fRange)) {
         case TRangeState::InComment:
         case TRangeState::InConditionalComment:
-            if (TakeLineBreak()) return;
-            SetKind(fRange == std::uint8_t(TRangeState::InConditionalComment)
-                        ? TtkTokenKind::ConditionalComment
-                        : TtkTokenKind::Comment);
-            CommentScan();
+            if (ContinueRange(InRange(TRangeState::InConditionalComment)
+                                  ? TtkTokenKind::ConditionalComment
+                                  : TtkTokenKind::Comment))
+                CommentScan();
             return;
         case TRangeState::InString:
             StringProc();
