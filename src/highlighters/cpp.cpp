@@ -398,11 +398,8 @@ std::span<const std::string_view> TCppHighlighter::Keywords() {
 }
 
 int TCppHighlighter::TokenKindOf() const {
-    if ((InRange(TRangeState::InAsm) || InRange(TRangeState::InAsmBlock)) && !fAsmStart &&
-        fTokenKind != int(TtkTokenKind::Comment) && fTokenKind != int(TtkTokenKind::Space) &&
-        fTokenKind != int(TtkTokenKind::EndOfLine))
-        return int(TtkTokenKind::Asm);
-    return fTokenKind;
+    const bool inAsm = InRange(TRangeState::InAsm) || InRange(TRangeState::InAsmBlock);
+    return inAsm && !fAsmStart ? rules::KindInAsm<Kind>(fTokenKind) : fTokenKind;
 }
 
 // ----- scanning ------------------------------------------------------------------------------

@@ -321,11 +321,9 @@ int TPascalHighlighter::KeywordHash(std::string_view word) {
 }
 
 int TPascalHighlighter::TokenKindOf() const {
-    if (InRange(TRangeState::InAsm) && !fAsmStart && fTokenKind != int(TtkTokenKind::Comment) &&
-        fTokenKind != int(TtkTokenKind::EndOfLine) && fTokenKind != int(TtkTokenKind::Space) &&
-        fTokenKind != int(TtkTokenKind::Directive))
-        return int(TtkTokenKind::Asm);
-    return fTokenKind;
+    return InRange(TRangeState::InAsm) && !fAsmStart
+               ? rules::KindInAsm<Kind>(fTokenKind, Kind::Directive)
+               : fTokenKind;
 }
 
 // ----- scanning ------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
-// Rules the languages share: operator lengths, loose number tails and escapes. An operator's first
-// byte at `p` is never NUL, so the byte after it is still inside the line; a further byte is looked
-// at only when the one before it matched, and so on.
+// Rules the languages share: operator lengths, loose number tails, escapes and assembler kinds. An
+// operator's first byte at `p` is never NUL, so the byte after it is still inside the line; a
+// further byte is looked at only when the one before it matched, and so on.
 #pragma once
 
 #include <array>
@@ -89,6 +89,16 @@ inline constexpr scan::ByteTable kLooseNumberChar = scan::HexDigitsAnd("-.LXlx")
 inline int LooseNumberEnd(const Byte* s, int pos) {
     while (kLooseNumberChar[s[pos]] && !(s[pos] == '.' && s[pos + 1] == '.')) ++pos;
     return pos;
+}
+
+// The kind a token shows inside assembler code: Asm, but comments, blanks, line ends and the
+// `kept` kinds keep their own.
+template <class Kind, class... Kept>
+constexpr int KindInAsm(int kind, Kept... kept) {
+    const auto is = [kind](Kind k) { return kind == static_cast<int>(k); };
+    if (is(Kind::Comment) || is(Kind::Space) || is(Kind::EndOfLine) || (is(kept) || ...))
+        return kind;
+    return static_cast<int>(Kind::Asm);
 }
 
 // The byte at `pos` of the line `s` is escaped: an odd number of backslashes stands directly in
