@@ -164,6 +164,7 @@ enum Rule : std::uint8_t {
     rOpenBrace,
     rCloseBrace,
     rSemicolon,
+    rSymbol,  // stands alone
     rOperator,
     rAt,
 };
@@ -175,7 +176,7 @@ constexpr rules::Operators kOperators = {
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rStray, rLineBreak, rSpace, rIdentifier, rNumber);
-    kOperators.Route(t, rOperator);
+    kOperators.Route(t, rSymbol, rOperator);
     scan::SetRules(t, {{"\"", rString},
                        {"'", rChar},
                        {"#", rPreprocessor},
@@ -468,6 +469,9 @@ void TCppHighlighter::AdvanceToken() {
             SetKind(TtkTokenKind::Symbol);
             ++fRun;
             if (InRange(TRangeState::InAsm)) SetRange(TRangeState::NoRange);
+            break;
+        case rSymbol:
+            SymbolToken(1);
             break;
         case rOperator:
             SymbolToken(kOperators.Length(op));

@@ -64,6 +64,7 @@ enum Rule : std::uint8_t {
     rSingleQuote,
     rSlash,
     rDot,
+    rSymbol,  // stands alone
     rOperator,
     rInvalid,
     rStray,
@@ -77,7 +78,7 @@ constexpr rules::Operators kOperators = {
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::BasicDispatch(rStray, rLineBreak, rSpaceRun);
-    kOperators.Route(t, rOperator);
+    kOperators.Route(t, rSymbol, rOperator);
     for (int c = 0; c < 256; ++c)
         if (kIdentHash[c] >= 0) t[c] = rIdentifier;
     scan::SetRules(t, {{scan::kDigits, rNumber},
@@ -189,6 +190,9 @@ void TJavaHighlighter::Dispatch() {
             } else {
                 SymbolToken(rules::OrAssign(s + fRun));
             }
+            return;
+        case rSymbol:
+            SymbolToken(1);
             return;
         case rOperator:
             SymbolToken(kOperators.Length(s + fRun));

@@ -112,7 +112,8 @@ enum Rule : std::uint8_t {
     rSlash,
     rUnknown,
     rDot,
-    rOperator,  // and every other byte, which stands alone
+    rSymbol,  // and every other byte, which stands alone
+    rOperator,
 };
 
 constexpr rules::Operators kOperators = {
@@ -122,7 +123,8 @@ constexpr rules::Operators kOperators = {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::WordDispatch(rOperator, rLineBreak, rSpaceRun, rIdentifier, rNumber);
+    auto t = scan::WordDispatch(rSymbol, rLineBreak, rSpaceRun, rIdentifier, rNumber);
+    kOperators.Route(t, rSymbol, rOperator);
     scan::SetRules(t, {{"\"'", rString}, {"/", rSlash}, {"#$\\^`@", rUnknown}});
     for (int c = 127; c < 256; ++c) t[c] = rUnknown;
     scan::SetRules(t, {{".", rDot}});
@@ -211,6 +213,9 @@ void TJScriptHighlighter::Dispatch() {
             return;
         case rDot:
             SymbolToken(next == '.' && s[fRun + 2] == '.' ? 3 : 1);
+            return;
+        case rSymbol:
+            SymbolToken(1);
             return;
         case rOperator:
             SymbolToken(kOperators.Length(s + fRun));

@@ -208,7 +208,7 @@ constexpr bool IsActive(const Keyword& k, Version version, bool packageSource, R
 }
 
 enum Rule : std::uint8_t {
-    rOperator,   // and every other byte, which stands alone
+    rSymbol,     // and every other byte, which stands alone
     rLineBreak,  // NUL, LF or CR
     rSpace,
     rIdentifier,
@@ -221,6 +221,7 @@ enum Rule : std::uint8_t {
     rSlash,
     rDot,  // "..", ".)", "."
     rSemicolon,
+    rOperator,
     rStray,
 };
 
@@ -231,7 +232,8 @@ constexpr rules::Operators kOperators = {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::WordDispatch(rOperator, rLineBreak, rSpace, rIdentifier, rNumber);
+    auto t = scan::WordDispatch(rSymbol, rLineBreak, rSpace, rIdentifier, rNumber);
+    kOperators.Route(t, rSymbol, rOperator);
     scan::SetRules(t, {{"$", rHex},
                        {"#", rCharCode},
                        {"'", rString},
@@ -406,8 +408,11 @@ void TPascalHighlighter::AdvanceToken() {
         case rStray:
             StrayToken(TtkTokenKind::Unknown);
             break;
-        default:
+        case rOperator:
             SymbolToken(kOperators.Length(reinterpret_cast<const unsigned char*>(fLine + fRun)));
+            break;
+        default:
+            SymbolToken(1);
             break;
     }
 }

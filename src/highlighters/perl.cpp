@@ -121,7 +121,8 @@ enum Rule : std::uint8_t {
     rComment,
     rDoubleQuote,
     rSingleQuote,
-    rLess,  // "<=>" besides its operator forms
+    rLess,    // "<=>" besides its operator forms
+    rSymbol,  // stands alone
     rOperator,
     rStray,
 };
@@ -139,7 +140,7 @@ constexpr rules::Operators kOperators = {
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::BasicDispatch(rStray, rLineBreak, rSpaceRun);
-    kOperators.Route(t, rOperator);
+    kOperators.Route(t, rSymbol, rOperator);
     scan::SetRules(t, {{scan::kLetters, rWord},
                        {"$%@_", rWord},
                        {scan::kDigits, rNumberOrDot},
@@ -227,6 +228,9 @@ std::string TPerlHighlighter::SampleText() const {
             return;
         case rLess:
             SymbolToken(next == '=' && s[fRun + 2] == '>' ? 3 : kOperators.Length(s + fRun));
+            return;
+        case rSymbol:
+            SymbolToken(1);
             return;
         case rOperator:
             SymbolToken(kOperators.Length(s + fRun));

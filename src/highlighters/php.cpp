@@ -64,6 +64,7 @@ enum Rule : std::uint8_t {
     rSlash,
     rHash,
     rUnknown,
+    rSymbol,  // stands alone
     rOperator,
 };
 
@@ -75,7 +76,7 @@ constexpr rules::Operators kOperators = {
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rUnknown, rLineBreak, rSpaceRun, rIdentifier, rNumber);
-    kOperators.Route(t, rOperator);
+    kOperators.Route(t, rSymbol, rOperator);
     scan::SetRules(
         t,
         {{"$", rVariable}, {"'", rSingleQuote}, {"\"", rDoubleQuote}, {"/", rSlash}, {"#", rHash}});
@@ -176,6 +177,9 @@ void TPhpHighlighter::Dispatch() {
             return;
         case rUnknown:
             StrayToken(Kind::Unknown);
+            return;
+        case rSymbol:
+            SymbolToken(1);
             return;
         case rOperator:
             SymbolToken(kOperators.Length(s + fRun));

@@ -39,7 +39,6 @@ inline constexpr OperatorForms kTripledAndAssign = kDoubledAndAssign | kTripled;
 
 // The length of the operator at `p` that may take `forms`.
 constexpr int OperatorLength(OperatorForms forms, const Byte* p) {
-    if (forms == kAlone) return 1;
     const Byte x = p[0];
     const Byte next = p[1];
     if (next == x && (forms & kDoubled)) {
@@ -58,7 +57,8 @@ struct OperatorRow {
     OperatorForms forms;
 };
 
-// A language's operators by their first byte: one dispatch rule serves them all.
+// A language's operators by their first byte: one dispatch rule serves them all, and one more
+// those that always stand alone.
 class Operators {
   public:
     constexpr Operators(std::initializer_list<OperatorRow> rows) {
@@ -70,11 +70,12 @@ class Operators {
     }
     // The length of the operator at `p`; a byte not listed stands alone.
     constexpr int Length(const Byte* p) const { return OperatorLength(fForms[*p], p); }
-    // Every listed byte names `rule` in a dispatch table.
+    // In a dispatch table, the listed bytes that always stand alone name `alone`, which needs
+    // not look further, and the others `longer`.
     template <class Rule>
-    constexpr void Route(std::array<Rule, 256>& table, Rule rule) const {
+    constexpr void Route(std::array<Rule, 256>& table, Rule alone, Rule longer) const {
         for (int c = 0; c < 256; ++c)
-            if (fListed[c]) table[c] = rule;
+            if (fListed[c]) table[c] = fForms[c] == kAlone ? alone : longer;
     }
 
   private:

@@ -71,6 +71,7 @@ bool IsMssql(Dialect d) {
 // ----- scanning rules ------------------------------------------------------------------------
 
 enum Rule : std::uint8_t {
+    rSymbol,  // stands alone
     rOperator,
     rLineBreak,  // NUL, LF or CR
     rSpace,
@@ -95,7 +96,7 @@ constexpr rules::Operators kOperators = {
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rStray, rLineBreak, rSpace, rIdentifier, rNumber);
-    kOperators.Route(t, rOperator);
+    kOperators.Route(t, rSymbol, rOperator);
     scan::SetRules(t, {{"'", rString},
                        {"\"", rDoubleQuote},
                        {"-", rMinus},
@@ -945,6 +946,9 @@ void TSqlHighlighter::AdvanceToken() {
             break;
         case rStray:
             StrayToken(TtkTokenKind::Unknown);
+            break;
+        case rSymbol:
+            SymbolToken(1);
             break;
         case rOperator:
             SymbolToken(kOperators.Length(reinterpret_cast<const unsigned char*>(fLine + fRun)));

@@ -76,6 +76,7 @@ enum Rule : std::uint8_t {
     rComment,
     rNumber,
     rIdentifier,
+    rSymbol,  // stands alone
     rOperator,
     rStray,
 };
@@ -88,7 +89,7 @@ constexpr rules::Operators kOperators = {
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rStray, rLineBreak, rSpaceRun, rIdentifier, rNumber);
-    kOperators.Route(t, rOperator);
+    kOperators.Route(t, rSymbol, rOperator);
     scan::SetRules(t, {{"\"", rString}, {"#", rDate}, {"'", rComment}});
     return t;
 }();
@@ -146,6 +147,9 @@ std::string TVBHighlighter::SampleText() const {
             return;
         case rIdentifier:
             KeywordOrIdentifierToken(kIdentHash.data(), kKeywordTable, kHashValue.data());
+            return;
+        case rSymbol:
+            SymbolToken(1);
             return;
         case rOperator:
             SymbolToken(kOperators.Length(s + fRun));
