@@ -453,21 +453,18 @@ void TCppHighlighter::AdvanceToken() {
             DotProc();
             break;
         case rOpenBrace:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             if (InRange(TRangeState::InAsm)) {
                 SetRange(TRangeState::InAsmBlock);
                 fAsmStart = true;
             }
             break;
         case rCloseBrace:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             if (InRange(TRangeState::InAsmBlock)) SetRange(TRangeState::NoRange);
             break;
         case rSemicolon:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             if (InRange(TRangeState::InAsm)) SetRange(TRangeState::NoRange);
             break;
         case rSymbol:
@@ -507,8 +504,7 @@ void TCppHighlighter::CharProc() {
 }
 
 void TCppHighlighter::StringProc() {
-    SetKind(TtkTokenKind::String);
-    ++fRun;
+    TakeToken(TtkTokenKind::String, 1);
     StringScan();
 }
 
@@ -542,13 +538,11 @@ void TCppHighlighter::PreprocessorProc() {
     // A directive only where nothing but blanks stands before the '#'.
     for (int i = fRun - 1; i >= 0; --i) {
         if (At(fLine, i) > 32) {
-            SetKind(TtkTokenKind::Invalid);
-            ++fRun;
+            TakeToken(TtkTokenKind::Invalid, 1);
             return;
         }
     }
-    SetKind(TtkTokenKind::Direc);
-    ++fRun;
+    TakeToken(TtkTokenKind::Direc, 1);
     DirectiveScan();
 }
 
@@ -641,13 +635,11 @@ void TCppHighlighter::CommentScan() {
 void TCppHighlighter::DotProc() {
     const char next = fLine[fRun + 1];
     if (next == '.' && fLine[fRun + 2] == '.') {
-        SetKind(TtkTokenKind::Symbol);
-        fRun += 3;
+        SymbolToken(3);
     } else if (IsDigit(static_cast<unsigned char>(next))) {
         NumberProc();
     } else {
-        SetKind(TtkTokenKind::Symbol);
-        ++fRun;
+        SymbolToken(1);
     }
 }
 

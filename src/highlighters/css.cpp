@@ -183,13 +183,11 @@ void TCssHighlighter::Dispatch(unsigned char c) {
             fRun = scan::SkipPast(fLine, fRun + 1, '"').pos;
             break;
         case rColor:
-            SetKind(TtkTokenKind::Color);
-            ++fRun;
+            TakeToken(TtkTokenKind::Color, 1);
             while (kHexDigits.Contains(At(fLine, fRun))) ++fRun;
             break;
         case rNumber:
-            SetKind(TtkTokenKind::Number);
-            ++fRun;
+            TakeToken(TtkTokenKind::Number, 1);
             for (;;) {
                 const char ch = fLine[fRun];
                 if (ch >= '0' && ch <= '9') {
@@ -224,8 +222,7 @@ void TCssHighlighter::Dispatch(unsigned char c) {
 
 void TCssHighlighter::SlashProc() {
     if (fLine[fRun + 1] != '*') {
-        SetKind(TtkTokenKind::Symbol);
-        ++fRun;
+        SymbolToken(1);
         return;
     }
     SetKind(TtkTokenKind::Comment);
@@ -262,8 +259,7 @@ void TCssHighlighter::SelectorProc() {
         Dispatch(first);
         return;
     }
-    SetKind(TtkTokenKind::Key);
-    ++fRun;
+    TakeToken(TtkTokenKind::Key, 1);
     while (!kSelectorStop.Contains(At(fLine, fRun))) ++fRun;
 }
 

@@ -285,14 +285,12 @@ void THtmlHighlighter::WordProc() {
             break;
         case TRangeState::InTagValue: {
             SetRange(TRangeState::InTag);
-            SetKind(TtkTokenKind::Value);
-            ++fRun;
+            TakeToken(TtkTokenKind::Value, 1);
             for (unsigned char c; (c = At(fLine, fRun)) > 32 && c != '>';) ++fRun;
             break;
         }
         default: {
-            SetKind(TtkTokenKind::Identifier);
-            ++fRun;
+            TakeToken(TtkTokenKind::Identifier, 1);
             for (unsigned char c; (c = At(fLine, fRun)) > 32 && c != '"' && c != '=' && c != '>';)
                 ++fRun;
             break;
@@ -319,8 +317,7 @@ void THtmlHighlighter::QuoteProc() {
         case TRangeState::InTagValue:
             SetRange(fLine[fRun] == '"' ? TRangeState::InDoubleQuotedValue
                                         : TRangeState::InSingleQuotedValue);
-            SetKind(TtkTokenKind::Value);
-            ++fRun;
+            TakeToken(TtkTokenKind::Value, 1);
             QuotedValueScan();
             break;
         case TRangeState::InSingleQuotedValue:
@@ -360,8 +357,7 @@ void THtmlHighlighter::ReferenceProc() {
             break;
         }
         case TRangeState::InTagName:
-            SetKind(TtkTokenKind::Text);
-            ++fRun;
+            TakeToken(TtkTokenKind::Text, 1);
             SetRange(TRangeState::NoRange);
             break;
         default:

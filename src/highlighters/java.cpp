@@ -161,14 +161,12 @@ void TJavaHighlighter::Dispatch() {
             KeywordOrIdentifierToken(kIdentHash.data(), kKeywordTable);
             return;
         case rNumber:
-            SetKind(Kind::Number);
-            ++fRun;
+            TakeToken(Kind::Number, 1);
             NumberTail();
             return;
         case rDot:
             if (next >= '0' && next <= '9') {
-                SetKind(Kind::Number);
-                fRun += 2;
+                TakeToken(Kind::Number, 2);
                 NumberTail();
             } else {
                 SymbolToken(1);

@@ -225,8 +225,7 @@ void TJScriptHighlighter::Dispatch() {
 
 void TJScriptHighlighter::NumberRule() {
     const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    SetKind(Kind::Number);
-    ++fRun;
+    TakeToken(Kind::Number, 1);
     bool hex = false;
     for (;;) {
         const unsigned char c = s[fRun];

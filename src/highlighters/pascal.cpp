@@ -42,6 +42,9 @@ enum Condition : std::uint8_t {
 
 // What a recognised keyword does to the range.
 enum Action : std::uint8_t { aNone, aEnd, aAsm, aProperty, aExports };
+// The range an action sets (aNone, first, sets none).
+constexpr Range kRangeAfter[] = {Range::NoRange, Range::NoRange, Range::InAsm, Range::InProperty,
+                                 Range::InExports};
 
 struct Keyword {
     std::string_view word;
@@ -361,13 +364,11 @@ void TPascalHighlighter::AdvanceToken() {
             NumberProc();
             break;
         case rHex:
-            SetKind(TtkTokenKind::Hex);
-            ++fRun;
+            TakeToken(TtkTokenKind::Hex, 1);
             while (IsHexDigit(At(fLine, fRun))) ++fRun;
             break;
         case rCharCode:
-            SetKind(TtkTokenKind::Char);
-            ++fRun;
+            TakeToken(TtkTokenKind::Char, 1);
             while (IsHexDigit(At(fLine, fRun)) || fLine[fRun] == '$') ++fRun;
             break;
         case rString:
@@ -391,17 +392,14 @@ void TPascalHighlighter::AdvanceToken() {
                 SetKind(TtkTokenKind::Comment);
                 fRun = PosOfLineEnd(fLine, fRun);
             } else {
-                SetKind(TtkTokenKind::Symbol);
-                ++fRun;
+                SymbolToken(1);
             }
             break;
         case rDot:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += (next == '.' || next == ')') ? 2 : 1;
+            SymbolToken((next == '.' || next == ')') ? 2 : 1);
             break;
         case rSemicolon:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             if (InRange(TRangeState::InProperty) || InRange(TRangeState::InExports))
                 SetRange(TRangeState::NoRange);
             break;
@@ -436,28 +434,13 @@ void TPascalHighlighter::IdentifierProc() {
     if (!k || !IsActive(*k, fDelphiVersion, fPackageSource, static_cast<TRangeState>(fRange)))
         return;
     SetKind(TtkTokenKind::Key);
-    switch (k->action) {
-        case aNone:
-            break;
-        case aEnd:
-            SetRange(TRangeState::NoRange);
-            break;
-        case aAsm:
-            SetRange(TRangeState::InAsm);
-            fAsmStart = true;
-            break;
-        case aProperty:
-            SetRange(TRangeState::InProperty);
-            break;
-        case aExports:
-            SetRange(TRangeState::InExports);
-            break;
-    }
+    if (k->action == aNone) return;
+    SetRange(kRangeAfter[k->action]);
+    fAsmStart = k->action == aAsm;
 }
 
 void TPascalHighlighter::NumberProc() {
-    SetKind(TtkTokenKind::Number);
-    ++fRun;
+    TakeToken(TtkTokenKind::Number, 1);
     for (;; ++fRun) {
         const unsigned char c = At(fLine, fRun);
         if (IsDigit(c)) continue;
@@ -476,8 +459,7 @@ void TPascalHighlighter::NumberProc() {
 }
 
 void TPascalHighlighter::StringProc() {
-    SetKind(TtkTokenKind::String);
-    ++fRun;
+    TakeToken(TtkTokenKind::String, 1);
     for (;;) {
         const unsigned char c = At(fLine, fRun);
         if (IsLineEnd(c)) return;
@@ -510,12 +492,10 @@ void TPascalHighlighter::OpenParenProc() {
     if (next == '*') {
         SetRange(InRange(TRangeState::InAsm) ? TRangeState::InParenCommentInAsm
                                              : TRangeState::InParenComment);
-        SetKind(TtkTokenKind::Comment);
-        fRun += 2;
+        TakeToken(TtkTokenKind::Comment, 2);
         if (!IsLineEnd(At(fLine, fRun))) ParenCommentScan();
     } else {
-        SetKind(TtkTokenKind::Symbol);
-        fRun += next == '.' ? 2 : 1;
+        SymbolToken(next == '.' ? 2 : 1);
     }
 }
 

@@ -247,33 +247,28 @@ void TPerlHighlighter::WordOrVariable() {
     const unsigned char next = s[fRun + 1];
     if (c == '$') {
         if (kPunctuationVariable[next]) {  // $_, $0, $! ...
-            SetKind(Kind::Variable);
-            fRun += 2;
+            TakeToken(Kind::Variable, 2);
             return;
         }
         if (next == '^') {
             const unsigned char third = s[fRun + 2];
             if (third != 0 && std::string_view("ADFILPTWX").find(static_cast<char>(third)) !=
                                   std::string_view::npos) {
-                SetKind(Kind::Variable);
-                fRun += 3;
+                TakeToken(Kind::Variable, 3);
                 return;
             }
             if (IsLineEnd(third)) {
-                SetKind(Kind::Variable);
-                fRun += 2;
+                TakeToken(Kind::Variable, 2);
                 return;
             }
         }
     } else if (c == '%' || c == 'x') {
         if (IsLineEnd(next)) {
-            SetKind(Kind::Symbol);
-            fRun += 1;
+            SymbolToken(1);
             return;
         }
         if (next == '=') {
-            SetKind(Kind::Symbol);
-            fRun += 2;
+            SymbolToken(2);
             return;
         }
     }
@@ -286,23 +281,19 @@ void TPerlHighlighter::NumberOrDot() {
     const unsigned char next = s[fRun + 1];
     if (c == '.') {
         if (next == '.') {
-            SetKind(Kind::Symbol);
-            fRun += s[fRun + 2] == '.' ? 3 : 2;
+            SymbolToken(s[fRun + 2] == '.' ? 3 : 2);
             return;
         }
         if (next == '=') {
-            SetKind(Kind::Symbol);
-            fRun += 2;
+            SymbolToken(2);
             return;
         }
         if (IsLetterOrUnderscore(next)) {
-            SetKind(Kind::Symbol);
-            fRun += 1;
+            SymbolToken(1);
             return;
         }
     }
-    SetKind(Kind::Number);
-    ++fRun;
+    TakeToken(Kind::Number, 1);
     for (unsigned char d; kNumberChar[d = s[fRun]]; ++fRun) {
         if (d == '-' && s[fRun + 1] != 'e' && s[fRun + 1] != 'E') return;
         if (d == '.' && s[fRun + 1] == '.') return;

@@ -146,8 +146,7 @@ void TPhpHighlighter::Dispatch() {
             fRun = rules::LooseNumberEnd(s, fRun + 1);
             return;
         case rVariable:
-            SetKind(Kind::Variable);
-            ++fRun;
+            TakeToken(Kind::Variable, 1);
             while (kIdent[s[fRun]]) ++fRun;
             return;
         case rSingleQuote:

@@ -932,16 +932,14 @@ void TSqlHighlighter::AdvanceToken() {
             if (IsMssql(fDialect)) {
                 DelimitedProc(']');
             } else {
-                SetKind(TtkTokenKind::Symbol);
-                ++fRun;
+                SymbolToken(1);
             }
             break;
         case rBackquote:
             if (fDialect == sqlMySQL) {
                 DelimitedProc('`');
             } else {
-                SetKind(TtkTokenKind::Unknown);
-                ++fRun;
+                TakeToken(TtkTokenKind::Unknown, 1);
             }
             break;
         case rStray:
@@ -962,15 +960,13 @@ void TSqlHighlighter::ToLineEnd() {
 
 void TSqlHighlighter::IdentifierProc() {
     const TtkTokenKind kind = LookupIdentifier(fLine + fRun, 0x7FFFFFFF);
-    SetKind(kind);
-    fRun += fStringLen;
+    TakeToken(kind, fStringLen);
     // Oracle's REM and its abbreviations comment out the rest of the line.
     if (kind == TtkTokenKind::Comment) ToLineEnd();
 }
 
 void TSqlHighlighter::NumberProc() {
-    SetKind(TtkTokenKind::Number);
-    ++fRun;
+    TakeToken(TtkTokenKind::Number, 1);
     for (;;) {
         const char c = fLine[fRun];
         if (c == '.') {
@@ -1006,8 +1002,7 @@ void TSqlHighlighter::StringProc() {
 }
 
 void TSqlHighlighter::DelimitedProc(char close) {
-    SetKind(TtkTokenKind::DelimitedIdentifier);
-    ++fRun;
+    TakeToken(TtkTokenKind::DelimitedIdentifier, 1);
     for (;;) {
         unsigned char c = At(fLine, fRun);
         while (!IsLineEnd(c) && c != static_cast<unsigned char>(close)) c = At(fLine, ++fRun);
@@ -1023,8 +1018,7 @@ void TSqlHighlighter::MinusProc() {
         SetKind(TtkTokenKind::Comment);
         ToLineEnd();
     } else {
-        SetKind(TtkTokenKind::Symbol);
-        ++fRun;
+        SymbolToken(1);
     }
 }
 
@@ -1045,8 +1039,7 @@ void TSqlHighlighter::SlashProc() {
         fRun += 2;
         CommentScan();
     } else {
-        SetKind(TtkTokenKind::Symbol);
-        fRun += next == '=' ? 2 : 1;
+        SymbolToken(next == '=' ? 2 : 1);
     }
 }
 
@@ -1055,8 +1048,7 @@ void TSqlHighlighter::HashProc() {
         SetKind(TtkTokenKind::Comment);
         ToLineEnd();
     } else {
-        SetKind(TtkTokenKind::Unknown);
-        ++fRun;
+        TakeToken(TtkTokenKind::Unknown, 1);
     }
 }
 
@@ -1068,17 +1060,14 @@ void TSqlHighlighter::VariableProc() {
             return;
         }
         if (fDialect == sqlMySQL || fDialect == sqlOracle) {
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             return;
         }
     } else if (fDialect != sqlOracle && fDialect != sqlIngres) {
-        SetKind(TtkTokenKind::Symbol);
-        ++fRun;
+        SymbolToken(1);
         return;
     }
-    SetKind(TtkTokenKind::Variable);
-    ++fRun;
+    TakeToken(TtkTokenKind::Variable, 1);
     while (fIdentTable[At(fLine, fRun)]) ++fRun;
 }
 

@@ -139,8 +139,7 @@ std::string TVBHighlighter::SampleText() const {
             RestOfLineToken(Kind::Comment, 1);
             return;
         case rNumber:
-            SetKind(Kind::Number);
-            ++fRun;
+            TakeToken(Kind::Number, 1);
             for (unsigned char d;
                  (d = s[fRun]) == '.' || d == 'E' || d == 'e' || (d >= '0' && d <= '9');)
                 ++fRun;
