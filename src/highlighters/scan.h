@@ -86,22 +86,14 @@ inline constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefgh
 inline constexpr std::string_view kDigits = "0123456789";
 
 // The start of a language's character dispatch table: every byte names `other`, NUL, LF and
-// CR name their rules and the other bytes up to the blank name `space`.
+// CR name `lineBreak` and the other bytes up to the blank name `space`.
 template <class Rule>
-constexpr std::array<Rule, 256> BasicDispatch(Rule other, Rule endOfLine, Rule lineFeed,
-                                              Rule carriageReturn, Rule space) {
+constexpr std::array<Rule, 256> BasicDispatch(Rule other, Rule lineBreak, Rule space) {
     std::array<Rule, 256> t{};
     t.fill(other);
     for (int c = 1; c <= 32; ++c) t[c] = space;
-    t[0] = endOfLine;
-    t[10] = lineFeed;
-    t[13] = carriageReturn;
+    t[0] = t[10] = t[13] = lineBreak;
     return t;
-}
-// The same for a language that treats NUL, LF and CR alike: one rule scans every line break.
-template <class Rule>
-constexpr std::array<Rule, 256> BasicDispatch(Rule other, Rule lineBreak, Rule space) {
-    return BasicDispatch(other, lineBreak, lineBreak, lineBreak, space);
 }
 // BasicDispatch for a language whose names start with an ASCII letter or '_' (`identifier`)
 // and whose numbers start with a digit (`number`).

@@ -1039,7 +1039,7 @@ void TSqlHighlighter::SlashProc() {
         fRun += 2;
         CommentScan();
     } else {
-        SymbolToken(next == '=' ? 2 : 1);
+        SymbolToken(rules::OrAssign(reinterpret_cast<const unsigned char*>(fLine + fRun)));
     }
 }
 
