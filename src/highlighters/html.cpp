@@ -220,16 +220,9 @@ void THtmlHighlighter::AdvanceToken() {
             TextProc();
             break;
         case TRangeState::InSingleQuotedValue:
-        case TRangeState::InDoubleQuotedValue: {
-            const unsigned char c = At(fLine, fRun);
-            if (c == 0 || c == 10 || c == 13) {
-                Dispatch(c);
-            } else {
-                SetKind(TtkTokenKind::Value);
-                QuotedValueScan();
-            }
+        case TRangeState::InDoubleQuotedValue:
+            if (ContinueRange(TtkTokenKind::Value)) QuotedValueScan();
             break;
-        }
         default:
             Dispatch(At(fLine, fRun));
             break;
@@ -402,12 +395,7 @@ void THtmlHighlighter::TextProc() {
 }
 
 void THtmlHighlighter::CommentProc() {
-    const unsigned char first = At(fLine, fRun);
-    if (first == 0 || first == 10 || first == 13) {
-        Dispatch(first);
-        return;
-    }
-    SetKind(TtkTokenKind::Comment);
+    if (!ContinueRange(TtkTokenKind::Comment)) return;
     for (;;) {
         const char c = fLine[fRun];
         if (c == 0 || c == '\n' || c == '\r') return;
