@@ -1,6 +1,6 @@
-// Rules the languages share: operator lengths, loose number tails, escapes and assembler kinds. An
-// operator's first byte at `p` is never NUL, so the byte after it is still inside the line; a
-// further byte is looked at only when the one before it matched, and so on.
+// Rules the languages share: operator lengths, loose number tails, backslash escapes and the
+// kinds inside assembler code. An operator's first byte at `p` is never NUL, so the byte after
+// it is still inside the line; a further byte is looked at only when the one before matched.
 #pragma once
 
 #include <array>
@@ -27,7 +27,7 @@ inline constexpr OperatorForms kAlone = 0;          // only "x"
 inline constexpr OperatorForms kAssign = 1;         // "x="
 inline constexpr OperatorForms kDoubled = 2;        // "xx"
 inline constexpr OperatorForms kDoubledAssign = 4;  // "xx=", with kDoubled
-inline constexpr OperatorForms kTripled = 8;        // "xxx" and "xxx=", with kDoubledAssign
+inline constexpr OperatorForms kTripled = 8;        // "xxx" and "xxx=", with kDoubled
 inline constexpr OperatorForms kArrow = 16;         // "x>"
 inline constexpr OperatorForms kTilde = 32;         // "x~"
 // The combinations the C family shares: "x=" or the doubled "xx" ("&&", "||", "++", "--");
@@ -37,18 +37,20 @@ inline constexpr OperatorForms kMinusOrArrow = kDoubledOrAssign | kArrow;
 inline constexpr OperatorForms kDoubledAndAssign = kDoubledOrAssign | kDoubledAssign;
 inline constexpr OperatorForms kTripledAndAssign = kDoubledAndAssign | kTripled;
 
-// The length of the operator at `p` that may take `forms`.
+// The length of the operator at `p` that may take `forms`. Few branches: whether a second byte
+// belongs is hard to foresee.
 constexpr int OperatorLength(OperatorForms forms, const Byte* p) {
     const Byte x = p[0];
     const Byte next = p[1];
-    if (next == x && (forms & kDoubled)) {
-        if ((forms & kTripled) && p[2] == x) return p[3] == '=' ? 4 : 3;
-        return (forms & kDoubledAssign) && p[2] == '=' ? 3 : 2;
+    const unsigned second = (next == x ? kDoubled : 0u) | (next == '=' ? kAssign : 0u) |
+                            (next == '>' ? kArrow : 0u) | (next == '~' ? kTilde : 0u);
+    const unsigned matched = second & forms;
+    if (matched & kDoubled) {
+        const Byte third = p[2];
+        if ((forms & kTripled) && third == x) return 3 + (p[3] == '=');
+        return 2 + ((forms & kDoubledAssign) && third == '=');
     }
-    if (next == '=' && (forms & kAssign)) return 2;
-    if (next == '>' && (forms & kArrow)) return 2;
-    if (next == '~' && (forms & kTilde)) return 2;
-    return 1;
+    return 1 + (matched != 0);
 }
 
 // The operator bytes of a language that share forms.
@@ -70,8 +72,8 @@ class Operators {
     }
     // The length of the operator at `p`; a byte not listed stands alone.
     constexpr int Length(const Byte* p) const { return OperatorLength(fForms[*p], p); }
-    // In a dispatch table, the listed bytes that always stand alone name `alone`, which needs
-    // not look further, and the others `longer`.
+    // In a dispatch table, the listed bytes that always stand alone name `alone`, a rule that
+    // need look no further, and the others `longer`.
     template <class Rule>
     constexpr void Route(std::array<Rule, 256>& table, Rule alone, Rule longer) const {
         for (int c = 0; c < 256; ++c)
