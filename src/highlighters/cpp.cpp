@@ -164,32 +164,28 @@ enum Rule : std::uint8_t {
     rOpenBrace,
     rCloseBrace,
     rSemicolon,
-    rSymbolEq,  // '!', '%', '*', '=', '^': "x=" or "x"
-    rDoubling,  // '&', '+', '|': "xx", "x=" or "x"
-    rMinus,     // "--", "-=", "->", "-"
-    rColon,     // "::", ":"
-    rShift,     // '<', '>': "xx=", "xx", "x=" or "x"
-    rSingle,
+    rSymbol,  // stands alone
+    rOperator,
     rAt,
+};
+
+constexpr rules::Operators kOperators = {
+    {"(),?[]~", rules::kAlone},       {"!%*=^", rules::kAssign},   {":", rules::kDoubled},
+    {"&+|", rules::kDoubledOrAssign}, {"-", rules::kMinusOrArrow}, {"<>", rules::kDoubledAndAssign},
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rStray, rLineBreak, rSpace, rIdentifier, rNumber);
-    t['"'] = rString;
-    t['\''] = rChar;
-    t['#'] = rPreprocessor;
-    t['/'] = rSlash;
-    t['.'] = rDot;
-    t['{'] = rOpenBrace;
-    t['}'] = rCloseBrace;
-    t[';'] = rSemicolon;
-    t['!'] = t['%'] = t['*'] = t['='] = t['^'] = rSymbolEq;
-    scan::SetBytes(t, "&+|", rDoubling);
-    t['-'] = rMinus;
-    t[':'] = rColon;
-    scan::SetBytes(t, "<>", rShift);
-    scan::SetBytes(t, "(),?[]~", rSingle);
-    t['@'] = rAt;
+    kOperators.Route(t, rSymbol, rOperator);
+    scan::SetRules(t, {{"\"", rString},
+                       {"'", rChar},
+                       {"#", rPreprocessor},
+                       {"/", rSlash},
+                       {".", rDot},
+                       {"{", rOpenBrace},
+                       {"}", rCloseBrace},
+                       {";", rSemicolon},
+                       {"@", rAt}});
     return t;
 }();
 
@@ -405,11 +401,8 @@ std::span<const std::string_view> TCppHighlighter::Keywords() {
 }
 
 int TCppHighlighter::TokenKindOf() const {
-    if ((InRange(TRangeState::InAsm) || InRange(TRangeState::InAsmBlock)) && !fAsmStart &&
-        fTokenKind != int(TtkTokenKind::Comment) && fTokenKind != int(TtkTokenKind::Space) &&
-        fTokenKind != int(TtkTokenKind::EndOfLine))
-        return int(TtkTokenKind::Asm);
-    return fTokenKind;
+    const bool inAsm = InRange(TRangeState::InAsm) || InRange(TRangeState::InAsmBlock);
+    return inAsm && !fAsmStart ? rules::KindInAsm<Kind>(fTokenKind) : fTokenKind;
 }
 
 // ----- scanning ------------------------------------------------------------------------------
@@ -438,7 +431,6 @@ void TCppHighlighter::AdvanceToken() {
     // The two most frequent tokens go without the indirect jump of the switch.
     if (rule == rIdentifier) return IdentifierProc();
     if (rule == rSpace) return SpaceRunToken();
-    const char next = c != 0 ? fLine[fRun + 1] : 0;  // never read past the NUL
     const auto* op = reinterpret_cast<const unsigned char*>(fLine + fRun);
     switch (rule) {
         case rLineBreak:
@@ -463,40 +455,25 @@ void TCppHighlighter::AdvanceToken() {
             DotProc();
             break;
         case rOpenBrace:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             if (InRange(TRangeState::InAsm)) {
                 SetRange(TRangeState::InAsmBlock);
                 fAsmStart = true;
             }
             break;
         case rCloseBrace:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             if (InRange(TRangeState::InAsmBlock)) SetRange(TRangeState::NoRange);
             break;
         case rSemicolon:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             if (InRange(TRangeState::InAsm)) SetRange(TRangeState::NoRange);
             break;
-        case rSymbolEq:
-            SymbolToken(rules::OrAssign(op));
-            break;
-        case rDoubling:
-            SymbolToken(rules::DoubledOrAssign(op));
-            break;
-        case rMinus:
-            SymbolToken(rules::MinusOrArrow(op));
-            break;
-        case rColon:
-            SymbolToken(next == ':' ? 2 : 1);
-            break;
-        case rShift:
-            SymbolToken(rules::DoubledAndAssign(op));
-            break;
-        case rSingle:
+        case rSymbol:
             SymbolToken(1);
+            break;
+        case rOperator:
+            SymbolToken(kOperators.Length(op));
             break;
         case rAt:
             TakeToken(TtkTokenKind::Invalid, 1);
@@ -529,8 +506,7 @@ void TCppHighlighter::CharProc() {
 }
 
 void TCppHighlighter::StringProc() {
-    SetKind(TtkTokenKind::String);
-    ++fRun;
+    TakeToken(TtkTokenKind::String, 1);
     StringScan();
 }
 
@@ -555,9 +531,8 @@ void TCppHighlighter::StringScan() {
 }
 
 void TCppHighlighter::StringContinuation() {
-    if (TakeLineBreak()) return;
+    if (!ContinueRange(TtkTokenKind::String)) return;
     SetRange(TRangeState::NoRange);
-    SetKind(TtkTokenKind::String);
     StringScan();
 }
 
@@ -565,13 +540,11 @@ void TCppHighlighter::PreprocessorProc() {
     // A directive only where nothing but blanks stands before the '#'.
     for (int i = fRun - 1; i >= 0; --i) {
         if (At(fLine, i) > 32) {
-            SetKind(TtkTokenKind::Invalid);
-            ++fRun;
+            TakeToken(TtkTokenKind::Invalid, 1);
             return;
         }
     }
-    SetKind(TtkTokenKind::Direc);
-    ++fRun;
+    TakeToken(TtkTokenKind::Direc, 1);
     DirectiveScan();
 }
 
@@ -599,9 +572,8 @@ void TCppHighlighter::DirectiveScan() {
 }
 
 void TCppHighlighter::DirectiveContinuation() {
-    if (TakeLineBreak()) return;
+    if (!ContinueRange(TtkTokenKind::Direc)) return;
     SetRange(TRangeState::NoRange);
-    SetKind(TtkTokenKind::Direc);
     DirectiveScan();
     if (fRun > fTokenPos) return;
     // The directive text is empty: the comment that stops it is this token.
@@ -635,15 +607,13 @@ void TCppHighlighter::SlashProc() {
 }
 
 void TCppHighlighter::CommentContinuation() {
-    if (TakeLineBreak()) return;
-    SetKind(TtkTokenKind::Comment);
-    CommentScan();
+    if (ContinueRange(TtkTokenKind::Comment)) CommentScan();
 }
 
 // From inside a block comment to just after its "*/" (leaving the range the comment returns
 // to) or to the end of the line.
 void TCppHighlighter::CommentScan() {
-    const scan::CommentStop stop = scan::SkipBlockComment(fLine, fRun);
+    const scan::Stop stop = scan::SkipBlockComment(fLine, fRun);
     fRun = stop.pos;
     if (!stop.closed) return;
     switch (static_cast<TRangeState>(fRange)) {
@@ -667,13 +637,11 @@ void TCppHighlighter::CommentScan() {
 void TCppHighlighter::DotProc() {
     const char next = fLine[fRun + 1];
     if (next == '.' && fLine[fRun + 2] == '.') {
-        SetKind(TtkTokenKind::Symbol);
-        fRun += 3;
+        SymbolToken(3);
     } else if (IsDigit(static_cast<unsigned char>(next))) {
         NumberProc();
     } else {
-        SetKind(TtkTokenKind::Symbol);
-        ++fRun;
+        SymbolToken(1);
     }
 }
 

@@ -40,8 +40,6 @@ constexpr TCharSet kDigits = TCharSet::Range('0', '9');
 constexpr TCharSet kHexDigits = kDigits | TCharSet::Range('A', 'F') | TCharSet::Range('a', 'f');
 constexpr TCharSet kIdentifiers = kLetters | kDigits | TCharSet::Of("-_");
 constexpr TCharSet kHashLetters = kLetters | TCharSet::Of("-");
-constexpr TCharSet kSpaceRun =
-    TCharSet::Range(1, 8) | TCharSet::Range(11, 12) | TCharSet::Range(14, 32);
 // End a property name: 0..32, '"', ':', ';', '}'.
 constexpr TCharSet kPropertyStop = TCharSet::Range(0, 32) | TCharSet::Of("\":;}");
 // End a value: 0, 10, 13, ',', ';', '}'.
@@ -51,9 +49,7 @@ constexpr TCharSet kSelectorStop = TCharSet::Range(0, 31) | TCharSet::Of("/{");
 
 enum Rule : std::uint8_t {
     rWord,
-    rEndOfLine,
-    rLineFeed,
-    rCarriageReturn,
+    rLineBreak,  // NUL, LF or CR
     rSpace,
     rString,
     rColor,
@@ -66,17 +62,16 @@ enum Rule : std::uint8_t {
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
-    auto t = scan::BasicDispatch(rWord, rEndOfLine, rLineFeed, rCarriageReturn, rSpace);
-    t['"'] = rString;
-    t['#'] = rColor;
-    t['.'] = rNumber;
-    scan::SetBytes(t, scan::kDigits, rNumber);
-    t['/'] = rSlash;
-    t['{'] = rOpenBrace;
-    t['}'] = rCloseBrace;
-    t[';'] = rSemicolon;
-    t[':'] = rColonComma;
-    t[','] = rColonComma;
+    auto t = scan::BasicDispatch(rWord, rLineBreak, rSpace);
+    scan::SetRules(t, {{"\"", rString},
+                       {"#", rColor},
+                       {".", rNumber},
+                       {scan::kDigits, rNumber},
+                       {"/", rSlash},
+                       {"{", rOpenBrace},
+                       {"}", rCloseBrace},
+                       {";", rSemicolon},
+                       {":,", rColonComma}});
     return t;
 }();
 
@@ -177,41 +172,22 @@ void TCssHighlighter::AdvanceToken() {
 
 void TCssHighlighter::Dispatch(unsigned char c) {
     switch (kDispatch[c]) {
-        case rEndOfLine:
-            SetKind(TtkTokenKind::EndOfLine);
-            break;
-        case rLineFeed:
-            SetKind(TtkTokenKind::Space);
-            ++fRun;
-            break;
-        case rCarriageReturn:
-            SetKind(TtkTokenKind::Space);
-            ++fRun;
-            if (fLine[fRun] == '\n') ++fRun;
+        case rLineBreak:
+            LineBreakToken(c);
             break;
         case rSpace:
-            SetKind(TtkTokenKind::Space);
-            ++fRun;
-            while (kSpaceRun.Contains(At(fLine, fRun))) ++fRun;
+            SpaceRunToken(scan::kSpaceRunButTab);
             break;
         case rString:
             SetKind(TtkTokenKind::String);
-            ++fRun;
-            for (;;) {
-                const char ch = fLine[fRun];
-                if (ch == 0 || ch == '\n' || ch == '\r') break;
-                ++fRun;
-                if (ch == '"') break;
-            }
+            fRun = scan::SkipPast(fLine, fRun + 1, '"').pos;
             break;
         case rColor:
-            SetKind(TtkTokenKind::Color);
-            ++fRun;
+            TakeToken(TtkTokenKind::Color, 1);
             while (kHexDigits.Contains(At(fLine, fRun))) ++fRun;
             break;
         case rNumber:
-            SetKind(TtkTokenKind::Number);
-            ++fRun;
+            TakeToken(TtkTokenKind::Number, 1);
             for (;;) {
                 const char ch = fLine[fRun];
                 if (ch >= '0' && ch <= '9') {
@@ -227,24 +203,16 @@ void TCssHighlighter::Dispatch(unsigned char c) {
             SlashProc();
             break;
         case rOpenBrace:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
-            SetRange(TRangeState::InRule);
+            RangeSymbolToken(TRangeState::InRule);
             break;
         case rCloseBrace:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
-            SetRange(TRangeState::NoRange);
+            RangeSymbolToken(TRangeState::NoRange);
             break;
         case rSemicolon:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
-            SetRange(TRangeState::InRuleAfterSemicolon);
+            RangeSymbolToken(TRangeState::InRuleAfterSemicolon);
             break;
         case rColonComma:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
-            SetRange(TRangeState::InValue);
+            RangeSymbolToken(TRangeState::InValue);
             break;
         default:
             WordProc();
@@ -254,8 +222,7 @@ void TCssHighlighter::Dispatch(unsigned char c) {
 
 void TCssHighlighter::SlashProc() {
     if (fLine[fRun + 1] != '*') {
-        SetKind(TtkTokenKind::Symbol);
-        ++fRun;
+        SymbolToken(1);
         return;
     }
     SetKind(TtkTokenKind::Comment);
@@ -292,8 +259,7 @@ void TCssHighlighter::SelectorProc() {
         Dispatch(first);
         return;
     }
-    SetKind(TtkTokenKind::Key);
-    ++fRun;
+    TakeToken(TtkTokenKind::Key, 1);
     while (!kSelectorStop.Contains(At(fLine, fRun))) ++fRun;
 }
 

@@ -627,6 +627,14 @@ class TLanguageHighlighter : public TCustomHighlighter {
         LineBreakToken(c);
         return true;
     }
+    // The token that goes on with a range an earlier line left open: at a line break it takes
+    // the break and answers false (the range carries over); otherwise the token is of `kind`
+    // and it answers true, for the caller to scan the text.
+    bool ContinueRange(Kind kind) {
+        if (TakeLineBreak()) return false;
+        SetKind(kind);
+        return true;
+    }
     // `length` bytes of `kind`.
     void TakeToken(Kind kind, int length) {
         SetKind(kind);
@@ -643,6 +651,11 @@ class TLanguageHighlighter : public TCustomHighlighter {
         SetKind(Kind::Space);
         do ++fRun;
         while (scan::IsSpaceRunChar(static_cast<unsigned char>(fLine[fRun])));
+    }
+    // The blank at the scan position and the bytes after it that `run` takes.
+    void SpaceRunToken(const scan::ByteTable& run) {
+        SetKind(Kind::Space);
+        fRun = scan::SkipWhile(fLine, fRun + 1, run);
     }
     // Of `kind` from the scan position up to the line break or the end of the line; the first
     // `skip` bytes are taken whatever they are.
@@ -725,13 +738,18 @@ class TRangedHighlighter : public TLanguageHighlighter<KindEnum> {
         SetRange(RangeEnum::NoRange);
     }
     void SetRange(RangeEnum r) { this->fRange = static_cast<std::uint8_t>(r); }
-    // Moves the scan position to where a block comment stops on this line; a comment that
-    // closes there leaves the range for `afterClose`.
-    void MoveToCommentStop(scan::CommentStop stop, RangeEnum afterClose = RangeEnum::NoRange) {
+    // Moves the scan position to where a block comment or a quoted text stops on this line;
+    // one that closes there leaves the range for `afterClose`.
+    void MoveToStop(scan::Stop stop, RangeEnum afterClose = RangeEnum::NoRange) {
         this->fRun = stop.pos;
         if (stop.closed) SetRange(afterClose);
     }
     bool InRange(RangeEnum r) const { return this->fRange == static_cast<std::uint8_t>(r); }
+    // The one-byte symbol at the scan position, after which the range is `next`.
+    void RangeSymbolToken(RangeEnum next) {
+        this->SymbolToken(1);
+        SetRange(next);
+    }
 };
 
 // A language whose rules scan sixteen bytes at a time: they need to know where the line ends.

@@ -139,18 +139,11 @@ enum Rule : std::uint8_t {
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::BasicDispatch(rWord, rLineBreak, rSpace);
-    t['"'] = rQuote;
-    t['\''] = rQuote;
-    t['&'] = rReference;
-    t['<'] = rTagOpen;
-    t['='] = rEquals;
-    t['>'] = rTagClose;
+    scan::SetRules(
+        t, {{"\"'", rQuote}, {"&", rReference}, {"<", rTagOpen}, {"=", rEquals}, {">", rTagClose}});
     return t;
 }();
 
-// Characters that continue a space run: 1..8, 11, 12, 14..32.
-constexpr TCharSet kSpaceRun =
-    TCharSet::Range(1, 8) | TCharSet::Range(11, 12) | TCharSet::Range(14, 32);
 // Characters that end document text: below 32, '&', '<'.
 constexpr TCharSet kTextStop = TCharSet::Range(0, 31) | TCharSet::Of("&<");
 constexpr TCharSet kLetters = TCharSet::Range('A', 'Z') | TCharSet::Range('a', 'z');
@@ -227,16 +220,9 @@ void THtmlHighlighter::AdvanceToken() {
             TextProc();
             break;
         case TRangeState::InSingleQuotedValue:
-        case TRangeState::InDoubleQuotedValue: {
-            const unsigned char c = At(fLine, fRun);
-            if (c == 0 || c == 10 || c == 13) {
-                Dispatch(c);
-            } else {
-                SetKind(TtkTokenKind::Value);
-                QuotedValueScan();
-            }
+        case TRangeState::InDoubleQuotedValue:
+            if (ContinueRange(TtkTokenKind::Value)) QuotedValueScan();
             break;
-        }
         default:
             Dispatch(At(fLine, fRun));
             break;
@@ -249,7 +235,7 @@ void THtmlHighlighter::Dispatch(unsigned char c) {
             LineBreakToken(c);
             break;
         case rSpace:
-            SpaceProc();
+            SpaceRunToken(scan::kSpaceRunButTab);
             break;
         case rQuote:
             QuoteProc();
@@ -261,21 +247,15 @@ void THtmlHighlighter::Dispatch(unsigned char c) {
             TagOpenProc();
             break;
         case rEquals:
-            EqualsProc();
+            RangeSymbolToken(TRangeState::InTagValue);
             break;
         case rTagClose:
-            TagCloseProc();
+            RangeSymbolToken(TRangeState::NoRange);
             break;
         default:
             WordProc();
             break;
     }
-}
-
-void THtmlHighlighter::SpaceProc() {
-    SetKind(TtkTokenKind::Space);
-    ++fRun;
-    while (kSpaceRun.Contains(At(fLine, fRun))) ++fRun;
 }
 
 void THtmlHighlighter::TagOpenProc() {
@@ -290,18 +270,6 @@ void THtmlHighlighter::TagOpenProc() {
     }
 }
 
-void THtmlHighlighter::TagCloseProc() {
-    SetKind(TtkTokenKind::Symbol);
-    ++fRun;
-    SetRange(TRangeState::NoRange);
-}
-
-void THtmlHighlighter::EqualsProc() {
-    SetKind(TtkTokenKind::Symbol);
-    ++fRun;
-    SetRange(TRangeState::InTagValue);
-}
-
 void THtmlHighlighter::WordProc() {
     switch (static_cast<TRangeState>(fRange)) {
         case TRangeState::InTagName:
@@ -310,14 +278,12 @@ void THtmlHighlighter::WordProc() {
             break;
         case TRangeState::InTagValue: {
             SetRange(TRangeState::InTag);
-            SetKind(TtkTokenKind::Value);
-            ++fRun;
+            TakeToken(TtkTokenKind::Value, 1);
             for (unsigned char c; (c = At(fLine, fRun)) > 32 && c != '>';) ++fRun;
             break;
         }
         default: {
-            SetKind(TtkTokenKind::Identifier);
-            ++fRun;
+            TakeToken(TtkTokenKind::Identifier, 1);
             for (unsigned char c; (c = At(fLine, fRun)) > 32 && c != '"' && c != '=' && c != '>';)
                 ++fRun;
             break;
@@ -344,8 +310,7 @@ void THtmlHighlighter::QuoteProc() {
         case TRangeState::InTagValue:
             SetRange(fLine[fRun] == '"' ? TRangeState::InDoubleQuotedValue
                                         : TRangeState::InSingleQuotedValue);
-            SetKind(TtkTokenKind::Value);
-            ++fRun;
+            TakeToken(TtkTokenKind::Value, 1);
             QuotedValueScan();
             break;
         case TRangeState::InSingleQuotedValue:
@@ -361,15 +326,7 @@ void THtmlHighlighter::QuoteProc() {
 
 void THtmlHighlighter::QuotedValueScan() {
     const char quote = fRange == std::uint8_t(TRangeState::InSingleQuotedValue) ? '\'' : '"';
-    for (;;) {
-        const char c = fLine[fRun];
-        if (c == 0 || c == '\n' || c == '\r') return;  // continues on the next line
-        ++fRun;
-        if (c == quote) {
-            SetRange(TRangeState::InTag);
-            return;
-        }
-    }
+    MoveToStop(scan::SkipPast(fLine, fRun, quote), TRangeState::InTag);  // or on the next line
 }
 
 void THtmlHighlighter::ReferenceProc() {
@@ -393,8 +350,7 @@ void THtmlHighlighter::ReferenceProc() {
             break;
         }
         case TRangeState::InTagName:
-            SetKind(TtkTokenKind::Text);
-            ++fRun;
+            TakeToken(TtkTokenKind::Text, 1);
             SetRange(TRangeState::NoRange);
             break;
         default:
@@ -439,12 +395,7 @@ void THtmlHighlighter::TextProc() {
 }
 
 void THtmlHighlighter::CommentProc() {
-    const unsigned char first = At(fLine, fRun);
-    if (first == 0 || first == 10 || first == 13) {
-        Dispatch(first);
-        return;
-    }
-    SetKind(TtkTokenKind::Comment);
+    if (!ContinueRange(TtkTokenKind::Comment)) return;
     for (;;) {
         const char c = fLine[fRun];
         if (c == 0 || c == '\n' || c == '\r') return;

@@ -50,12 +50,9 @@ class THtmlHighlighter : public TRangedHighlighter<THtmlTokenKind, THtmlRangeSta
 
   private:
     void Dispatch(unsigned char c);
-    void SpaceProc();
     void QuoteProc();
     void ReferenceProc();
     void TagOpenProc();
-    void EqualsProc();
-    void TagCloseProc();
     void WordProc();
     void TextProc();
     void CommentProc();

@@ -64,31 +64,29 @@ enum Rule : std::uint8_t {
     rSingleQuote,
     rSlash,
     rDot,
-    rOpAssign,  // '!', '%', '*', '=', '^': two with a following '='
-    rDoubling,  // '&', '|', '+', '-': two when doubled or with a following '='
-    rLess,
-    rGreater,
-    rSymbol,
+    rSymbol,  // stands alone
+    rOperator,
     rInvalid,
     rStray,
 };
 
+constexpr rules::Operators kOperators = {
+    {"(),:;?[]{}~", rules::kAlone},    {"!%*=^", rules::kAssign},
+    {"&|+-", rules::kDoubledOrAssign}, {"<", rules::kDoubledAndAssign},
+    {">", rules::kTripledAndAssign},
+};
+
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::BasicDispatch(rStray, rLineBreak, rSpaceRun);
+    kOperators.Route(t, rSymbol, rOperator);
     for (int c = 0; c < 256; ++c)
         if (kIdentHash[c] >= 0) t[c] = rIdentifier;
-    scan::SetBytes(t, scan::kDigits, rNumber);
-    t['"'] = rDoubleQuote;
-    t['\''] = rSingleQuote;
-    t['/'] = rSlash;
-    t['.'] = rDot;
-    scan::SetBytes(t, "!%*=^", rOpAssign);
-    scan::SetBytes(t, "&|+-", rDoubling);
-    t['<'] = rLess;
-    t['>'] = rGreater;
-    scan::SetBytes(t, "(),:;?[]{}~", rSymbol);
-    t['#'] = rInvalid;
-    t['@'] = rInvalid;
+    scan::SetRules(t, {{scan::kDigits, rNumber},
+                       {"\"", rDoubleQuote},
+                       {"'", rSingleQuote},
+                       {"/", rSlash},
+                       {".", rDot},
+                       {"#@", rInvalid}});
     return t;
 }();
 
@@ -133,9 +131,8 @@ void TJavaHighlighter::AdvanceToken() {
     fTokenPos = fRun;
     const auto range = static_cast<Range>(fRange);
     if (range == Range::InComment || range == Range::InDocument) {
-        if (TakeLineBreak()) return;  // the comment stays open
-        SetKind(range == Range::InComment ? Kind::Comment : Kind::Document);
-        CommentBody();
+        if (ContinueRange(range == Range::InComment ? Kind::Comment : Kind::Document))
+            CommentBody();
         return;
     }
     fRange = static_cast<std::uint8_t>(Range::NoRange);
@@ -144,7 +141,7 @@ void TJavaHighlighter::AdvanceToken() {
 
 // Up to and including the first "*/" (the comment closes), or up to the end of the line.
 void TJavaHighlighter::CommentBody() {
-    MoveToCommentStop(scan::SkipBlockComment(fLine, fRun));
+    MoveToStop(scan::SkipBlockComment(fLine, fRun));
 }
 
 void TJavaHighlighter::Dispatch() {
@@ -160,14 +157,12 @@ void TJavaHighlighter::Dispatch() {
             KeywordOrIdentifierToken(kIdentHash.data(), kKeywordTable);
             return;
         case rNumber:
-            SetKind(Kind::Number);
-            ++fRun;
+            TakeToken(Kind::Number, 1);
             NumberTail();
             return;
         case rDot:
             if (next >= '0' && next <= '9') {
-                SetKind(Kind::Number);
-                fRun += 2;
+                TakeToken(Kind::Number, 2);
                 NumberTail();
             } else {
                 SymbolToken(1);
@@ -190,20 +185,11 @@ void TJavaHighlighter::Dispatch() {
                 SymbolToken(rules::OrAssign(s + fRun));
             }
             return;
-        case rOpAssign:
-            SymbolToken(rules::OrAssign(s + fRun));
-            return;
-        case rDoubling:
-            SymbolToken(rules::DoubledOrAssign(s + fRun));
-            return;
-        case rLess:
-            SymbolToken(rules::DoubledAndAssign(s + fRun));
-            return;
-        case rGreater:
-            SymbolToken(rules::TripledAndAssign(s + fRun));
-            return;
         case rSymbol:
             SymbolToken(1);
+            return;
+        case rOperator:
+            SymbolToken(kOperators.Length(s + fRun));
             return;
         case rInvalid:
             TakeToken(Kind::Invalid, 1);

@@ -111,25 +111,23 @@ enum Rule : std::uint8_t {
     rString,
     rSlash,
     rUnknown,
-    rDoubling,  // '&', '|', '+': two when doubled or with a following '='
-    rMinus,
-    rOpAssign,  // '*', '%': two with a following '='
     rDot,
-    rSymbol,
+    rSymbol,  // and every other byte, which stands alone
+    rOperator,
+};
+
+constexpr rules::Operators kOperators = {
+    {"&|+", rules::kDoubledOrAssign},
+    {"-", rules::kMinusOrArrow},
+    {"*%", rules::kAssign},
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rSymbol, rLineBreak, rSpaceRun, rIdentifier, rNumber);
-    t['"'] = rString;
-    t['\''] = rString;
-    t['/'] = rSlash;
-    scan::SetBytes(t, "#$\\^`@", rUnknown);
+    kOperators.Route(t, rSymbol, rOperator);
+    scan::SetRules(t, {{"\"'", rString}, {"/", rSlash}, {"#$\\^`@", rUnknown}});
     for (int c = 127; c < 256; ++c) t[c] = rUnknown;
-    scan::SetBytes(t, "&|+", rDoubling);
-    t['-'] = rMinus;
-    t['*'] = rOpAssign;
-    t['%'] = rOpAssign;
-    t['.'] = rDot;
+    scan::SetRules(t, {{".", rDot}});
     return t;
 }();
 
@@ -167,9 +165,7 @@ TJScriptHighlighter::TJScriptHighlighter() : TWithLineEnd(kLanguage) {}
 [[gnu::flatten]] void TJScriptHighlighter::AdvanceToken() {
     fTokenPos = fRun;
     if (fRange == static_cast<std::uint8_t>(Range::InComment)) {
-        if (TakeLineBreak()) return;  // the comment stays open
-        SetKind(Kind::Comment);
-        CommentBody();
+        if (ContinueRange(Kind::Comment)) CommentBody();
         return;
     }
     Dispatch();
@@ -177,8 +173,7 @@ TJScriptHighlighter::TJScriptHighlighter() : TWithLineEnd(kLanguage) {}
 
 // Up to and including "*/" (the comment closes), or up to the end of the line.
 void TJScriptHighlighter::CommentBody() {
-    MoveToCommentStop(
-        scan::SkipBlockComment(reinterpret_cast<const unsigned char*>(fLine), fRun, fEnd));
+    MoveToStop(scan::SkipBlockComment(reinterpret_cast<const unsigned char*>(fLine), fRun, fEnd));
 }
 
 void TJScriptHighlighter::Dispatch() {
@@ -216,28 +211,21 @@ void TJScriptHighlighter::Dispatch() {
         case rUnknown:
             StrayToken(Kind::Unknown);
             return;
-        case rDoubling:
-            SymbolToken(rules::DoubledOrAssign(s + fRun));
-            return;
-        case rMinus:
-            SymbolToken(rules::MinusOrArrow(s + fRun));
-            return;
-        case rOpAssign:
-            SymbolToken(rules::OrAssign(s + fRun));
-            return;
         case rDot:
             SymbolToken(next == '.' && s[fRun + 2] == '.' ? 3 : 1);
             return;
         case rSymbol:
             SymbolToken(1);
             return;
+        case rOperator:
+            SymbolToken(kOperators.Length(s + fRun));
+            return;
     }
 }
 
 void TJScriptHighlighter::NumberRule() {
     const auto* s = reinterpret_cast<const unsigned char*>(fLine);
-    SetKind(Kind::Number);
-    ++fRun;
+    TakeToken(Kind::Number, 1);
     bool hex = false;
     for (;;) {
         const unsigned char c = s[fRun];

@@ -1,6 +1,7 @@
 #include "highlighters/pascal.h"
 
 #include "highlighters/keyword_table.h"
+#include "highlighters/rules.h"
 #include "highlighters/scan.h"
 
 namespace hl {
@@ -41,6 +42,9 @@ enum Condition : std::uint8_t {
 
 // What a recognised keyword does to the range.
 enum Action : std::uint8_t { aNone, aEnd, aAsm, aProperty, aExports };
+// The range an action sets (aNone, first, sets none).
+constexpr Range kRangeAfter[] = {Range::NoRange, Range::NoRange, Range::InAsm, Range::InProperty,
+                                 Range::InExports};
 
 struct Keyword {
     std::string_view word;
@@ -207,7 +211,7 @@ constexpr bool IsActive(const Keyword& k, Version version, bool packageSource, R
 }
 
 enum Rule : std::uint8_t {
-    rSymbol,
+    rSymbol,     // and every other byte, which stands alone
     rLineBreak,  // NUL, LF or CR
     rSpace,
     rIdentifier,
@@ -218,28 +222,30 @@ enum Rule : std::uint8_t {
     rOpenBrace,
     rOpenParen,
     rSlash,
-    rDot,      // "..", ".)", "."
-    rColonGt,  // ":=", ">=", ":", ">"
-    rLess,     // "<=", "<>", "<"
-    rAt,       // "@@", "@"
+    rDot,  // "..", ".)", "."
     rSemicolon,
+    rOperator,
     rStray,
+};
+
+constexpr rules::Operators kOperators = {
+    {":>", rules::kAssign},
+    {"<", rules::kAssign | rules::kArrow},
+    {"@", rules::kDoubled},
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rSymbol, rLineBreak, rSpace, rIdentifier, rNumber);
-    t['$'] = rHex;
-    t['#'] = rCharCode;
-    t['\''] = rString;
-    t['{'] = rOpenBrace;
-    t['('] = rOpenParen;
-    t['/'] = rSlash;
-    t['.'] = rDot;
-    t[':'] = t['>'] = rColonGt;
-    t['<'] = rLess;
-    t['@'] = rAt;
-    t[';'] = rSemicolon;
-    t['|'] = rStray;
+    kOperators.Route(t, rSymbol, rOperator);
+    scan::SetRules(t, {{"$", rHex},
+                       {"#", rCharCode},
+                       {"'", rString},
+                       {"{", rOpenBrace},
+                       {"(", rOpenParen},
+                       {"/", rSlash},
+                       {".", rDot},
+                       {";", rSemicolon},
+                       {"|", rStray}});
     for (int c = 127; c <= 255; ++c) t[c] = rStray;
     return t;
 }();
@@ -323,11 +329,9 @@ int TPascalHighlighter::KeywordHash(std::string_view word) {
 }
 
 int TPascalHighlighter::TokenKindOf() const {
-    if (InRange(TRangeState::InAsm) && !fAsmStart && fTokenKind != int(TtkTokenKind::Comment) &&
-        fTokenKind != int(TtkTokenKind::EndOfLine) && fTokenKind != int(TtkTokenKind::Space) &&
-        fTokenKind != int(TtkTokenKind::Directive))
-        return int(TtkTokenKind::Asm);
-    return fTokenKind;
+    return InRange(TRangeState::InAsm) && !fAsmStart
+               ? rules::KindInAsm<Kind>(fTokenKind, Kind::Directive)
+               : fTokenKind;
 }
 
 // ----- scanning ------------------------------------------------------------------------------
@@ -363,13 +367,11 @@ void TPascalHighlighter::AdvanceToken() {
             NumberProc();
             break;
         case rHex:
-            SetKind(TtkTokenKind::Hex);
-            ++fRun;
+            TakeToken(TtkTokenKind::Hex, 1);
             while (IsHexDigit(At(fLine, fRun))) ++fRun;
             break;
         case rCharCode:
-            SetKind(TtkTokenKind::Char);
-            ++fRun;
+            TakeToken(TtkTokenKind::Char, 1);
             while (IsHexDigit(At(fLine, fRun)) || fLine[fRun] == '$') ++fRun;
             break;
         case rString:
@@ -393,39 +395,25 @@ void TPascalHighlighter::AdvanceToken() {
                 SetKind(TtkTokenKind::Comment);
                 fRun = PosOfLineEnd(fLine, fRun);
             } else {
-                SetKind(TtkTokenKind::Symbol);
-                ++fRun;
+                SymbolToken(1);
             }
             break;
         case rDot:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += (next == '.' || next == ')') ? 2 : 1;
-            break;
-        case rColonGt:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += next == '=' ? 2 : 1;
-            break;
-        case rLess:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += (next == '=' || next == '>') ? 2 : 1;
-            break;
-        case rAt:
-            SetKind(TtkTokenKind::Symbol);
-            fRun += next == '@' ? 2 : 1;
+            SymbolToken((next == '.' || next == ')') ? 2 : 1);
             break;
         case rSemicolon:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             if (InRange(TRangeState::InProperty) || InRange(TRangeState::InExports))
                 SetRange(TRangeState::NoRange);
             break;
         case rStray:
-            SetKind(TtkTokenKind::Unknown);
-            fRun += (IsLeadByte(c) && next != 0) ? 2 : 1;
+            StrayToken(TtkTokenKind::Unknown);
+            break;
+        case rOperator:
+            SymbolToken(kOperators.Length(reinterpret_cast<const unsigned char*>(fLine + fRun)));
             break;
         default:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             break;
     }
 }
@@ -449,28 +437,13 @@ void TPascalHighlighter::IdentifierProc() {
     if (!k || !IsActive(*k, fDelphiVersion, fPackageSource, static_cast<TRangeState>(fRange)))
         return;
     SetKind(TtkTokenKind::Key);
-    switch (k->action) {
-        case aNone:
-            break;
-        case aEnd:
-            SetRange(TRangeState::NoRange);
-            break;
-        case aAsm:
-            SetRange(TRangeState::InAsm);
-            fAsmStart = true;
-            break;
-        case aProperty:
-            SetRange(TRangeState::InProperty);
-            break;
-        case aExports:
-            SetRange(TRangeState::InExports);
-            break;
-    }
+    if (k->action == aNone) return;
+    SetRange(kRangeAfter[k->action]);
+    fAsmStart = k->action == aAsm;
 }
 
 void TPascalHighlighter::NumberProc() {
-    SetKind(TtkTokenKind::Number);
-    ++fRun;
+    TakeToken(TtkTokenKind::Number, 1);
     for (;; ++fRun) {
         const unsigned char c = At(fLine, fRun);
         if (IsDigit(c)) continue;
@@ -489,8 +462,7 @@ void TPascalHighlighter::NumberProc() {
 }
 
 void TPascalHighlighter::StringProc() {
-    SetKind(TtkTokenKind::String);
-    ++fRun;
+    TakeToken(TtkTokenKind::String, 1);
     for (;;) {
         const unsigned char c = At(fLine, fRun);
         if (IsLineEnd(c)) return;
@@ -506,10 +478,9 @@ void TPascalHighlighter::StringProc() {
 }
 
 void TPascalHighlighter::BraceContinuation() {
-    if (TakeLineBreak()) return;
     const bool directive =
         InRange(TRangeState::InDirective) || InRange(TRangeState::InDirectiveInAsm);
-    SetKind(directive ? TtkTokenKind::Directive : TtkTokenKind::Comment);
+    if (!ContinueRange(directive ? TtkTokenKind::Directive : TtkTokenKind::Comment)) return;
     fRun = SkipWhile(fLine, fRun, kInBrace);
     if (fLine[fRun] == '}') {
         ++fRun;
@@ -524,26 +495,22 @@ void TPascalHighlighter::OpenParenProc() {
     if (next == '*') {
         SetRange(InRange(TRangeState::InAsm) ? TRangeState::InParenCommentInAsm
                                              : TRangeState::InParenComment);
-        SetKind(TtkTokenKind::Comment);
-        fRun += 2;
+        TakeToken(TtkTokenKind::Comment, 2);
         if (!IsLineEnd(At(fLine, fRun))) ParenCommentScan();
     } else {
-        SetKind(TtkTokenKind::Symbol);
-        fRun += next == '.' ? 2 : 1;
+        SymbolToken(next == '.' ? 2 : 1);
     }
 }
 
 // From the scan position to just after the first "*)" or to the end of the line.
 void TPascalHighlighter::ParenCommentScan() {
-    MoveToCommentStop(
-        scan::SkipBlockComment<')'>(fLine, fRun),
-        InRange(TRangeState::InParenCommentInAsm) ? TRangeState::InAsm : TRangeState::NoRange);
+    MoveToStop(scan::SkipBlockComment<')'>(fLine, fRun), InRange(TRangeState::InParenCommentInAsm)
+                                                             ? TRangeState::InAsm
+                                                             : TRangeState::NoRange);
 }
 
 void TPascalHighlighter::ParenCommentContinuation() {
-    if (TakeLineBreak()) return;
-    SetKind(TtkTokenKind::Comment);
-    ParenCommentScan();
+    if (ContinueRange(TtkTokenKind::Comment)) ParenCommentScan();
 }
 
 }  // namespace hl

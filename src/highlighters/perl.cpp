@@ -121,36 +121,34 @@ enum Rule : std::uint8_t {
     rComment,
     rDoubleQuote,
     rSingleQuote,
-    rBang,
-    rDoubledAssign,  // '&', '*', '>', '|': "x", "x=", "xx" or "xx="
-    rPlus,
-    rMinus,
-    rOpAssign,  // '/', '^': "x" or "x="
-    rColon,
-    rLess,
-    rEquals,
-    rSymbol,
+    rLess,    // "<=>" besides its operator forms
+    rSymbol,  // stands alone
+    rOperator,
     rStray,
+};
+
+constexpr rules::Operators kOperators = {
+    {"(),;?[\\]{}~", rules::kAlone},
+    {"/^", rules::kAssign},
+    {"!", rules::kAssign | rules::kTilde},
+    {"=", rules::kAssign | rules::kArrow | rules::kTilde},
+    {":", rules::kDoubled},
+    {"+", rules::kDoubledOrAssign},
+    {"-", rules::kMinusOrArrow},
+    {"&*<>|", rules::kDoubledAndAssign},
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::BasicDispatch(rStray, rLineBreak, rSpaceRun);
-    scan::SetBytes(t, scan::kLetters, rWord);
-    scan::SetBytes(t, "$%@_", rWord);
-    scan::SetBytes(t, scan::kDigits, rNumberOrDot);
-    t['.'] = rNumberOrDot;
-    t['#'] = rComment;
-    t['"'] = rDoubleQuote;
-    t['\''] = rSingleQuote;
-    t['!'] = rBang;
-    scan::SetBytes(t, "&*>|", rDoubledAssign);
-    t['+'] = rPlus;
-    t['-'] = rMinus;
-    scan::SetBytes(t, "/^", rOpAssign);
-    t[':'] = rColon;
-    t['<'] = rLess;
-    t['='] = rEquals;
-    scan::SetBytes(t, "(),;?[\\]{}~", rSymbol);
+    kOperators.Route(t, rSymbol, rOperator);
+    scan::SetRules(t, {{scan::kLetters, rWord},
+                       {"$%@_", rWord},
+                       {scan::kDigits, rNumberOrDot},
+                       {".", rNumberOrDot},
+                       {"#", rComment},
+                       {"\"", rDoubleQuote},
+                       {"'", rSingleQuote},
+                       {"<", rLess}});
     return t;
 }();
 
@@ -225,32 +223,14 @@ TPerlHighlighter::TPerlHighlighter() : TWithLineEnd(kLanguage) {}
             fRun = static_cast<int>(SkipToBreak<'\''>(s + fRun + 1, s, fEnd) - s);
             if (s[fRun] == '\'') ++fRun;
             return;
-        case rBang:
-            SymbolToken(next == '=' || next == '~' ? 2 : 1);
-            return;
-        case rDoubledAssign:
-            SymbolToken(rules::DoubledAndAssign(s + fRun));
-            return;
-        case rPlus:
-            SymbolToken(rules::DoubledOrAssign(s + fRun));
-            return;
-        case rMinus:
-            SymbolToken(rules::MinusOrArrow(s + fRun));
-            return;
-        case rOpAssign:
-            SymbolToken(rules::OrAssign(s + fRun));
-            return;
-        case rColon:
-            SymbolToken(next == ':' ? 2 : 1);
-            return;
-        case rLess:  // "<=>" besides DoubledAndAssign
-            SymbolToken(next == '=' && s[fRun + 2] == '>' ? 3 : rules::DoubledAndAssign(s + fRun));
-            return;
-        case rEquals:
-            SymbolToken(next == '=' || next == '>' || next == '~' ? 2 : 1);
+        case rLess:
+            SymbolToken(next == '=' && s[fRun + 2] == '>' ? 3 : kOperators.Length(s + fRun));
             return;
         case rSymbol:
             SymbolToken(1);
+            return;
+        case rOperator:
+            SymbolToken(kOperators.Length(s + fRun));
             return;
         case rStray:
             StrayToken(Kind::Invalid);
@@ -264,33 +244,28 @@ void TPerlHighlighter::WordOrVariable() {
     const unsigned char next = s[fRun + 1];
     if (c == '$') {
         if (kPunctuationVariable[next]) {  // $_, $0, $! ...
-            SetKind(Kind::Variable);
-            fRun += 2;
+            TakeToken(Kind::Variable, 2);
             return;
         }
         if (next == '^') {
             const unsigned char third = s[fRun + 2];
             if (third != 0 && std::string_view("ADFILPTWX").find(static_cast<char>(third)) !=
                                   std::string_view::npos) {
-                SetKind(Kind::Variable);
-                fRun += 3;
+                TakeToken(Kind::Variable, 3);
                 return;
             }
             if (IsLineEnd(third)) {
-                SetKind(Kind::Variable);
-                fRun += 2;
+                TakeToken(Kind::Variable, 2);
                 return;
             }
         }
     } else if (c == '%' || c == 'x') {
         if (IsLineEnd(next)) {
-            SetKind(Kind::Symbol);
-            fRun += 1;
+            SymbolToken(1);
             return;
         }
         if (next == '=') {
-            SetKind(Kind::Symbol);
-            fRun += 2;
+            SymbolToken(2);
             return;
         }
     }
@@ -303,23 +278,19 @@ void TPerlHighlighter::NumberOrDot() {
     const unsigned char next = s[fRun + 1];
     if (c == '.') {
         if (next == '.') {
-            SetKind(Kind::Symbol);
-            fRun += s[fRun + 2] == '.' ? 3 : 2;
+            SymbolToken(s[fRun + 2] == '.' ? 3 : 2);
             return;
         }
         if (next == '=') {
-            SetKind(Kind::Symbol);
-            fRun += 2;
+            SymbolToken(2);
             return;
         }
         if (IsLetterOrUnderscore(next)) {
-            SetKind(Kind::Symbol);
-            fRun += 1;
+            SymbolToken(1);
             return;
         }
     }
-    SetKind(Kind::Number);
-    ++fRun;
+    TakeToken(Kind::Number, 1);
     for (unsigned char d; kNumberChar[d = s[fRun]]; ++fRun) {
         if (d == '-' && s[fRun + 1] != 'e' && s[fRun + 1] != 'E') return;
         if (d == '.' && s[fRun + 1] == '.') return;
@@ -334,11 +305,7 @@ void TPerlHighlighter::DoubleQuoted() {
     for (;;) {
         const unsigned char c = s[fRun];
         if (IsLineEnd(c)) break;
-        if (c == '\\' && s[fRun + 1] == '"') {
-            int run = 0;
-            while (fRun - run >= 0 && s[fRun - run] == '\\') ++run;
-            if (run & 1) ++fRun;
-        }
+        if (c == '\\' && s[fRun + 1] == '"' && rules::IsEscaped(s, fRun + 1)) ++fRun;
         ++fRun;
         fRun = static_cast<int>(SkipQuotedText(s + fRun, s, fEnd) - s);
         if (s[fRun] == '"') break;

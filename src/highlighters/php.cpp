@@ -64,27 +64,22 @@ enum Rule : std::uint8_t {
     rSlash,
     rHash,
     rUnknown,
-    rDoubling,  // '&', '|', '+': two when doubled or with a following '='
-    rMinus,
-    rEqualsGreater,  // '=', '>': two with a following '=' or '>'
-    rLess,
-    rOpAssign,  // '*', '!', '%', '^': two with a following '='
-    rSymbol,
+    rSymbol,  // stands alone
+    rOperator,
+};
+
+constexpr rules::Operators kOperators = {
+    {"()[]{},;:.?~@", rules::kAlone},       {"*!%^", rules::kAssign},
+    {"&|+", rules::kDoubledOrAssign},       {"-", rules::kMinusOrArrow},
+    {"=>", rules::kAssign | rules::kArrow}, {"<", rules::kDoubledAndAssign},
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rUnknown, rLineBreak, rSpaceRun, rIdentifier, rNumber);
-    t['$'] = rVariable;
-    t['\''] = rSingleQuote;
-    t['"'] = rDoubleQuote;
-    t['/'] = rSlash;
-    t['#'] = rHash;
-    scan::SetBytes(t, "&|+", rDoubling);
-    t['-'] = rMinus;
-    scan::SetBytes(t, "=>", rEqualsGreater);
-    t['<'] = rLess;
-    scan::SetBytes(t, "*!%^", rOpAssign);
-    scan::SetBytes(t, "()[]{},;:.?~@", rSymbol);
+    kOperators.Route(t, rSymbol, rOperator);
+    scan::SetRules(
+        t,
+        {{"$", rVariable}, {"'", rSingleQuote}, {"\"", rDoubleQuote}, {"/", rSlash}, {"#", rHash}});
     return t;
 }();
 
@@ -135,13 +130,6 @@ TPhpHighlighter::TPhpHighlighter() : TRangedHighlighter(kLanguage) {}
     }
 }
 
-// An odd number of backslashes directly in front of pos, counted back to the line start.
-bool TPhpHighlighter::IsEscaped(int pos) const {
-    int n = 0;
-    while (pos - n > 0 && fLine[pos - n - 1] == '\\') ++n;
-    return (n & 1) != 0;
-}
-
 void TPhpHighlighter::Dispatch() {
     const auto [s, c, next] = ScanBytes();
     switch (kDispatch[c]) {
@@ -159,8 +147,7 @@ void TPhpHighlighter::Dispatch() {
             fRun = rules::LooseNumberEnd(s, fRun + 1);
             return;
         case rVariable:
-            SetKind(Kind::Variable);
-            ++fRun;
+            TakeToken(Kind::Variable, 1);
             while (kIdent[s[fRun]]) ++fRun;
             return;
         case rSingleQuote:
@@ -191,23 +178,11 @@ void TPhpHighlighter::Dispatch() {
         case rUnknown:
             StrayToken(Kind::Unknown);
             return;
-        case rDoubling:
-            SymbolToken(rules::DoubledOrAssign(s + fRun));
-            return;
-        case rMinus:
-            SymbolToken(rules::MinusOrArrow(s + fRun));
-            return;
-        case rEqualsGreater:
-            SymbolToken(next == '=' || next == '>' ? 2 : 1);
-            return;
-        case rLess:
-            SymbolToken(rules::DoubledAndAssign(s + fRun));
-            return;
-        case rOpAssign:
-            SymbolToken(rules::OrAssign(s + fRun));
-            return;
         case rSymbol:
             SymbolToken(1);
+            return;
+        case rOperator:
+            SymbolToken(kOperators.Length(s + fRun));
             return;
     }
 }
@@ -217,7 +192,7 @@ void TPhpHighlighter::Dispatch() {
 void TPhpHighlighter::BlockCommentRest() {
     if (fRun == fTokenPos && TakeLineBreak()) return;
     SetKind(Kind::Comment);
-    MoveToCommentStop(scan::SkipBlockComment(fLine, fRun));
+    MoveToStop(scan::SkipBlockComment(fLine, fRun));
 }
 
 void TPhpHighlighter::StringRule() {
@@ -232,7 +207,7 @@ void TPhpHighlighter::StringRule() {
             if (c != 0) ++fRun;
             return;
         }
-        if (c == close && !IsEscaped(fRun)) {
+        if (c == close && !rules::IsEscaped(s, fRun)) {
             ++fRun;
             SetRange(Range::NoRange);
             return;
@@ -240,7 +215,7 @@ void TPhpHighlighter::StringRule() {
         if (dq && c == '$' && (s[fRun + 1] == '{' || kIdent[s[fRun + 1]])) {
             int start = fRun;
             if (fRun > fTokenPos && s[fRun - 1] == '{') start = fRun - 1;
-            if (!IsEscaped(start)) {
+            if (!rules::IsEscaped(s, start)) {
                 SetRange(Range::InStringVariable);
                 if (start == fTokenPos) {
                     // Nothing of the string in front of the variable: scan the variable

@@ -43,7 +43,6 @@ class TPhpHighlighter : public TRangedHighlighter<TPhpKind, TPhpRange> {
     void StringRule();
     void EmbeddedVariable();
     int BraceGroupEnd(int from) const;
-    bool IsEscaped(int pos) const;
 };
 
 }  // namespace hl

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -71,6 +73,12 @@ inline constexpr ByteTable kSpaceRun = [] {
     for (int c = 0; c < 256; ++c) t[c] = IsSpaceRunChar(static_cast<Byte>(c));
     return t;
 }();
+// kSpaceRun without the tab: in the markup languages a tab starts a blank token of its own.
+inline constexpr ByteTable kSpaceRunButTab = [] {
+    ByteTable t = kSpaceRun;
+    t['\t'] = false;
+    return t;
+}();
 
 // ----- character dispatch tables
 
@@ -78,22 +86,14 @@ inline constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefgh
 inline constexpr std::string_view kDigits = "0123456789";
 
 // The start of a language's character dispatch table: every byte names `other`, NUL, LF and
-// CR name their rules and the other bytes up to the blank name `space`.
+// CR name `lineBreak` and the other bytes up to the blank name `space`.
 template <class Rule>
-constexpr std::array<Rule, 256> BasicDispatch(Rule other, Rule endOfLine, Rule lineFeed,
-                                              Rule carriageReturn, Rule space) {
+constexpr std::array<Rule, 256> BasicDispatch(Rule other, Rule lineBreak, Rule space) {
     std::array<Rule, 256> t{};
     t.fill(other);
     for (int c = 1; c <= 32; ++c) t[c] = space;
-    t[0] = endOfLine;
-    t[10] = lineFeed;
-    t[13] = carriageReturn;
+    t[0] = t[10] = t[13] = lineBreak;
     return t;
-}
-// The same for a language that treats NUL, LF and CR alike: one rule scans every line break.
-template <class Rule>
-constexpr std::array<Rule, 256> BasicDispatch(Rule other, Rule lineBreak, Rule space) {
-    return BasicDispatch(other, lineBreak, lineBreak, lineBreak, space);
 }
 // BasicDispatch for a language whose names start with an ASCII letter or '_' (`identifier`)
 // and whose numbers start with a digit (`number`).
@@ -120,6 +120,18 @@ constexpr std::array<T, 256> LetterValues(T other = 0) {
 template <class Rule>
 constexpr void SetBytes(std::array<Rule, 256>& t, std::string_view bytes, Rule rule) {
     for (char c : bytes) t[static_cast<Byte>(c)] = rule;
+}
+// The bytes that name one rule of a dispatch table.
+template <class Rule>
+struct RuleBytes {
+    std::string_view bytes;
+    Rule rule;
+};
+// Every row's bytes name its rule; a later row wins.
+template <class Rule>
+constexpr void SetRules(std::array<Rule, 256>& t,
+                        std::initializer_list<RuleBytes<std::type_identity_t<Rule>>> rows) {
+    for (const auto& row : rows) SetBytes(t, row.bytes, row.rule);
 }
 
 // The hot loops run on locals, so that the scan position is stored once per token.
@@ -243,18 +255,28 @@ inline const Byte* SkipAlnumAnd(const Byte* p, const Byte* begin, const Byte* en
         [](Byte c) { return IsLetter(c) || IsDigit(c) || ((c == extra) || ...); });
 }
 
-// ----- block comments
+// ----- closed texts: block comments, quoted values
 
-// Where a block comment that is open at the scan position stops on this line.
-struct CommentStop {
-    int pos;      // just after the closing pair, or at the line break or the end of the line
-    bool closed;  // the comment ended on this line
+// Where a text that is open at the scan position (a comment, a quoted value) stops on this
+// line.
+struct Stop {
+    int pos;      // just after the closing mark, or at the line break or the end of the line
+    bool closed;  // the text ended on this line
 };
+// Up to and including the first `close`, or up to the line break or the end of the line.
+inline Stop SkipPast(const char* line, int pos, char close) {
+    for (;;) {
+        const char c = line[pos];
+        if (IsLineEnd(static_cast<Byte>(c))) return {pos, false};
+        ++pos;
+        if (c == close) return {pos, true};
+    }
+}
 inline constexpr ByteTable kNotBreakOrStar = NotBreakOr('*');
 // The comment closes at '*' followed by `close`; skipToStar(pos) answers the first '*', line
 // break or NUL at or after pos.
 template <Byte close, class SkipToStar>
-inline CommentStop BlockCommentStop(const Byte* s, int pos, SkipToStar skipToStar) {
+inline Stop BlockCommentStop(const Byte* s, int pos, SkipToStar skipToStar) {
     for (;;) {
         pos = skipToStar(pos);
         if (s[pos] != '*') return {pos, false};
@@ -264,12 +286,12 @@ inline CommentStop BlockCommentStop(const Byte* s, int pos, SkipToStar skipToSta
 }
 // "*/" (or "*" `close`), byte by byte.
 template <Byte close = '/'>
-inline CommentStop SkipBlockComment(const char* line, int pos) {
+inline Stop SkipBlockComment(const char* line, int pos) {
     return BlockCommentStop<close>(reinterpret_cast<const Byte*>(line), pos,
                                    [line](int p) { return SkipWhile(line, p, kNotBreakOrStar); });
 }
 // "*/", sixteen bytes at a time; `end` is the NUL of the line `s`.
-inline CommentStop SkipBlockComment(const Byte* s, int pos, const Byte* end) {
+inline Stop SkipBlockComment(const Byte* s, int pos, const Byte* end) {
     return BlockCommentStop<'/'>(
         s, pos, [s, end](int p) { return static_cast<int>(SkipToBreak<'*'>(s + p, s, end) - s); });
 }

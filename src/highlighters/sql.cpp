@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "highlighters/rules.h"
 #include "highlighters/scan.h"
 
 namespace hl {
@@ -70,7 +71,8 @@ bool IsMssql(Dialect d) {
 // ----- scanning rules ------------------------------------------------------------------------
 
 enum Rule : std::uint8_t {
-    rSingleSymbol,
+    rSymbol,  // stands alone
+    rOperator,
     rLineBreak,  // NUL, LF or CR
     rSpace,
     rIdentifier,
@@ -84,34 +86,25 @@ enum Rule : std::uint8_t {
     rLeftBracket,
     rBackquote,
     rStray,
-    rSymbolEq,   // '!', '%', '*', '^' with a following '='
-    rAmpersand,  // "&&", "&="
-    rBar,        // "||", "|="
-    rPlus,       // "++", "+="
-    rEquals,     // "==", "=>"
-    rGreater,    // ">=", ">>"
-    rLess,
+};
+
+constexpr rules::Operators kOperators = {
+    {"(),.;?]{}~", rules::kAlone},    {"!%*^", rules::kAssign},
+    {"&|+", rules::kDoubledOrAssign}, {"=>", rules::kAssign | rules::kArrow},
+    {"<", rules::kDoubledAndAssign},
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rStray, rLineBreak, rSpace, rIdentifier, rNumber);
-    t['\''] = rString;
-    t['"'] = rDoubleQuote;
-    t['-'] = rMinus;
-    t['/'] = rSlash;
-    t['#'] = rHash;
-    t[':'] = rVariable;
-    t['@'] = rVariable;
-    t['['] = rLeftBracket;
-    t['`'] = rBackquote;
-    t['!'] = t['%'] = t['*'] = t['^'] = rSymbolEq;
-    t['&'] = rAmpersand;
-    t['|'] = rBar;
-    t['+'] = rPlus;
-    t['='] = rEquals;
-    t['>'] = rGreater;
-    t['<'] = rLess;
-    scan::SetBytes(t, "(),.;?]{}~", rSingleSymbol);
+    kOperators.Route(t, rSymbol, rOperator);
+    scan::SetRules(t, {{"'", rString},
+                       {"\"", rDoubleQuote},
+                       {"-", rMinus},
+                       {"/", rSlash},
+                       {"#", rHash},
+                       {":@", rVariable},
+                       {"[", rLeftBracket},
+                       {"`", rBackquote}});
     return t;
 }();
 
@@ -897,11 +890,10 @@ void TSqlHighlighter::AdvanceToken() {
     switch (static_cast<TRangeState>(fRange)) {
         case TRangeState::InComment:
         case TRangeState::InConditionalComment:
-            if (TakeLineBreak()) return;
-            SetKind(fRange == std::uint8_t(TRangeState::InConditionalComment)
-                        ? TtkTokenKind::ConditionalComment
-                        : TtkTokenKind::Comment);
-            CommentScan();
+            if (ContinueRange(InRange(TRangeState::InConditionalComment)
+                                  ? TtkTokenKind::ConditionalComment
+                                  : TtkTokenKind::Comment))
+                CommentScan();
             return;
         case TRangeState::InString:
             StringProc();
@@ -942,46 +934,24 @@ void TSqlHighlighter::AdvanceToken() {
             if (IsMssql(fDialect)) {
                 DelimitedProc(']');
             } else {
-                SetKind(TtkTokenKind::Symbol);
-                ++fRun;
+                SymbolToken(1);
             }
             break;
         case rBackquote:
             if (fDialect == sqlMySQL) {
                 DelimitedProc('`');
             } else {
-                SetKind(TtkTokenKind::Unknown);
-                ++fRun;
+                TakeToken(TtkTokenKind::Unknown, 1);
             }
             break;
         case rStray:
-            SetKind(TtkTokenKind::Unknown);
-            fRun += (IsLeadByte(At(fLine, fRun)) && At(fLine, fRun + 1) != 0) ? 2 : 1;
+            StrayToken(TtkTokenKind::Unknown);
             break;
-        case rSymbolEq:
-            SymbolProc('=', '=');
+        case rSymbol:
+            SymbolToken(1);
             break;
-        case rAmpersand:
-            SymbolProc('&', '=');
-            break;
-        case rBar:
-            SymbolProc('|', '=');
-            break;
-        case rPlus:
-            SymbolProc('+', '=');
-            break;
-        case rEquals:
-            SymbolProc('=', '>');
-            break;
-        case rGreater:
-            SymbolProc('=', '>');
-            break;
-        case rLess:
-            LessThanProc();
-            break;
-        default:
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
+        case rOperator:
+            SymbolToken(kOperators.Length(reinterpret_cast<const unsigned char*>(fLine + fRun)));
             break;
     }
 }
@@ -992,15 +962,13 @@ void TSqlHighlighter::ToLineEnd() {
 
 void TSqlHighlighter::IdentifierProc() {
     const TtkTokenKind kind = LookupIdentifier(fLine + fRun, 0x7FFFFFFF);
-    SetKind(kind);
-    fRun += fStringLen;
+    TakeToken(kind, fStringLen);
     // Oracle's REM and its abbreviations comment out the rest of the line.
     if (kind == TtkTokenKind::Comment) ToLineEnd();
 }
 
 void TSqlHighlighter::NumberProc() {
-    SetKind(TtkTokenKind::Number);
-    ++fRun;
+    TakeToken(TtkTokenKind::Number, 1);
     for (;;) {
         const char c = fLine[fRun];
         if (c == '.') {
@@ -1036,8 +1004,7 @@ void TSqlHighlighter::StringProc() {
 }
 
 void TSqlHighlighter::DelimitedProc(char close) {
-    SetKind(TtkTokenKind::DelimitedIdentifier);
-    ++fRun;
+    TakeToken(TtkTokenKind::DelimitedIdentifier, 1);
     for (;;) {
         unsigned char c = At(fLine, fRun);
         while (!IsLineEnd(c) && c != static_cast<unsigned char>(close)) c = At(fLine, ++fRun);
@@ -1053,13 +1020,12 @@ void TSqlHighlighter::MinusProc() {
         SetKind(TtkTokenKind::Comment);
         ToLineEnd();
     } else {
-        SetKind(TtkTokenKind::Symbol);
-        ++fRun;
+        SymbolToken(1);
     }
 }
 
 void TSqlHighlighter::CommentScan() {
-    MoveToCommentStop(scan::SkipBlockComment(fLine, fRun));
+    MoveToStop(scan::SkipBlockComment(fLine, fRun));
 }
 
 void TSqlHighlighter::SlashProc() {
@@ -1075,8 +1041,7 @@ void TSqlHighlighter::SlashProc() {
         fRun += 2;
         CommentScan();
     } else {
-        SetKind(TtkTokenKind::Symbol);
-        fRun += next == '=' ? 2 : 1;
+        SymbolToken(rules::OrAssign(reinterpret_cast<const unsigned char*>(fLine + fRun)));
     }
 }
 
@@ -1085,8 +1050,7 @@ void TSqlHighlighter::HashProc() {
         SetKind(TtkTokenKind::Comment);
         ToLineEnd();
     } else {
-        SetKind(TtkTokenKind::Unknown);
-        ++fRun;
+        TakeToken(TtkTokenKind::Unknown, 1);
     }
 }
 
@@ -1098,35 +1062,15 @@ void TSqlHighlighter::VariableProc() {
             return;
         }
         if (fDialect == sqlMySQL || fDialect == sqlOracle) {
-            SetKind(TtkTokenKind::Symbol);
-            ++fRun;
+            SymbolToken(1);
             return;
         }
     } else if (fDialect != sqlOracle && fDialect != sqlIngres) {
-        SetKind(TtkTokenKind::Symbol);
-        ++fRun;
+        SymbolToken(1);
         return;
     }
-    SetKind(TtkTokenKind::Variable);
-    ++fRun;
+    TakeToken(TtkTokenKind::Variable, 1);
     while (fIdentTable[At(fLine, fRun)]) ++fRun;
-}
-
-void TSqlHighlighter::SymbolProc(char second1, char second2) {
-    SetKind(TtkTokenKind::Symbol);
-    const char next = fLine[fRun + 1];
-    fRun += (next == second1 || next == second2) && next != 0 ? 2 : 1;
-}
-
-void TSqlHighlighter::LessThanProc() {
-    SetKind(TtkTokenKind::Symbol);
-    ++fRun;
-    if (fLine[fRun] == '=') {
-        ++fRun;
-    } else if (fLine[fRun] == '<') {
-        ++fRun;
-        if (fLine[fRun] == '=') ++fRun;
-    }
 }
 
 }  // namespace hl

@@ -114,8 +114,6 @@ class TSqlHighlighter final : public TRangedHighlighter<TSqlTokenKind, TSqlRange
     void CommentScan();
     void HashProc();
     void VariableProc();
-    void SymbolProc(char second1, char second2);
-    void LessThanProc();
     void ToLineEnd();
 
     TSQLDialect fDialect = sqlStandard;

@@ -76,20 +76,21 @@ enum Rule : std::uint8_t {
     rComment,
     rNumber,
     rIdentifier,
-    rSymbol,
-    rLess,
-    rGreater,
+    rSymbol,  // stands alone
+    rOperator,
     rStray,
+};
+
+constexpr rules::Operators kOperators = {
+    {"&()*+,-./:;=^{}", rules::kAlone},
+    {"<", rules::kAssign | rules::kArrow},
+    {">", rules::kAssign},
 };
 
 constexpr std::array<Rule, 256> kDispatch = [] {
     auto t = scan::WordDispatch(rStray, rLineBreak, rSpaceRun, rIdentifier, rNumber);
-    t['"'] = rString;
-    t['#'] = rDate;
-    t['\''] = rComment;
-    scan::SetBytes(t, "&()*+,-./:;=^{}", rSymbol);
-    t['<'] = rLess;
-    t['>'] = rGreater;
+    kOperators.Route(t, rSymbol, rOperator);
+    scan::SetRules(t, {{"\"", rString}, {"#", rDate}, {"'", rComment}});
     return t;
 }();
 
@@ -138,8 +139,7 @@ TVBHighlighter::TVBHighlighter() : TLanguageHighlighter(kLanguage) {}
             RestOfLineToken(Kind::Comment, 1);
             return;
         case rNumber:
-            SetKind(Kind::Number);
-            ++fRun;
+            TakeToken(Kind::Number, 1);
             for (unsigned char d;
                  (d = s[fRun]) == '.' || d == 'E' || d == 'e' || (d >= '0' && d <= '9');)
                 ++fRun;
@@ -150,11 +150,8 @@ TVBHighlighter::TVBHighlighter() : TLanguageHighlighter(kLanguage) {}
         case rSymbol:
             SymbolToken(1);
             return;
-        case rLess:
-            SymbolToken(next == '=' || next == '>' ? 2 : 1);
-            return;
-        case rGreater:
-            SymbolToken(rules::OrAssign(s + fRun));
+        case rOperator:
+            SymbolToken(kOperators.Length(s + fRun));
             return;
         case rStray:
             StrayToken(Kind::Unknown);
