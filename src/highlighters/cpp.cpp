@@ -380,9 +380,9 @@ constexpr const char* kSampleText =
     "  #endif\r\n"
     "}";
 
-constexpr TLanguageInfo kLanguage("TCppHighlighter", "C/C++",
+constexpr TLanguageInfo kLanguage{"TCppHighlighter", "C/C++",
                                   "C/C++ Files (*.c;*.cpp;*.h;*.hpp)|*.c;*.cpp;*.h;*.hpp", kKinds,
-                                  kSampleText);
+                                  kSampleText};
 
 }  // namespace
 

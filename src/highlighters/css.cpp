@@ -102,9 +102,12 @@ constexpr const char* kSampleText =
     "body { font-family: Tahoma, Verdana, Arial, sans-serif; font-size: 8pt }\r\n"
     "H1 { font-size: 18pt; color: #000099; made-up-property: 1 }";
 
-constexpr TLanguageInfo kLanguage("TCssHighlighter", "Cascading Style Sheet",
-                                  "Cascading Stylesheets (*.css)|*.css", kKinds, kSampleText,
-                                  kIdentifiers);
+constexpr TLanguageInfo kLanguage{"TCssHighlighter",
+                                  "Cascading Style Sheet",
+                                  "Cascading Stylesheets (*.css)|*.css",
+                                  kKinds,
+                                  kSampleText,
+                                  kIdentifiers};
 
 }  // namespace
 

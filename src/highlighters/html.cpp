@@ -189,9 +189,8 @@ constexpr const char* kSampleText =
     "</body>\r\n"
     "</html>";
 
-constexpr TLanguageInfo kLanguage("THtmlHighlighter", "HTML",
-                                  "HTML Documents (*.htm;*.html)|*.htm;*.html", kKinds,
-                                  kSampleText);
+constexpr TLanguageInfo kLanguage{
+    "THtmlHighlighter", "HTML", "HTML Documents (*.htm;*.html)|*.htm;*.html", kKinds, kSampleText};
 
 }  // namespace
 

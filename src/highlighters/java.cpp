@@ -118,8 +118,9 @@ constexpr const char* kSampleText =
     "  }\r\n"
     "}";
 
-constexpr TLanguageInfo kLanguage("TJavaHighlighter", "Java", "Java Files (*.java)|*.java", kKinds,
-                                  kSampleText, IdentifierChars("$"));
+constexpr TLanguageInfo kLanguage{
+    "TJavaHighlighter",  "Java", "Java Files (*.java)|*.java", kKinds, kSampleText,
+    IdentifierChars("$")};
 
 }  // namespace
 

@@ -153,8 +153,8 @@ constexpr const char* kSampleText =
     "}\r\n"
     "body.onLoad = printNumber;";
 
-constexpr TLanguageInfo kLanguage("TJScriptHighlighter", "JavaScript",
-                                  "Javascript Files (*.js)|*.js", kKinds, kSampleText);
+constexpr TLanguageInfo kLanguage{"TJScriptHighlighter", "JavaScript",
+                                  "Javascript Files (*.js)|*.js", kKinds, kSampleText};
 
 }  // namespace
 

@@ -297,10 +297,10 @@ constexpr const char* kSampleText =
     "  {$R-}\r\n"
     "end;";
 
-constexpr TLanguageInfo kLanguage(
+constexpr TLanguageInfo kLanguage{
     "TPascalHighlighter", "Object Pascal",
     "Pascal Files (*.pas;*.pp;*.dpr;*.dpk;*.inc)|*.pas;*.pp;*.dpr;*.dpk;*.inc", kKinds,
-    kSampleText);
+    kSampleText};
 
 }  // namespace
 

@@ -179,9 +179,12 @@ constexpr const char* kSampleText =
     "  print \"The number is $number\\n\";\r\n"
     "}";
 
-constexpr TLanguageInfo kLanguage("TPerlHighlighter", "Perl",
-                                  "Perl Files (*.pl;*.pm;*.cgi)|*.pl;*.pm;*.cgi", kKinds,
-                                  kSampleText, IdentifierChars("$%@"));
+constexpr TLanguageInfo kLanguage{"TPerlHighlighter",
+                                  "Perl",
+                                  "Perl Files (*.pl;*.pm;*.cgi)|*.pl;*.pm;*.cgi",
+                                  kKinds,
+                                  kSampleText,
+                                  IdentifierChars("$%@")};
 
 }  // namespace
 

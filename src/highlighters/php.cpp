@@ -100,9 +100,9 @@ constexpr const char* kSampleText =
     "  }\r\n"
     "}";
 
-constexpr TLanguageInfo kLanguage(
+constexpr TLanguageInfo kLanguage{
     "TPhpHighlighter", "PHP", "PHP Files (*.php;*.php3;*.phtml;*.inc)|*.php;*.php3;*.phtml;*.inc",
-    kKinds, kSampleText);
+    kKinds, kSampleText};
 
 }  // namespace
 

@@ -746,8 +746,12 @@ constexpr const char* kSamples[] = {
     "select scope_identity(), @@ROWCOUNT",
 };
 
-constexpr TLanguageInfo kLanguage("TSqlHighlighter", "SQL", "SQL Files (*.sql)|*.sql", kKinds,
-                                  kSamples[TSqlHighlighter::sqlStandard], kWordChars);
+constexpr TLanguageInfo kLanguage{"TSqlHighlighter",
+                                  "SQL",
+                                  "SQL Files (*.sql)|*.sql",
+                                  kKinds,
+                                  kSamples[TSqlHighlighter::sqlStandard],
+                                  kWordChars};
 
 }  // namespace
 

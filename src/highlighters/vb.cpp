@@ -109,8 +109,8 @@ constexpr const char* kSampleText =
     "  Next I\r\n"
     "End Function";
 
-constexpr TLanguageInfo kLanguage("TVBHighlighter", "Visual Basic",
-                                  "Visual Basic Files (*.bas)|*.bas", kKinds, kSampleText);
+constexpr TLanguageInfo kLanguage{"TVBHighlighter", "Visual Basic",
+                                  "Visual Basic Files (*.bas)|*.bas", kKinds, kSampleText};
 
 }  // namespace
 
