@@ -151,12 +151,18 @@ TVBHighlighter::TVBHighlighter() : TLanguageHighlighter(kLanguage) {}
             SymbolToken(1);
             return;
         case rOperator:
-            SymbolToken(kOperators.Length(s + fRun));
+            OperatorToken();
             return;
         case rStray:
             StrayToken(Kind::Unknown);
             return;
     }
+}
+
+// '<' or '>' and what belongs to it. Rare in Visual Basic, so kept out of AdvanceToken, whose
+// every call would otherwise pay for the registers this needs.
+[[gnu::noinline]] void TVBHighlighter::OperatorToken() {
+    SymbolToken(kOperators.Length(reinterpret_cast<const unsigned char*>(fLine) + fRun));
 }
 
 // A string or date literal from the scan position: up to and including the next delimiter, or

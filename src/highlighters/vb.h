@@ -25,6 +25,7 @@ class TVBHighlighter : public TLanguageHighlighter<TVBKind> {
     void AdvanceToken() override;
 
   private:
+    void OperatorToken();
     void Delimited(unsigned char delimiter);
 };
 
