@@ -34,14 +34,14 @@ void Type(QWidget* w, const QString& text) {
         Key(w, c.unicode() == ' ' ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier, QString(c));
 }
 
-// A line of minified code of about `bytes` bytes, with a tab and characters
-// of several bytes every 97 statements.
-QByteArray LongCodeLine(int bytes) {
+// A line of minified code of about `bytes` bytes, with `special` (by default
+// a tab and characters of several bytes) every `every` statements.
+QByteArray LongCodeLine(int bytes, int every = 97,
+                        const char* special =
+                            "x\t= \"Gr\xC3\xBC\xC3\x9F"
+                            "e\"; ") {
     QByteArray line;
-    for (int i = 0; line.size() < bytes; ++i)
-        line += i % 97 == 0 ? "x\t= \"Gr\xC3\xBC\xC3\x9F"
-                              "e\"; "
-                            : "word(a, b) + c; ";
+    for (int i = 0; line.size() < bytes; ++i) line += i % every == 0 ? special : "word(a, b) + c; ";
     return line;
 }
 
@@ -589,11 +589,9 @@ TEST_F(EditorControlTest, LongLineLaidOutAgainAfterEditsMatchesAFreshLayout) {
 // where a pane laid out from scratch does.
 TEST_F(EditorControlTest, LineOfMillionsOfCharactersRelaidOutAtOnceMatchesAFreshLayout) {
     using S = QsciScintillaBase;
-    QByteArray line;
-    for (int i = 0; line.size() < 4600000; ++i)
-        line += i % 4001 == 0 ? "x = \"Gr\xC3\xBC\xC3\x9F"
-                                "e\"; "
-                              : "word(a, b) + c; ";
+    const QByteArray line = LongCodeLine(4600000, 4001,
+                                         "x = \"Gr\xC3\xBC\xC3\x9F"
+                                         "e\"; ");
     EditorControl fresh(EditorControl::Pane::Lower);
     pane.resize(600, 200);
     fresh.resize(600, 200);
@@ -820,11 +818,9 @@ TEST_F(EditorControlTest, ColumnsCountedInBlocksMatchACountByCharacter) {
 // line start.
 TEST_F(EditorControlTest, ColumnsCountedOnFromTheLastAnswerMatchAFreshCount) {
     using S = QsciScintillaBase;
-    QByteArray line;
-    for (int i = 0; line.size() < 100000; ++i)
-        line += i % 50 == 0 ? "\tx = \"Gr\xC3\xBC\xC3\x9F"
-                              "e \xE2\x82\xAC\"; "
-                            : "word(a, b) + c; ";
+    const QByteArray line = LongCodeLine(100000, 50,
+                                         "\tx = \"Gr\xC3\xBC\xC3\x9F"
+                                         "e \xE2\x82\xAC\"; ");
     pane.SetTextBytes("first\n" + line + "\nlast");
     const long start = Send(S::SCI_POSITIONFROMLINE, 1);
     const long end = Send(S::SCI_GETLINEENDPOSITION, 1);
